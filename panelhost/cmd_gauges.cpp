@@ -1,0 +1,109 @@
+// panelhost gauges: what the simulator would find in the module.
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "panelhost/commands.h"
+#include "panelhost/core/host.h"
+
+namespace {
+
+const char* kind_name(u32 kind) {
+    static const char* names[] = {"static", "needle", "string", "slider", "icon", "moving", "sprite"};
+    return kind < 7 ? names[kind] : "unknown";
+}
+
+const char* usage =
+    "usage: panelhost gauges [--json] [--module PATH]\n\n"
+    "Loads the module as the simulator does (Linkage, ImportTable, start routine),\n"
+    "lists every gauge: name, default size, root bitmap, elements in its chain,\n"
+    "mouse areas (key event or callback) and whether it has a gauge callback;\n"
+    "then calls the module's end routine.\n\n"
+    "  --json         one JSON document instead of a table\n"
+    "  --module PATH  the module library (default: the one built beside panelhost)\n\n"
+    "Exit status: 0, or 2 when the module cannot be used.\n";
+
+int run_gauges(int argc, char** argv) {
+    bool json = false;
+    std::string module = panelhost::default_module_path();
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--json") == 0) {
+            json = true;
+        } else if (std::strcmp(argv[i], "--module") == 0 && i + 1 < argc) {
+            module = argv[++i];
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        } else {
+            std::fprintf(stderr, "panelhost gauges: unexpected argument '%s'\n\n%s", argv[i], usage);
+            return 2;
+        }
+    }
+    try {
+        panelhost::Host host(panelhost::load_module(module));
+        host.start();
+        nlohmann::json list = nlohmann::json::array();
+        for (GaugeHeader* g : host.gauges()) {
+            auto chain = panelhost::Host::chain(g);
+            nlohmann::json areas = nlohmann::json::array();
+            for (const auto& a : panelhost::Host::mouse_areas(g)) {
+                nlohmann::json area = {{"index", a.index},
+                                       {"box", {a.rect->x, a.rect->y, a.rect->w, a.rect->h}},
+                                       {"cursor", a.rect->cursor},
+                                       {"flags", a.rect->flags}};
+                if (a.rect->key_event != 0) {
+                    char id[16];
+                    std::snprintf(id, sizeof id, "0x%x", a.rect->key_event);
+                    area["key_event"] = id;
+                } else {
+                    area["callback"] = a.rect->callback != nullptr;
+                }
+                areas.push_back(area);
+            }
+            nlohmann::json kinds = nlohmann::json::array();
+            for (ElementHeader* e : chain)
+                kinds.push_back(kind_name(e->kind));
+            char bitmap[16];
+            std::snprintf(bitmap, sizeof bitmap, "0x%x", chain.empty() ? 0u : chain[0]->bitmap);
+            list.push_back({{"name", g->name},
+                            {"size", g->size},
+                            {"root_bitmap", bitmap},
+                            {"elements", chain.size()},
+                            {"element_kinds", kinds},
+                            {"mouse_table", g->mouse != nullptr},
+                            {"mouse_areas", areas},
+                            {"gauge_callback", g->callback != nullptr}});
+        }
+        host.stop();
+        if (json) {
+            std::cout << nlohmann::json{{"module", module}, {"gauges", list}}.dump(1) << "\n";
+        } else {
+            std::printf("%-3s %-6s %5s %-8s %8s %-22s %s\n", "no", "name", "size", "root", "elements", "mouse areas",
+                        "gauge callback");
+            int no = 1;
+            for (const auto& g : list) {
+                std::string mouse = "none";
+                if (g["mouse_table"].get<bool>()) {
+                    int keys = 0, cbs = 0;
+                    for (const auto& a : g["mouse_areas"])
+                        a.contains("key_event") ? ++keys : ++cbs;
+                    mouse = std::to_string(keys + cbs) + " (" + std::to_string(keys) + " key, " +
+                            std::to_string(cbs) + " callback)";
+                }
+                std::printf("%-3d %-6s %5u %-8s %8zu %-22s %s\n", no++, g["name"].get<std::string>().c_str(),
+                            g["size"].get<unsigned>(), g["root_bitmap"].get<std::string>().c_str(),
+                            g["elements"].get<std::size_t>(), mouse.c_str(),
+                            g["gauge_callback"].get<bool>() ? "yes" : "no");
+            }
+        }
+        return 0;
+    } catch (const panelhost::LoadError& e) {
+        std::fprintf(stderr, "panelhost gauges: %s\n", e.what());
+        return 2;
+    }
+}
+
+panelhost::Register reg{"gauges", "list the module's gauges as the simulator finds them", run_gauges};
+
+}  // namespace

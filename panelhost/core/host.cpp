@@ -1,0 +1,410 @@
+#include "panelhost/core/host.h"
+
+#include <dlfcn.h>
+#include <sys/mman.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "platform/posix/posix_host.h"
+
+namespace panelhost {
+
+namespace {
+
+Host* the_host = nullptr;
+
+std::string hex(u32 v) {
+    std::ostringstream s;
+    s << "0x" << std::hex << v;
+    return s.str();
+}
+
+void check_records(const Module& m, const std::string& where) {
+    if (m.linkage->module_id != MODULE_ID)
+        throw LoadError(where + ": module id is " + hex(m.linkage->module_id) + ", expected " + hex(MODULE_ID) +
+                        "; this is not the cockpit module");
+    if (m.linkage->version != MODULE_VERSION)
+        throw LoadError(where + ": linkage version is " + hex(m.linkage->version) + ", expected " +
+                        hex(MODULE_VERSION) + "; rebuild the module against this host");
+    if (m.imports->panels.id != IMPORT_PANELS)
+        throw LoadError(where + ": ImportTable's first entry has id " + hex(m.imports->panels.id) + ", expected " +
+                        hex(IMPORT_PANELS));
+}
+
+}  // namespace
+
+Module load_module(const std::string& path) {
+    Module m;
+    m.path = path;
+    // dlopen searches the library path for a bare name; a module is always a file.
+    std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    m.library = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (m.library == nullptr) {
+        const char* why = ::dlerror();
+        throw LoadError(path + ": cannot load the module: " + (why ? why : "unknown error") +
+                        " (build it with the README's main command, or pass --module PATH)");
+    }
+    m.linkage = static_cast<MODULE_LINKAGE*>(::dlsym(m.library, "Linkage"));
+    m.imports = static_cast<IMPORT_TABLE*>(::dlsym(m.library, "ImportTable"));
+    if (m.linkage == nullptr || m.imports == nullptr) {
+        std::string missing = m.linkage == nullptr ? "Linkage" : "ImportTable";
+        ::dlclose(m.library);
+        throw LoadError(path + ": the library exports no '" + missing + "' record; it is not a gauge module");
+    }
+    try {
+        check_records(m, path);
+    } catch (...) {
+        ::dlclose(m.library);
+        throw;
+    }
+    return m;
+}
+
+Module linked_module(MODULE_LINKAGE* linkage, IMPORT_TABLE* imports) {
+    Module m;
+    m.linkage = linkage;
+    m.imports = imports;
+    m.path = "(linked in)";
+    check_records(m, m.path);
+    return m;
+}
+
+// ---------------------------------------------------------------------------
+// Variables
+
+Variables::Variables() {
+    // Texts are handed to the module by a 32-bit handle: keep them below 4 GiB.
+    arena_size_ = 8u << 20;
+    void* p = ::mmap(nullptr, arena_size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+    if (p == MAP_FAILED)
+        throw HostError("cannot reserve text memory below 4 GiB for host texts");
+    arena_ = static_cast<char*>(p);
+}
+
+Variables::~Variables() {
+    if (arena_ != nullptr)
+        ::munmap(arena_, arena_size_);
+}
+
+void Variables::set_number(u32 id, f64 value) {
+    values_[id] = value;
+    carries_[id] = Carry::Number;
+}
+
+void Variables::set_bits(u32 id, u32 bits) {
+    values_[id] = bits_value(bits);
+    carries_[id] = Carry::Bits;
+}
+
+void Variables::set_text(u32 id, const std::string& text) {
+    // A text keeps its place while it fits, so a handle the module holds stays valid.
+    auto it = texts_.find(id);
+    char* place = nullptr;
+    if (it != texts_.end() && std::strlen(it->second) >= text.size()) {
+        place = it->second;
+    } else {
+        std::size_t need = text.size() + 1;
+        if (arena_used_ + need > arena_size_)
+            throw HostError("host text memory is full (" + std::to_string(arena_size_) + " bytes)");
+        place = arena_ + arena_used_;
+        arena_used_ += need;
+        std::memset(place, ' ', text.size());   // reserve: a later, shorter text may reuse it
+    }
+    std::memcpy(place, text.c_str(), text.size() + 1);
+    texts_[id] = place;
+    values_[id] = bits_value(static_cast<u32>(reinterpret_cast<std::uintptr_t>(place)));
+    carries_[id] = Carry::Text;
+}
+
+f64 Variables::value(u32 id) const {
+    auto it = values_.find(id);
+    return it == values_.end() ? 0.0 : it->second;
+}
+
+u32 Variables::bits(u32 id) const {
+    MODULE_VAR v{id, nullptr, 0, value(id), 0.0};
+    return var_bits(v);
+}
+
+std::optional<std::string> Variables::text(u32 id) const {
+    auto it = texts_.find(id);
+    if (it == texts_.end() || carry(id) != Carry::Text)
+        return std::nullopt;
+    return std::string(it->second);
+}
+
+Carry Variables::carry(u32 id) const {
+    auto it = carries_.find(id);
+    return it == carries_.end() ? Carry::Number : it->second;
+}
+
+// ---------------------------------------------------------------------------
+// Services the module calls
+
+struct Services {
+    static void HOSTCALL element_list_query(ElementHeader*) {}
+    static void HOSTCALL element_list_install(ElementHeader*, void*) {}
+    static void HOSTCALL element_list_initialize(ElementHeader*) {}
+    static void HOSTCALL element_list_update(ElementHeader*) {}
+    static void HOSTCALL element_list_generate(ElementHeader*, u32) {}
+    static void HOSTCALL element_list_plot(ElementHeader*) {}
+    static void HOSTCALL element_list_kill(ElementHeader*) {}
+
+    static void HOSTCALL trigger_key_event(u32 id, u32 value) {
+        Host* h = the_host;
+        h->pending_keys_.push_back({id, value});
+        if (h->on_key_event)
+            h->on_key_event(h->pending_keys_.back());
+    }
+
+    static void HOSTCALL initialize_var(MODULE_VAR* v) {
+        Host* h = the_host;
+        for (u32 id : h->bound_ids_)
+            if (id == v->id)
+                return;
+        h->bound_ids_.push_back(v->id);
+    }
+
+    static void HOSTCALL lookup_var(MODULE_VAR* v) { the_host->refresh(*v); }
+};
+
+namespace {
+std::vector<SoundEvent> pending_sounds;
+}
+
+Host* current_host() { return the_host; }
+
+void Host::report_sound(const SoundEvent& e) { pending_sounds.push_back(e); }
+
+std::vector<SoundEvent> Host::take_sounds() {
+    std::vector<SoundEvent> s;
+    s.swap(pending_sounds);
+    return s;
+}
+
+Host::Host(Module module) : module_(std::move(module)) {
+    if (the_host != nullptr)
+        throw HostError("only one panel host can run at a time in one process");
+    the_host = this;
+    services_ = PANELS{
+        Services::element_list_query,  Services::element_list_install, Services::element_list_initialize,
+        Services::element_list_update, Services::element_list_generate, Services::element_list_plot,
+        Services::element_list_kill,   Services::trigger_key_event,     Services::initialize_var,
+        Services::lookup_var,
+    };
+    pending_sounds.clear();
+    platform::posix::set_play_listener([](const platform::posix::PlayReport& r) {
+        Host::report_sound({r.sound, r.volume, r.loop, r.result});
+    });
+}
+
+Host::~Host() {
+    stop();
+    platform::posix::set_play_listener(nullptr);
+    module_.imports->panels.table = nullptr;
+    if (module_.library != nullptr)
+        ::dlclose(module_.library);
+    the_host = nullptr;
+}
+
+void Host::start() {
+    if (started_)
+        return;
+    started_ = true;
+    module_.imports->panels.table = &services_;
+    if (module_.linkage->module_init != nullptr)
+        module_.linkage->module_init();
+}
+
+void Host::stop() {
+    if (!started_ || stopped_)
+        return;
+    stopped_ = true;
+    for (GaugeHeader* g : installed_)
+        if (g->kill != nullptr)
+            g->kill();
+    if (module_.linkage->module_deinit != nullptr)
+        module_.linkage->module_deinit();
+}
+
+std::vector<GaugeHeader*> Host::gauges() const {
+    std::vector<GaugeHeader*> list;
+    for (std::size_t i = 0; i < GAUGE_COUNT + 1 && module_.linkage->gauges[i] != nullptr; ++i)
+        list.push_back(module_.linkage->gauges[i]);
+    return list;
+}
+
+GaugeHeader* Host::gauge(const std::string& name) const {
+    for (GaugeHeader* g : gauges())
+        if (g->name != nullptr && name == g->name)
+            return g;
+    return nullptr;
+}
+
+std::vector<ElementHeader*> Host::chain(GaugeHeader* g) {
+    std::vector<ElementHeader*> list;
+    // A chain that loops back on itself would hang the host; 10000 is far
+    // beyond any real gauge.
+    for (ElementHeader* e = g->elements != nullptr ? g->elements[0] : nullptr; e != nullptr && list.size() < 10000;
+         e = e->child_list != nullptr ? e->child_list[0] : nullptr)
+        list.push_back(e);
+    return list;
+}
+
+std::vector<MouseArea> Host::mouse_areas(GaugeHeader* g) {
+    std::vector<MouseArea> list;
+    if (g->mouse == nullptr)
+        return list;
+    for (const MOUSERECT* r = g->mouse; r->kind != MOUSE_END; ++r)
+        if (r->kind == MOUSE_CHILD)
+            list.push_back({list.size(), r});
+    return list;
+}
+
+void Host::install(const std::string& name) {
+    GaugeHeader* g = gauge(name);
+    if (g == nullptr)
+        throw HostError("unknown gauge '" + name + "'");
+    start();
+    for (ElementHeader* e : chain(g)) {
+        if (e->kind == ELEMENT_STRING) {
+            auto* s = as<StringElement>(e);
+            auto& buf = text_buffers_[e];
+            buf.assign(static_cast<std::size_t>(s->char_count) + 1, '\0');
+            s->text = buf.data();
+        }
+    }
+    if (g->query != nullptr)
+        g->query();
+    if (g->install != nullptr)
+        g->install(nullptr);
+    if (g->initialize != nullptr)
+        g->initialize();
+    if (g->callback != nullptr)
+        g->callback(g, SERVICE_INSTALL, 0);
+    installed_.push_back(g);
+}
+
+void Host::set_clock(u32 ms) { platform::posix::set_time_ms(ms); }
+u32 Host::clock() const { return platform::posix::get_time_ms(); }
+
+void Host::refresh(MODULE_VAR& v) {
+    if (v.id == 0)
+        return;
+    v.previous = v.value;
+    v.value = vars_.value(v.id);
+}
+
+void Host::update_element(ElementHeader* e, u32 n, ElementResult& r) {
+    r.n = n;
+    r.kind = e->kind;
+    r.shown = (e->image_flags & IMAGE_HIDDEN) == 0;
+    auto axis = [&](MODULE_VAR& src, ElementCallback cb) {
+        refresh(src);
+        return cb != nullptr ? cb(e) : src.value;
+    };
+    switch (e->kind) {
+    case ELEMENT_NEEDLE: {
+        auto* x = as<NeedleElement>(e);
+        r.value = axis(x->source, x->callback);
+        break;
+    }
+    case ELEMENT_STRING: {
+        auto* x = as<StringElement>(e);
+        for (MODULE_VAR& v : x->source)
+            refresh(v);
+        r.value = x->callback != nullptr ? x->callback(e) : x->source[0].value;
+        r.text = x->text != nullptr ? std::string(x->text, ::strnlen(x->text, x->char_count + 1)) : std::string();
+        r.color = x->text_color;
+        break;
+    }
+    case ELEMENT_SLIDER: {
+        auto* x = as<SliderElement>(e);
+        r.x = axis(x->source_x, x->callback_x);
+        r.y = axis(x->source_y, x->callback_y);
+        break;
+    }
+    case ELEMENT_ICON: {
+        auto* x = as<IconElement>(e);
+        r.value = axis(x->source, x->callback);
+        break;
+    }
+    case ELEMENT_MOVING: {
+        auto* x = as<MovingElement>(e);
+        r.x = axis(x->source_x, x->callback_x);
+        r.y = axis(x->source_y, x->callback_y);
+        break;
+    }
+    case ELEMENT_SPRITE: {
+        auto* x = as<SpriteElement>(e);
+        r.x = axis(x->source_x, x->callback_x);
+        r.y = axis(x->source_y, x->callback_y);
+        r.rotation = axis(x->source_rotation, x->callback_rotation);
+        break;
+    }
+    default: break;
+    }
+}
+
+FrameResult Host::frame() {
+    start();
+    FrameResult f;
+    f.frame = ++frame_count_;
+    f.clock_ms = clock();
+    pending_keys_.clear();
+    for (GaugeHeader* g : installed_) {
+        if (g->callback != nullptr)
+            g->callback(g, SERVICE_PRE_UPDATE, 0);
+        if (g->update != nullptr)
+            g->update();
+        GaugeFrame gf;
+        gf.gauge = g->name;
+        u32 n = 0;
+        for (ElementHeader* e : chain(g)) {
+            ElementResult r;
+            update_element(e, n++, r);
+            // Visibility is what the host draws after the update.
+            r.shown = (e->image_flags & IMAGE_HIDDEN) == 0;
+            gf.elements.push_back(std::move(r));
+        }
+        if (g->draw != nullptr)
+            g->draw();
+        f.gauges.push_back(std::move(gf));
+    }
+    f.key_events = std::move(pending_keys_);
+    pending_keys_.clear();
+    f.sounds = take_sounds();
+    return f;
+}
+
+ClickResult Host::click(const std::string& name, std::size_t area, s32 x, s32 y) { return hold(name, area, 1, x, y); }
+
+ClickResult Host::hold(const std::string& name, std::size_t area, unsigned repeats, s32 x, s32 y) {
+    GaugeHeader* g = gauge(name);
+    if (g == nullptr)
+        throw HostError("unknown gauge '" + name + "'");
+    auto areas = mouse_areas(g);
+    if (area >= areas.size())
+        throw HostError("gauge " + name + " has " + std::to_string(areas.size()) + " mouse area(s); there is no area " +
+                        std::to_string(area));
+    start();
+    const MOUSERECT* r = areas[area].rect;
+    unsigned times = (r->flags & MOUSE_REPEAT_BIT) != 0 ? repeats : (repeats > 0 ? 1u : 0u);
+    pending_keys_.clear();
+    for (unsigned i = 0; i < times; ++i) {
+        if (r->key_event != 0) {
+            Services::trigger_key_event(r->key_event, 0);
+        } else if (r->callback != nullptr) {
+            MousePoint p{x, y};
+            r->callback(&p, r->flags);
+        }
+    }
+    ClickResult c;
+    c.key_events = std::move(pending_keys_);
+    pending_keys_.clear();
+    c.sounds = take_sounds();
+    return c;
+}
+
+}  // namespace panelhost

@@ -1,0 +1,201 @@
+// The panel system, off Windows: loads the module the way the simulator does,
+// owns the variables and the clock, installs and updates gauges, delivers
+// clicks, and records what the module answers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/panel.h"
+
+namespace panelhost {
+
+// A module that cannot be used; the message says which file and why.
+struct LoadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A request the host cannot carry out (unknown gauge, missing area ...).
+struct HostError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The module's exported records.
+struct Module {
+    MODULE_LINKAGE* linkage = nullptr;
+    IMPORT_TABLE* imports = nullptr;
+    void* library = nullptr;   // dlopen handle, null for a module linked in
+    std::string path;
+};
+
+// Opens the library at `path`, finds Linkage and ImportTable and checks the
+// module id and version. Throws LoadError.
+Module load_module(const std::string& path);
+
+// Checks a module linked into this program. Throws LoadError.
+Module linked_module(MODULE_LINKAGE* linkage, IMPORT_TABLE* imports);
+
+// How a variable's value is carried.
+enum class Carry { Number, Bits, Text };
+
+// The simulator's variables, as 8-byte values by id. Unset ids read 0.
+// Texts live in memory below 4 GiB so that their handle fits the 32 bits the
+// module reads.
+class Variables {
+public:
+    Variables();
+    ~Variables();
+    Variables(const Variables&) = delete;
+    Variables& operator=(const Variables&) = delete;
+
+    void set_number(u32 id, f64 value);
+    void set_bits(u32 id, u32 bits);
+    void set_text(u32 id, const std::string& text);
+    f64 value(u32 id) const;        // the raw 8 bytes as the module sees them
+    u32 bits(u32 id) const;
+    // The text of a text variable, or nullopt when `id` holds no text.
+    std::optional<std::string> text(u32 id) const;
+    Carry carry(u32 id) const;
+    const std::map<u32, f64>& all() const { return values_; }
+
+private:
+    std::map<u32, f64> values_;
+    std::map<u32, Carry> carries_;
+    std::map<u32, char*> texts_;
+    char* arena_ = nullptr;
+    std::size_t arena_size_ = 0;
+    std::size_t arena_used_ = 0;
+};
+
+struct KeyEvent {
+    u32 id;
+    u32 value;
+};
+
+// A play request, as the sound device saw it.
+struct SoundEvent {
+    std::string sound;    // the call-out's file name without extension
+    s32 volume;
+    int loop;
+    std::string result;   // "started", "playing on", ...
+};
+
+// What one element answered in a frame.
+struct ElementResult {
+    u32 n = 0;
+    u32 kind = 0;
+    bool shown = true;
+    f64 value = 0;        // needle, string, icon
+    f64 x = 0, y = 0;     // slider, moving, sprite
+    f64 rotation = 0;     // sprite
+    std::string text;     // string
+    u32 color = 0;        // string: text colour after the callback
+};
+
+struct GaugeFrame {
+    std::string gauge;
+    std::vector<ElementResult> elements;
+};
+
+struct FrameResult {
+    u32 frame = 0;        // 1-based
+    u32 clock_ms = 0;
+    std::vector<GaugeFrame> gauges;
+    std::vector<KeyEvent> key_events;
+    std::vector<SoundEvent> sounds;
+};
+
+// What a click or a hold did.
+struct ClickResult {
+    std::vector<KeyEvent> key_events;
+    std::vector<SoundEvent> sounds;
+};
+
+// A child mouse area of a gauge, by its index among the gauge's children.
+struct MouseArea {
+    std::size_t index;
+    const MOUSERECT* rect;
+};
+
+class Host {
+public:
+    explicit Host(Module module);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // Hands the module the services table and calls its start routine.
+    void start();
+    // Calls the module's end routine (once; also on destruction).
+    void stop();
+
+    // The module's gauges in Linkage order.
+    std::vector<GaugeHeader*> gauges() const;
+    GaugeHeader* gauge(const std::string& name) const;   // null when unknown
+    static std::vector<ElementHeader*> chain(GaugeHeader* g);
+    static std::vector<MouseArea> mouse_areas(GaugeHeader* g);
+
+    // Installs a gauge (service code 2), after start. Throws HostError for an
+    // unknown name. Gauges are updated in the order installed.
+    void install(const std::string& name);
+    const std::vector<GaugeHeader*>& installed() const { return installed_; }
+
+    Variables& vars() { return vars_; }
+
+    // The millisecond clock the module reads (wraps at 2^32).
+    void set_clock(u32 ms);
+    u32 clock() const;
+
+    // One frame at the current clock: each installed gauge's callback with
+    // service code 6, then every element of its chain in chain order.
+    FrameResult frame();
+
+    // A click on child area `area` of an installed gauge, at x, y relative to
+    // the area. Throws HostError when there is no such area.
+    ClickResult click(const std::string& gauge, std::size_t area, s32 x = 0, s32 y = 0);
+    // The button held on an area for `repeats` repeats. Areas without the
+    // repeat flag click once however long they are held.
+    ClickResult hold(const std::string& gauge, std::size_t area, unsigned repeats, s32 x = 0, s32 y = 0);
+
+    // Ids the module bound with initialize_var, in first-seen order.
+    const std::vector<u32>& bound_ids() const { return bound_ids_; }
+
+    // Called for every key event the module or an area sends (after it is
+    // recorded); a flight model may answer it by setting variables.
+    std::function<void(const KeyEvent&)> on_key_event;
+
+    // Sound play requests are reported here by the sound device.
+    static void report_sound(const SoundEvent& e);
+
+    const Module& module() const { return module_; }
+    u32 frames_run() const { return frame_count_; }
+
+private:
+    friend struct Services;
+    void update_element(ElementHeader* e, u32 n, ElementResult& r);
+    void refresh(MODULE_VAR& v);
+    std::vector<SoundEvent> take_sounds();
+
+    Module module_;
+    PANELS services_{};
+    Variables vars_;
+    std::vector<GaugeHeader*> installed_;
+    std::map<ElementHeader*, std::vector<char>> text_buffers_;
+    std::vector<KeyEvent> pending_keys_;
+    std::vector<u32> bound_ids_;
+    bool started_ = false;
+    bool stopped_ = false;
+    u32 frame_count_ = 0;
+};
+
+// The current host, which the services table reaches (the host's services
+// take no context). One host at a time.
+Host* current_host();
+
+}  // namespace panelhost

@@ -1,0 +1,135 @@
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix/posix_host.h"
+
+namespace {
+
+struct HostWindow {
+    std::string title;
+    std::string class_name;
+};
+
+std::uint32_t clock_ms = 0;
+std::vector<std::unique_ptr<HostWindow>> windows;
+std::string root = ".";
+std::function<void(const platform::posix::PlayReport&)> play_listener;
+
+bool is_regular(const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The entry of `dir` whose name matches `name` ignoring letter case, as the
+// Windows file system would find it; exact matches win.
+std::string find_entry(const std::string& dir, const std::string& name) {
+    struct stat st {};
+    if (::stat((dir + "/" + name).c_str(), &st) == 0)
+        return name;
+    std::string found;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+                found = e->d_name;
+                break;
+            }
+        }
+        ::closedir(d);
+    }
+    return found;
+}
+
+}  // namespace
+
+namespace platform::posix {
+
+void set_time_ms(std::uint32_t ms) { clock_ms = ms; }
+std::uint32_t get_time_ms() { return clock_ms; }
+
+void* add_window(const std::string& title, const std::string& class_name) {
+    windows.push_back(std::make_unique<HostWindow>(HostWindow{title, class_name}));
+    return windows.back().get();
+}
+
+void clear_windows() { windows.clear(); }
+
+void set_play_listener(std::function<void(const PlayReport&)> listener) { play_listener = std::move(listener); }
+
+void report_play(const PlayReport& report) {
+    if (play_listener)
+        play_listener(report);
+}
+
+void set_sim_root(const std::string& dir) { root = dir.empty() ? "." : dir; }
+const std::string& sim_root() { return root; }
+
+std::string resolve_path(const char* module_path) {
+    if (module_path == nullptr || *module_path == '\0')
+        return {};
+    std::string path = module_path;
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    std::string dir = path[0] == '/' ? std::string("/") : root;
+    std::size_t pos = 0;
+    while (pos <= path.size()) {
+        std::size_t slash = path.find('/', pos);
+        std::string part = path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+        pos = slash == std::string::npos ? path.size() + 1 : slash + 1;
+        if (part.empty() || part == ".")
+            continue;
+        std::string entry = part == ".." ? part : find_entry(dir, part);
+        if (entry.empty())
+            return {};
+        dir = dir == "/" ? "/" + entry : dir + "/" + entry;
+    }
+    return dir;
+}
+
+}  // namespace platform::posix
+
+namespace platform {
+
+std::uint32_t time_ms() { return clock_ms; }
+
+void* find_window(const char* class_name, const char* title) {
+    for (const auto& w : windows) {
+        if (class_name != nullptr && w->class_name != class_name)
+            continue;
+        if (title != nullptr && w->title != title)
+            continue;
+        return w.get();
+    }
+    return nullptr;
+}
+
+bool file_exists(const char* path) {
+    std::string p = posix::resolve_path(path);
+    return !p.empty() && is_regular(p);
+}
+
+int format_int_v(char* out, std::size_t cap, const char* format, std::va_list args) {
+    // The module's integer formats are plain printf conversions of 32-bit
+    // values; wsprintf writes at most 1024 characters.
+    char full[1025];
+    int n = std::vsnprintf(full, sizeof full, format, args);
+    if (n < 0)
+        n = 0;
+    std::size_t len = static_cast<std::size_t>(n);
+    if (len > sizeof full - 1)
+        len = sizeof full - 1;
+    if (len > cap - 1)
+        len = cap - 1;
+    std::memcpy(out, full, len);
+    out[len] = '\0';
+    return static_cast<int>(len);
+}
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+// How panelhost sets up the Linux stand-in for the operating system the
+// module runs on: the millisecond clock, the host's windows, the simulator's
+// working folder. Exported from the platform library that both panelhost and
+// the module link, so both see one instance.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform::posix {
+
+// The millisecond clock the module reads.
+void set_time_ms(std::uint32_t ms);
+std::uint32_t get_time_ms();
+
+// The host's top-level windows; the module looks its main window up by title
+// or class. Returns the window's handle.
+void* add_window(const std::string& title, const std::string& class_name);
+void clear_windows();
+
+// The simulator's working folder: module paths ("gauges\KORVANEL\x.wav") are
+// relative to it. Default: the current directory.
+void set_sim_root(const std::string& dir);
+const std::string& sim_root();
+
+// Maps a module path (backslashes, relative to the working folder, any letter
+// case as on Windows) to a file on this system; empty when nothing matches.
+std::string resolve_path(const char* module_path);
+
+// A play request on the sound device, as panelhost records it: the call-out's
+// file name without extension, the volume and loop flag asked for, and what
+// the device did ("started", "playing on", ...).
+struct PlayReport {
+    std::string sound;
+    std::int32_t volume;
+    int loop;
+    std::string result;
+};
+
+// panelhost listens to play requests; the sound device reports them.
+void set_play_listener(std::function<void(const PlayReport&)> listener);
+void report_play(const PlayReport& report);
+
+}  // namespace platform::posix

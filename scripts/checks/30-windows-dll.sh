@@ -1,0 +1,17 @@
+# The simulator's 32-bit DLL: it must build with the real Windows calls, need
+# no compiler runtime DLL, and export Linkage and ImportTable.
+set -euo pipefail
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 -j "$(nproc)"
+dll=build/win32/cockpit.dll
+dump=$(i686-w64-mingw32-objdump -p "$dll")
+for sym in Linkage ImportTable; do
+  grep -Eq "^\s+\[\s*[0-9]+\] $sym$" <<<"$dump" || { echo "$dll does not export $sym"; exit 1; }
+done
+imports=$(grep 'DLL Name:' <<<"$dump" | awk '{print tolower($3)}' | sort -u | tr '\n' ' ')
+for dep in $imports; do
+  case "$dep" in
+    libgcc*|libstdc++*|libwinpthread*) echo "$dll needs the compiler runtime $dep"; exit 1 ;;
+  esac
+done
+echo "$dll exports Linkage and ImportTable; imports: $imports"
