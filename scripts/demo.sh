@@ -10,7 +10,10 @@ cmake --build --preset default -j "$(nproc)"
 out=out/demo
 rm -rf "$out"
 mkdir -p "$out"
-build/default/panelhost/panelhost run scenarios/demo.json --trace "$out/trace.jsonl"
+build/default/panelhost/for s in scenarios/demo/*.json; do
+  name=$(basename "$s" .json)
+  build/default/panelhost/panelhost run "$s" --trace "$out/$name.jsonl"
+done
 echo
 echo "demo outputs in $out/:"
 echo "  trace.jsonl  one line per frame and per click: element values, key events, call-outs"
