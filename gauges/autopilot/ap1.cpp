@@ -1,24 +1,153 @@
-// AP1: not yet built beyond its background; the gauge shows its root
-// bitmap and answers nothing.
+// AP1: the autopilot mode panel. From left to right: the ALT knob, the mode
+// buttons IAS, VS, ALT and ALT SEL, the pitch wheel (NOSE DN at the top,
+// NOSE UP at the bottom), the column HDG, APPR, BC and VOR, and the column AP,
+// FD and PM/ML. IAS, PM/ML and the two NAV SOURCE knobs are printed artwork:
+// nothing answers a click on them.
+//
+// The gauge callback runs the autopilot's frame steps; the mode buttons and
+// the pitch wheel are the autopilot's pilot operations. APPR, BC, VOR, AP and
+// FD are the simulator's own: it sends their key events itself.
+#include "gauges/autopilot/autopilot.h"
 #include "module/gauge_kit.h"
 #include "module/linkage.h"
+#include "sound/sound.h"
+
+// 1 while the AP lamp has seen the autopilot engaged; its fall to 0 is the
+// moment the disconnect warning sounds.
+s32 ap_was_engaged = 0;
+
+// ---------------------------------------------------------------------------
+// Lamps
+
+// The pair of triangles either side of FD: lit while the flight director is on.
+f64 HOSTCALL ap1_fd_lamp_cb(ElementHeader* e) { return source_value(e) != 0.0 ? 0.0 : -1.0; }
+
+// The triangle beside AP: lit while the autopilot is engaged. When it goes out
+// the pilot hears the disconnect warning, once.
+f64 HOSTCALL ap1_ap_lamp_cb(ElementHeader* e) {
+    if (source_value(e) != 0.0) {
+        ap_was_engaged = 1;
+        return 1.0;
+    }
+    if (ap_was_engaged == 1) {
+        ap_was_engaged = 0;
+        play_sound(snd_ap_warn, 100, 0);
+    }
+    return -1.0;
+}
+
+// ---------------------------------------------------------------------------
+// ALT knob: outer ring 1000 ft, inner 100 ft, left down, right up. The
+// preselect is stepped from whatever it holds, not rounded to the step.
+
+namespace {
+
+int step_preselect(f64 step) {
+    ap_alt_preselect += step;
+    if (step < 0.0 && ap_alt_preselect < AP_PRESELECT_MIN)
+        ap_alt_preselect = AP_PRESELECT_MIN;
+    if (step > 0.0 && ap_alt_preselect > AP_PRESELECT_MAX)
+        ap_alt_preselect = AP_PRESELECT_MAX;
+    ap_apply_preselect();
+    return 1;
+}
+
+}  // namespace
+
+int HOSTCALL ap1_alt_dec1000_mouse(MousePoint*, u32) { return step_preselect(-1000.0); }
+int HOSTCALL ap1_alt_dec100_mouse(MousePoint*, u32) { return step_preselect(-100.0); }
+int HOSTCALL ap1_alt_inc100_mouse(MousePoint*, u32) { return step_preselect(100.0); }
+int HOSTCALL ap1_alt_inc1000_mouse(MousePoint*, u32) { return step_preselect(1000.0); }
+
+// ---------------------------------------------------------------------------
+// Gauge callback
+
+void HOSTCALL ap1_gauge_cb(GaugeHeader*, s32 service, u32) {
+    MODULE_VAR* records[] = {&ap_hold_engaged_var, &altitude_var,  &ap_altitude_set_var,
+                             &ap_heading_bug_var,  &ap_vs_set_var, &ap_speed_var};
+    switch (service) {
+    case SERVICE_INSTALL:
+        for (MODULE_VAR* v : records)
+            initialize_var(*v);
+        break;
+    case SERVICE_PRE_UPDATE:
+        for (MODULE_VAR* v : records)
+            lookup_var(*v);
+        ap_update_vertical_modes();
+        ap_sync_heading_target();
+        ap_update_vs_target();
+        break;
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Elements
 
 namespace {
 
 StaticElement ap1_background{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1110, .image_flags = 0x1},
+    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1110, .image_flags = 0x2},
 };
+
+// The lit labels, under the panel lights.
+IconElement ap1_lights{
+    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1120, .failure = fail_20_3, .image_flags = 0x4003},
+    .source = var(0xa),
+    .frames = 1,
+    .callback = panel_lights_icon_cb,
+};
+
+// The triangle beside PM/ML, always drawn.
+StaticElement ap1_pm_ml_mark{
+    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1130, .position = {255, 63}, .failure = fail_20_3,
+               .image_flags = 0x7},
+};
+
+IconElement ap1_ap_lamp{
+    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1130, .position = {255, 4}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = var(0x67),   // autopilot master engaged
+    .frames = 1,
+    .callback = ap1_ap_lamp_cb,
+};
+
+IconElement ap1_fd_lamp{
+    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1140, .position = {255, 24}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = var(0x318),   // flight director on
+    .frames = 1,
+    .callback = ap1_fd_lamp_cb,
+};
+
+constexpr u32 CLICK = MOUSE_LEFTSINGLE;
+constexpr u32 CLICK_REPEAT = MOUSE_LEFTREPEAT;
 
 MOUSERECT ap1_mouse[] = {
     mouse_parent(),
+    mouse_key(266, 21, 36, 19, CURSOR_HAND, CLICK, 0x102f0),   // FD
+    mouse_key(266, 1, 36, 19, CURSOR_HAND, CLICK, 0x1002c),    // AP
+    mouse_cb(198, 1, 36, 18, CURSOR_HAND, CLICK, ap1_hdg_mouse),
+    mouse_key(198, 21, 36, 18, CURSOR_HAND, CLICK, 0x100bc),   // APPR
+    mouse_key(198, 41, 36, 18, CURSOR_HAND, CLICK, 0x100c0),   // BC
+    mouse_key(198, 61, 36, 18, CURSOR_HAND, CLICK, 0x100c1),   // VOR
+    mouse_cb(79, 22, 36, 18, CURSOR_HAND, CLICK, ap1_vs_mouse),
+    mouse_cb(79, 42, 36, 18, CURSOR_HAND, CLICK, ap1_alt_mouse),
+    mouse_cb(79, 62, 36, 18, CURSOR_HAND, CLICK, ap1_alt_sel_mouse),
+    mouse_cb(0, 44, 9, 38, CURSOR_DOWNARROW, CLICK_REPEAT, ap1_alt_dec1000_mouse),
+    mouse_cb(10, 44, 14, 38, CURSOR_DOWNARROW, CLICK_REPEAT, ap1_alt_dec100_mouse),
+    mouse_cb(25, 44, 14, 38, CURSOR_UPARROW, CLICK_REPEAT, ap1_alt_inc100_mouse),
+    mouse_cb(40, 44, 9, 38, CURSOR_UPARROW, CLICK_REPEAT, ap1_alt_inc1000_mouse),
+    mouse_cb(140, 9, 27, 32, CURSOR_DOWNARROW, CLICK_REPEAT, ap1_nose_dn_mouse),
+    mouse_cb(140, 42, 27, 32, CURSOR_UPARROW, CLICK_REPEAT, ap1_nose_up_mouse),
     mouse_parent_end(),
     mouse_end(),
 };
 
-ElementChain<1> ap1_chain{&ap1_gauge, {&ap1_background.header}};
+ElementChain<5> ap1_chain{&ap1_gauge,
+                          {&ap1_background.header, &ap1_lights.header, &ap1_pm_ml_mark.header,
+                           &ap1_ap_lamp.header, &ap1_fd_lamp.header}};
 
 }  // namespace
-
-void HOSTCALL ap1_gauge_cb(GaugeHeader*, s32, u32) {}
 
 GaugeHeader ap1_gauge = make_gauge_header("AP1", ap1_chain.head, 373, ap1_mouse, ap1_gauge_cb);
