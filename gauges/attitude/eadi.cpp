@@ -1,24 +1,821 @@
-// EADI: not yet built beyond its background; the gauge shows its root
-// bitmap and answers nothing.
+// EADI: the electronic attitude director. One face shows the attitude sphere
+// with roll pointer and sideslip bar, the localizer/VOR and glide-slope
+// deviation, the flight-director bars, the marker beacon, decision height and
+// radio altitude, the airspeed and altitude tapes with their drums, the
+// vertical speed, the barometric setting and the autopilot annunciations.
+//
+// The gauge callback refreshes the gauge's sixteen records, chooses which
+// deviation, flight-director and radio-altitude elements are drawn, publishes
+// the radio altitude (the GPWS reads it) and runs the DH blink timer. The
+// tape, drum and barber-pole callbacks are in eadi_tapes.cpp, the autopilot
+// annunciations and the altitude alert in eadi_annunciations.cpp.
+#include "gauges/attitude/attitude.h"
+#include "module/cockpit_state.h"
 #include "module/gauge_kit.h"
 #include "module/linkage.h"
+#include "platform/platform.h"
+
+// ---------------------------------------------------------------------------
+// Variable records, refreshed by the gauge callback in this order.
+
+MODULE_VAR eadi_nav_flags = var(0x2e);
+MODULE_VAR eadi_course_deviation = var(0x28);
+MODULE_VAR eadi_bank = var(0x50);
+MODULE_VAR eadi_pitch = var(0x4e);
+MODULE_VAR eadi_fd_on = var(0x318);
+MODULE_VAR eadi_ground_elevation = var(0x2);
+MODULE_VAR eadi_altitude_m = var(0x49);
+MODULE_VAR eadi_back_course = var(0x71);
+MODULE_VAR eadi_approach = var(0x70);
+MODULE_VAR eadi_nav_mode = var(0x69);
+MODULE_VAR eadi_left_gear = var(0x14d);
+MODULE_VAR eadi_airspeed = var(0x3d);
 
 namespace {
 
-StaticElement eadi_background{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x700, .image_flags = 0x1},
+MODULE_VAR* const eadi_records[] = {
+    &eadi_nav_flags,        // 0x2e
+    &eadi_course_deviation, // 0x28
+    &glideslope_available,  // 0x2c, read by the EHSI
+    &eadi_bank,             // 0x50
+    &eadi_pitch,            // 0x4e
+    &eadi_fd_on,            // 0x318
+    &eadi_ground_elevation, // 0x2
+    &eadi_altitude_m,       // 0x49
+    &nav_source_is_gps,     // 0x350, read by the EHSI
+    &eadi_back_course,      // 0x71
+    &altitude_var,          // 0x4a, also refreshed by AP1
+    &eadi_approach,         // 0x70
+    &eadi_nav_mode,         // 0x69
+    &eadi_left_gear,        // 0x14d
+    &flaps_var,             // 0x149, also refreshed by the GPWS
+    &eadi_airspeed,         // 0x3d
 };
 
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Module state
+
+f64 dh_alert_inhibit = 1.0;
+s32 dh_blink_on = 0;
+f64 dh_blink_start_ms = 0.0;
+s32 dh_blink_running = 0;
+s32 ra_readout_shown = 0;
+s32 vor_scale_shown = 0;
+
+// ---------------------------------------------------------------------------
+// Element callbacks
+
+f64 HOSTCALL eadi_vor_scale_icon_cb(ElementHeader* e);
+f64 HOSTCALL eadi_fd_pitch_bar_cb(ElementHeader* e);
+f64 HOSTCALL eadi_fd_roll_bar_cb(ElementHeader* e);
+f64 HOSTCALL eadi_marker_icon_cb(ElementHeader* e);
+f64 HOSTCALL eadi_dh_text_cb(ElementHeader* e);
+f64 HOSTCALL eadi_dh_label_cb(ElementHeader* e);
+f64 HOSTCALL eadi_ra_text_cb(ElementHeader* e);
+f64 HOSTCALL eadi_ra_tape_cb(ElementHeader* e);
+f64 HOSTCALL eadi_dh_alert_icon_cb(ElementHeader* e);
+f64 HOSTCALL eadi_vsi_needle_cb(ElementHeader* e);
+int HOSTCALL eadi_dh_dec_mouse(MousePoint* point, u32 flags);
+int HOSTCALL eadi_dh_inc_mouse(MousePoint* point, u32 flags);
+void HOSTCALL eadi_gauge_cb(GaugeHeader* gauge, s32 service, u32 extra);
+
+// ---------------------------------------------------------------------------
+// The element chain, in drawing order; the gauge callback hides and shows
+// elements by their place in it.
+
+namespace {
+
+// The roll arc: where the roll pointer and the sideslip bar point at -45, 0
+// and +45 degrees of bank.
+const NonlinearityEntry eadi_roll_arc[] = {
+    {.point = {100, 70}, .value = -45},
+    {.point = {186, 34}, .value = 0},
+    {.point = {272, 70}, .value = 45},
+};
+
+StaticElement eadi_background{  // 0
+    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x700, .position = {0, 0}, .failure = fail_20_3, .image_flags = 0x5},
+};
+
+SpriteElement eadi_attitude_sphere{  // 1
+    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x710, .position = {0, 0}, .reference = {179, 139},
+               .failure = fail_20_3, .image_flags = 0x7},
+    .source_y = var(0x4e),
+    .scale_y = 4,
+    .source_rotation = var(0x50),
+    .scale_rotation = -1,
+    .texture_scale_x = 1,
+    .texture_scale_y = 1,
+    .callback_y = pitch_clamp_cb,
+};
+
+StaticElement eadi_aircraft_symbol{  // 2
+    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x720, .position = {123, 147}, .failure = fail_20_3,
+               .image_flags = 0x7},
+};
+
+NeedleElement eadi_roll_pointer{  // 3
+    .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x730, .position = {186, 143}, .reference = {-84, 10},
+               .failure = fail_20_3, .image_flags = 0x7},
+    .source = var(0x4f),
+    .nonlinearity = eadi_roll_arc,
+    .nonlinearity_count = 3,
+    .max_degrees_per_tick = 6,
+    .callback = roll_pointer_cb,
+};
+
+NeedleElement eadi_sideslip_bar{  // 4
+    .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x740, .position = {186, 143}, .reference = {-80, 14},
+               .failure = fail_20_3, .image_flags = 0x7},
+    .source = var(0x45),
+    .nonlinearity = eadi_roll_arc,
+    .nonlinearity_count = 3,
+    .max_degrees_per_tick = 6,
+    .callback = slip_pointer_cb,
+};
+
+IconElement eadi_loc_scale{  // 5
+    .header = {.kind = ELEMENT_ICON, .bitmap = 0x750, .position = {123, 271}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = var(0x2e),
+    .switch_type = 0,
+    .frames = 1,
+    .callback = constant_one_cb,
+};
+
+SliderElement eadi_loc_pointer{  // 6
+    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x760, .position = {178, 271}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source_x = var(0x28),
+    .scale_x = 0.5118,
+    .callback_x = pass_value_cb,
+};
+
+IconElement eadi_loc_expanded_scale{  // 7
+    .header = {.kind = ELEMENT_ICON, .bitmap = 0x770, .position = {143, 271}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = var(0x2e),
+    .switch_type = 0,
+    .frames = 1,
+    .callback = constant_one_cb,
+};
+
+SliderElement eadi_loc_expanded_pointer{  // 8
+    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x760, .position = {178, 271}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source_x = var(0x28),
+    .scale_x = 0.69841,
+    .callback_x = pass_value_cb,
+};
+
+IconElement eadi_vor_scale{  // 9
+    .header = {.kind = ELEMENT_ICON, .bitmap = 0x770, .position = {143, 271}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = var(0x2e),
+    .switch_type = 0,
+    .frames = 1,
+    .callback = eadi_vor_scale_icon_cb,
+};
+
+SliderElement eadi_vor_pointer{  // 10
+    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x760, .position = {178, 271}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source_x = var(0x28),
+    .scale_x = 0.3937,
+    .callback_x = pass_value_cb,
+};
+
+IconElement eadi_gs_scale{  // 11
+    .header = {.kind = ELEMENT_ICON, .bitmap = 0x780, .position = {310, 73}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = var(0x2c),
+    .switch_type = 0,
+    .frames = 1,
+    .callback = glideslope_scale_icon_cb,
+};
+
+SliderElement eadi_gs_pointer{  // 12
+    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x790, .position = {305, 145}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source_y = var(0x29),
+    .scale_y = 0.55118,
+    .callback_y = pass_y_value_cb,
+};
+
+SliderElement eadi_fd_pitch_bar{  // 13
+    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x810, .position = {122, 153}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source_y = var(0x319),
+    .scale_y = -2,
+    .callback_y = eadi_fd_pitch_bar_cb,
+};
+
+SliderElement eadi_fd_roll_bar{  // 14
+    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x800, .position = {187, 89}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source_x = var(0x31a),
+    .scale_x = 2,
+    .callback_x = eadi_fd_roll_bar_cb,
+};
+
+IconElement eadi_marker{  // 15
+    .header = {.kind = ELEMENT_ICON, .bitmap = 0x820, .position = {295, 233}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = var(0x162),
+    .switch_type = 3,
+    .frames = 3,
+    .callback = eadi_marker_icon_cb,
+};
+
+StringElement eadi_dh_text{  // 16
+    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {65, 255}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .box_w = 45,
+    .box_h = 30,
+    .text_color = 0xe6b414,
+    .background_color = 0x78c8,
+    .highlight_color = 0x10000,
+    .font = "Courier New",
+    .font_weight = 700,
+    .charset = 1,
+    .draw_flags = 0x25,
+    .char_count = 3,
+    .callback = eadi_dh_text_cb,
+};
+
+StringElement eadi_dh_label{  // 17
+    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {111, 258}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .box_w = 22,
+    .box_h = 22,
+    .text_color = 0xfafafa,
+    .background_color = 0x78c8,
+    .highlight_color = 0x10000,
+    .font = "Courier New",
+    .font_weight = 700,
+    .charset = 1,
+    .draw_flags = 0x25,
+    .char_count = 2,
+    .callback = eadi_dh_label_cb,
+};
+
+StringElement eadi_ra_text{  // 18
+    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {150, 239}, .failure = fail_20_3,
+               .image_flags = 0x6},
+    .box_w = 72,
+    .box_h = 33,
+    .text_color = 0xfafafa,
+    .background_color = 0x141414,
+    .highlight_color = 0x10000,
+    .font = "Courier New",
+    .font_weight = 400,
+    .charset = 1,
+    .draw_flags = 0x25,
+    .char_count = 4,
+    .callback = eadi_ra_text_cb,
+};
+
+IconElement eadi_dh_alert{  // 19
+    .header = {.kind = ELEMENT_ICON, .bitmap = 0x830, .position = {248, 108}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .switch_type = 3,
+    .frames = 1,
+    .callback = eadi_dh_alert_icon_cb,
+};
+
+MovingElement eadi_speed_tape{  // 20
+    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x840, .position = {5, 40}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source_y = var(0x3d),
+    .min_y = 0,
+    .max_y = 450,
+    .callback_y = speed_tape_cb,
+};
+
+StaticElement eadi_speed_box{  // 21
+    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x850, .position = {5, 141}, .failure = fail_20_3,
+               .image_flags = 0x7},
+};
+
+MovingElement eadi_speed_drum_units{  // 22
+    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x860, .position = {30, 143}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source_y = var(0x3d),
+    .min_y = 0,
+    .max_y = 99.9,
+    .callback_y = eadi_speed_drum_units_cb,
+};
+
+MovingElement eadi_speed_drum_tens{  // 23
+    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x860, .position = {19, 143}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source_y = var(0x3d),
+    .min_y = 0,
+    .max_y = 100,
+    .callback_y = eadi_speed_drum_tens_cb,
+};
+
+MovingElement eadi_speed_drum_hundreds{  // 24
+    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x870, .position = {8, 143}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source_y = var(0x3d),
+    .min_y = 0,
+    .max_y = 100,
+    .callback_y = eadi_speed_drum_hundreds_cb,
+};
+
+MovingElement eadi_alt_tape{  // 25
+    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x880, .position = {347, 40}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source_y = var(0x4a),
+    .min_y = 0,
+    .max_y = 45700,
+    .callback_y = alt_tape_cb,
+};
+
+MovingElement eadi_ground_tape{  // 26
+    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x1250, .position = {347, 152}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source_y = var(0x4a),
+    .min_y = 0,
+    .max_y = 420,
+    .callback_y = eadi_ra_tape_cb,
+};
+
+StaticElement eadi_alt_box{  // 27
+    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x890, .position = {342, 39}, .failure = fail_20_3,
+               .image_flags = 0x7},
+};
+
+MovingElement eadi_alt_drum_fine{  // 28
+    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x910, .position = {392, 121}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source_y = var(0x4a),
+    .min_y = 0,
+    .max_y = 999.9,
+    .callback_y = alt_drum_fine_cb,
+};
+
+MovingElement eadi_alt_drum_hundreds{  // 29
+    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x860, .position = {379, 139}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source_y = var(0x4a),
+    .min_y = 0,
+    .max_y = 1000,
+    .callback_y = alt_drum_hundreds_cb,
+};
+
+MovingElement eadi_alt_drum_thousands{  // 30
+    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x860, .position = {368, 139}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source_y = var(0x4a),
+    .min_y = 0,
+    .max_y = 1000,
+    .callback_y = alt_drum_thousands_cb,
+};
+
+MovingElement eadi_alt_drum_ten_thousands{  // 31
+    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x900, .position = {357, 139}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source_y = var(0x4a),
+    .min_y = 0,
+    .max_y = 1000,
+    .callback_y = alt_drum_ten_thousands_cb,
+};
+
+MovingElement eadi_alt_marker{  // 32
+    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x920, .position = {344, 40}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source_y = var(0x6d),
+    .min_y = -210,
+    .max_y = 210,
+    .callback_y = eadi_alt_marker_cb,
+};
+
+StaticElement eadi_vsi_scale{  // 33
+    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x930, .position = {404, 62}, .failure = fail_20_3,
+               .image_flags = 0x7},
+};
+
+SpriteElement eadi_vsi_needle{  // 34
+    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x940, .position = {416, 62}, .reference = {450, 150},
+               .failure = fail_20_3, .image_flags = 0x7},
+    .source_rotation = var(0x41),
+    .scale_rotation = -1,
+    .texture_scale_x = 1,
+    .texture_scale_y = 1,
+    .callback_rotation = eadi_vsi_needle_cb,
+};
+
+StringElement eadi_baro_text{  // 35
+    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {320, 261}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = {var(0x4c), var(0), var(0)},
+    .box_w = 65,
+    .box_h = 26,
+    .text_color = 0xe6b414,
+    .background_color = 0x141414,
+    .highlight_color = 0x5c5c5c,
+    .font = "Courier New",
+    .font_weight = 700,
+    .charset = 1,
+    .draw_flags = 0x25,
+    .char_count = 5,
+    .callback = baro_inhg_text_cb,
+};
+
+StringElement eadi_baro_label{  // 36
+    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {388, 264}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .box_w = 22,
+    .box_h = 22,
+    .text_color = 0xfafafa,
+    .background_color = 0x78c8,
+    .highlight_color = 0x10000,
+    .font = "Courier New",
+    .font_weight = 700,
+    .charset = 1,
+    .draw_flags = 0x25,
+    .char_count = 2,
+    .callback = baro_in_label_cb,
+};
+
+StringElement eadi_alt_target_text{  // 37
+    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {330, 18}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = {var(0x6d), var(0), var(0)},
+    .box_w = 65,
+    .box_h = 26,
+    .text_color = 0xf0ff,
+    .background_color = 0x141414,
+    .highlight_color = 0x5c5c5c,
+    .font = "Courier New",
+    .font_weight = 700,
+    .charset = 1,
+    .draw_flags = 0x25,
+    .char_count = 5,
+    .callback = eadi_alt_target_text_cb,
+};
+
+IconElement eadi_lateral_mode{  // 38: HDG, LOC, VOR, LNAV, BC
+    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1190, .position = {15, 0}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = var(0x6a),
+    .switch_type = 0,
+    .frames = 5,
+    .callback = eadi_lateral_mode_icon_cb,
+};
+
+IconElement eadi_lateral_armed{  // 39: LOC, VOR, BC
+    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1200, .position = {15, 18}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = var(0x6a),
+    .switch_type = 0,
+    .frames = 3,
+    .callback = eadi_lateral_armed_icon_cb,
+};
+
+IconElement eadi_vertical_mode{  // 40: ALT SEL, ALT, GS
+    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1210, .position = {367, 0}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = var(0x6c),
+    .switch_type = 0,
+    .frames = 3,
+    .callback = eadi_vertical_mode_icon_cb,
+};
+
+IconElement eadi_gs_armed{  // 41: GS
+    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1220, .position = {382, 18}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = var(0x6c),
+    .switch_type = 0,
+    .frames = 1,
+    .callback = eadi_gs_armed_icon_cb,
+};
+
+IconElement eadi_vs_mode{  // 42: VS
+    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1230, .position = {155, 4}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = var(0x6c),
+    .switch_type = 0,
+    .frames = 1,
+    .callback = eadi_vs_mode_icon_cb,
+};
+
+StringElement eadi_vs_target_text{  // 43
+    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {185, 0}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = {var(0x78), var(0x6d), var(0)},
+    .box_w = 65,
+    .box_h = 26,
+    .text_color = 0xe6b40f,
+    .background_color = 0x141414,
+    .highlight_color = 0x5c5c5c,
+    .font = "Courier New",
+    .font_weight = 700,
+    .charset = 1,
+    .draw_flags = 0x25,
+    .char_count = 5,
+    .callback = eadi_vs_target_text_cb,
+};
+
+MovingElement eadi_speed_limit{  // 44: maximum-speed barber pole
+    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x1240, .position = {51, 42}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source_y = var(0x3f),
+    .min_y = -77,
+    .max_y = 77,
+    .callback_y = eadi_speed_limit_cb,
+};
+
+// The decision-height knob: left half turns it down, right half up, 5 ft a
+// step, repeating while the button is held.
 MOUSERECT eadi_mouse[] = {
     mouse_parent(),
+    mouse_cb(67, 248, 50, 35, CURSOR_DOWNARROW, MOUSE_LEFTREPEAT, eadi_dh_dec_mouse),
+    mouse_cb(118, 248, 50, 35, CURSOR_UPARROW, MOUSE_LEFTREPEAT, eadi_dh_inc_mouse),
     mouse_parent_end(),
     mouse_end(),
 };
 
-ElementChain<1> eadi_chain{&eadi_gauge, {&eadi_background.header}};
+ElementChain<45> eadi_chain{
+    &eadi_gauge,
+    {
+        &eadi_background.header,             // 0
+        &eadi_attitude_sphere.header,        // 1
+        &eadi_aircraft_symbol.header,        // 2
+        &eadi_roll_pointer.header,           // 3
+        &eadi_sideslip_bar.header,           // 4
+        &eadi_loc_scale.header,              // 5
+        &eadi_loc_pointer.header,            // 6
+        &eadi_loc_expanded_scale.header,     // 7
+        &eadi_loc_expanded_pointer.header,   // 8
+        &eadi_vor_scale.header,              // 9
+        &eadi_vor_pointer.header,            // 10
+        &eadi_gs_scale.header,               // 11
+        &eadi_gs_pointer.header,             // 12
+        &eadi_fd_pitch_bar.header,           // 13
+        &eadi_fd_roll_bar.header,            // 14
+        &eadi_marker.header,                 // 15
+        &eadi_dh_text.header,                // 16
+        &eadi_dh_label.header,               // 17
+        &eadi_ra_text.header,                // 18
+        &eadi_dh_alert.header,               // 19
+        &eadi_speed_tape.header,             // 20
+        &eadi_speed_box.header,              // 21
+        &eadi_speed_drum_units.header,       // 22
+        &eadi_speed_drum_tens.header,        // 23
+        &eadi_speed_drum_hundreds.header,    // 24
+        &eadi_alt_tape.header,               // 25
+        &eadi_ground_tape.header,            // 26
+        &eadi_alt_box.header,                // 27
+        &eadi_alt_drum_fine.header,          // 28
+        &eadi_alt_drum_hundreds.header,      // 29
+        &eadi_alt_drum_thousands.header,     // 30
+        &eadi_alt_drum_ten_thousands.header, // 31
+        &eadi_alt_marker.header,             // 32
+        &eadi_vsi_scale.header,              // 33
+        &eadi_vsi_needle.header,             // 34
+        &eadi_baro_text.header,              // 35
+        &eadi_baro_label.header,             // 36
+        &eadi_alt_target_text.header,        // 37
+        &eadi_lateral_mode.header,           // 38
+        &eadi_lateral_armed.header,          // 39
+        &eadi_vertical_mode.header,          // 40
+        &eadi_gs_armed.header,               // 41
+        &eadi_vs_mode.header,                // 42
+        &eadi_vs_target_text.header,         // 43
+        &eadi_speed_limit.header,            // 44
+    },
+};
+
+// Element numbers the gauge callback hides and shows.
+enum : u32 {
+    LOC_SCALE = 5,
+    LOC_POINTER = 6,
+    LOC_EXPANDED_SCALE = 7,
+    LOC_EXPANDED_POINTER = 8,
+    VOR_POINTER = 10,
+    GS_POINTER = 12,
+    FD_PITCH_BAR = 13,
+    FD_ROLL_BAR = 14,
+    RA_READOUT = 18,
+};
 
 }  // namespace
 
-void HOSTCALL eadi_gauge_cb(GaugeHeader*, s32, u32) {}
-
 GaugeHeader eadi_gauge = make_gauge_header("EADI", eadi_chain.head, 452, eadi_mouse, eadi_gauge_cb);
+
+// ---------------------------------------------------------------------------
+// Gauge callback
+
+void eadi_update_radio_altitude() {
+    // 0x49 is the aircraft's altitude in metres, 0x2 the ground elevation in
+    // 1/256 metre: their difference in feet, less the 8 ft from the radio
+    // altimeter's antenna to the wheels.
+    radio_altitude = (eadi_altitude_m.value - eadi_ground_elevation.value * 0.00390625) * 3.2804 - 8.0;
+}
+
+void eadi_update_dh_blink() {
+    // Lit 0.5 s, dark 0.5 s, four times lit in 3.5 s, then the sequence ends.
+    // The clock is a 32-bit count that wraps: the elapsed time is taken
+    // modulo 2^32, so a sequence that spans the wrap still ends. With no
+    // sequence running the legend stays dark.
+    if (dh_blink_running == 0) {
+        dh_blink_on = 0;
+        return;
+    }
+    u32 elapsed = platform::time_ms() - trunc_u32(dh_blink_start_ms);
+    if (elapsed >= 3500) {
+        dh_blink_on = 0;
+        dh_blink_running = 0;
+        return;
+    }
+    dh_blink_on = (elapsed / 500) % 2 == 0 ? 1 : 0;
+}
+
+void HOSTCALL eadi_gauge_cb(GaugeHeader* gauge, s32 service, u32) {
+    if (service == SERVICE_INSTALL) {
+        for (MODULE_VAR* v : eadi_records)
+            initialize_var(*v);
+        return;
+    }
+    if (service != SERVICE_PRE_UPDATE)
+        return;
+    for (MODULE_VAR* v : eadi_records)
+        lookup_var(*v);
+
+    ElementHeader* root = gauge_root(gauge);
+
+    // A localizer shows the normal scale from 63 units out to full scale, the
+    // expanded one inside 63; a VOR (or no signal) shows neither.
+    bool localizer = (var_bits(eadi_nav_flags) & NAV_STATION_LOCALIZER) != 0;
+    f64 dev = eadi_course_deviation.value;
+    bool normal = localizer && ((dev >= 63 && dev <= 127) || (dev >= -127 && dev <= -63));
+    bool expanded = localizer && dev > -63 && dev < 63;
+    show_if(root, LOC_SCALE, normal);
+    show_if(root, LOC_POINTER, normal);
+    show_if(root, LOC_EXPANDED_SCALE, expanded);
+    show_if(root, LOC_EXPANDED_POINTER, expanded);
+
+    // Flags the element callbacks set in the previous frame.
+    show_if(root, VOR_POINTER, vor_scale_shown != 0);
+    show_if(root, GS_POINTER, glideslope_available.value != 0);
+    show_if(root, FD_PITCH_BAR, eadi_fd_on.value != 0);
+    show_if(root, FD_ROLL_BAR, eadi_fd_on.value != 0);
+    show_if(root, RA_READOUT, ra_readout_shown != 0);
+
+    eadi_update_radio_altitude();
+    eadi_update_dh_blink();
+}
+
+// ---------------------------------------------------------------------------
+// Attitude
+
+f64 HOSTCALL pitch_clamp_cb(ElementHeader* e) { return clamp(y_source_value(e), -45, 45); }
+
+f64 HOSTCALL roll_pointer_cb(ElementHeader* e) {
+    // Bank arrives as 0..360; the pointer shows -180..180 and stops at 60
+    // either side.
+    f64 r = source_value(e);
+    if (r >= 180)
+        r -= 360;
+    roll_pointer_angle = clamp(r, -60, 60);
+    return roll_pointer_angle;
+}
+
+f64 HOSTCALL slip_pointer_cb(ElementHeader* e) {
+    // Full sideslip (127) moves the bar 7 degrees along the roll arc from
+    // under the roll pointer.
+    return roll_pointer_angle + source_value(e) * 0.007874015748031496 * 7;
+}
+
+// ---------------------------------------------------------------------------
+// Deviation, flight director, marker
+
+f64 HOSTCALL eadi_vor_scale_icon_cb(ElementHeader* e) {
+    u32 f = source_bits(e);
+    if ((f & NAV_STATION_LOCALIZER) == 0 && (f & 0x7) != 0) {
+        vor_scale_shown = 1;
+        return 1;
+    }
+    vor_scale_shown = 0;
+    return -1;
+}
+
+f64 HOSTCALL eadi_fd_pitch_bar_cb(ElementHeader* e) { return clamp(eadi_pitch.value - y_source_value(e), -25, 25); }
+
+f64 HOSTCALL eadi_fd_roll_bar_cb(ElementHeader* e) { return clamp(eadi_bank.value - source_value(e), -20, 20); }
+
+f64 HOSTCALL eadi_marker_icon_cb(ElementHeader* e) {
+    f64 v = source_value(e);
+    if (v == 1)
+        return 0;   // O: outer marker
+    if (v == 2)
+        return 1;   // M: middle marker
+    if (v == 3)
+        return 2;   // I: inner marker
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Decision height and radio altitude
+
+f64 HOSTCALL eadi_dh_text_cb(ElementHeader* e) {
+    // Three characters hold 0..995; the top setting, 1000 ft, reads " 1K"
+    // rather than being cut to a misleading "100".
+    s32 dh = trunc_i32(decision_height);
+    if (dh >= 1000)
+        format_text(as_string(e), "%2dK", dh / 1000);
+    else
+        format_text(as_string(e), "%3d", dh);
+    return decision_height;
+}
+
+f64 HOSTCALL eadi_dh_label_cb(ElementHeader* e) {
+    set_text(as_string(e), "DH");
+    return decision_height;
+}
+
+f64 HOSTCALL eadi_ra_text_cb(ElementHeader* e) {
+    f64 r = radio_altitude;
+    ra_readout_shown = r < 2500 ? 1 : 0;
+    s32 feet = trunc_i32(r);
+    StringElement* s = as_string(e);
+    if (r < 10)
+        format_text(s, "  %1d ", feet);
+    else if (r < 100)
+        format_text(s, " %2d ", feet);
+    else if (r < 1000)
+        format_text(s, " %3d", feet);
+    else
+        format_text(s, "%4d", feet);
+    return r;
+}
+
+f64 HOSTCALL eadi_ra_tape_cb(ElementHeader*) { return 420 - clamp(radio_altitude, 0, 420); }
+
+f64 HOSTCALL eadi_dh_alert_icon_cb(ElementHeader*) {
+    if (radio_altitude > decision_height)
+        dh_alert_inhibit = 0;   // armed once above the decision height
+    if (radio_altitude < 11)
+        dh_alert_inhibit = 1;   // on the ground: disarmed
+    if (radio_altitude < decision_height && dh_alert_inhibit == 0 && dh_blink_running == 0) {
+        dh_blink_start_ms = platform::time_ms();
+        dh_blink_running = 1;
+    }
+    return dh_blink_on == 1 ? 0 : -1;
+}
+
+int HOSTCALL eadi_dh_dec_mouse(MousePoint*, u32) {
+    if (decision_height >= 5)
+        decision_height -= 5;
+    return 1;
+}
+
+int HOSTCALL eadi_dh_inc_mouse(MousePoint*, u32) {
+    if (decision_height <= 995)
+        decision_height += 5;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Vertical speed
+
+f64 HOSTCALL eadi_vsi_needle_cb(ElementHeader* e) {
+    // The variable counts 1/256 metre per second; the needle reads feet per
+    // minute on a scale that is linear to 1000 and compressed beyond.
+    auto* sprite = as<SpriteElement>(e);
+    f64 r = sprite->source_rotation.value * 0.7689468503937007;
+    sprite->source_rotation.value = r;
+    f64 a = r < 0 ? -r : r;
+    a = clamp(a, 0, 5000);
+    f64 angle;
+    if (a <= 1000)
+        angle = a * 0.051;
+    else if (a <= 2000)
+        angle = 51 + (a - 1000) * 0.011;
+    else if (a <= 3000)
+        angle = 62 + (a - 2000) * 0.004;
+    else if (a <= 4000)
+        angle = 66 + (a - 3000) * 0.003;
+    else
+        angle = 69 + (a - 4000) * 0.001;
+    return r < 0 ? -angle : angle;
+}
+
+// ---------------------------------------------------------------------------
+// Barometric setting
+
+f64 HOSTCALL baro_inhg_text_cb(ElementHeader* e) {
+    f64 v = source_value(e);
+    format_text_std(as_string(e), "%.2f", v);
+    return v;
+}
+
+f64 HOSTCALL baro_in_label_cb(ElementHeader* e) {
+    set_text(as_string(e), "IN");
+    return decision_height;
+}

@@ -1,22 +1,51 @@
-// WCOMP: not yet built beyond its background; the gauge shows its root
-// bitmap and answers nothing.
+// WCOMP: the standby magnetic compass. A heading card strip, printed with the
+// headings in falling order from left to right (N, 33, 30, W, ... 3, N),
+// slides behind a window under the lubber line.
 #include "module/gauge_kit.h"
 #include "module/linkage.h"
 
+f64 HOSTCALL wcomp_card_cb(ElementHeader* e);
+
 namespace {
 
-StaticElement wcomp_background{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1500, .image_flags = 0x1},
+StaticElement wcomp_background{  // 0
+    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1500, .position = {0, 0}, .image_flags = 0x1},
 };
 
+MovingElement wcomp_card{  // 1
+    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x1510, .position = {0, 0}, .failure = fail_12_1,
+               .image_flags = 0x4003},
+    .source_x = var(0x53),
+    .min_x = 0,
+    .max_x = 360,
+    .min_y = 0,
+    .max_y = 0,
+    .callback_x = wcomp_card_cb,
+    .callback_y = constant_one_cb,
+};
+
+StaticElement wcomp_frame{  // 2
+    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1520, .position = {0, 0}, .image_flags = 0x2003},
+};
+
+// No areas; the parent carries the compass's help text.
+constexpr u32 WCOMP_HELP_ID = 0xab77;
+
 MOUSERECT wcomp_mouse[] = {
-    mouse_parent(),
+    {MOUSE_PARENT, 0, 0, 0, 0, CURSOR_NONE, WCOMP_HELP_ID, 0, 0, nullptr, 0},
     mouse_parent_end(),
     mouse_end(),
 };
 
-ElementChain<1> wcomp_chain{&wcomp_gauge, {&wcomp_background.header}};
+ElementChain<3> wcomp_chain{&wcomp_gauge, {&wcomp_background.header, &wcomp_card.header, &wcomp_frame.header}};
 
 }  // namespace
 
 GaugeHeader wcomp_gauge = make_gauge_header("WCOMP", wcomp_chain.head, 75, wcomp_mouse, nullptr);
+
+f64 HOSTCALL wcomp_card_cb(ElementHeader* e) {
+    // The strip runs in falling headings, so the card moves left as the
+    // heading grows. Headings outside 0..360 park the card at 0.
+    f64 x = 360 - source_value(e);
+    return x >= 0 && x <= 360 ? x : 0;
+}
