@@ -620,20 +620,23 @@ void eadi_update_radio_altitude() {
 
 void eadi_update_dh_blink() {
     // Lit 0.5 s, dark 0.5 s, four times lit in 3.5 s, then the sequence ends.
-    // The clock is a 32-bit count that wraps: the elapsed time is taken
-    // modulo 2^32, so a sequence that spans the wrap still ends. With no
-    // sequence running the legend stays dark.
+    // With no sequence running the legend stays dark (the clock may read
+    // less than 3.5 s just after start-up). The clock is a 32-bit count that
+    // wraps: a sequence that spans the wrap is timed across it, so it still
+    // ends after 3.5 s instead of staying lit until the count comes round.
     if (dh_blink_running == 0) {
         dh_blink_on = 0;
         return;
     }
-    u32 elapsed = platform::time_ms() - trunc_u32(dh_blink_start_ms);
-    if (elapsed >= 3500) {
+    f64 elapsed = static_cast<f64>(platform::time_ms()) - dh_blink_start_ms;
+    if (elapsed < 0)
+        elapsed += 4294967296.0;
+    if (!(elapsed < 3500)) {
         dh_blink_on = 0;
         dh_blink_running = 0;
         return;
     }
-    dh_blink_on = (elapsed / 500) % 2 == 0 ? 1 : 0;
+    dh_blink_on = trunc_i32(elapsed / 500) % 2 == 0 ? 1 : 0;
 }
 
 void HOSTCALL eadi_gauge_cb(GaugeHeader* gauge, s32 service, u32) {
