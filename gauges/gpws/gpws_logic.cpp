@@ -49,7 +49,9 @@ SoundBuffer* const* const callout_of[] = {
     &snd_glide_slope,
 };
 
-void say(SoundBuffer* sound) { play_sound(sound, CALLOUT_VOLUME, 0); }
+// Takes the global itself, so that the host can tell which call-out was
+// asked for even when its sound did not load.
+void say(SoundBuffer* const& sound) { play_sound(sound, CALLOUT_VOLUME, 0); }
 
 // Pull up: descending too fast for the height. Each band's sloped line is
 // capped at the top of its band by a fixed rate; the lower two lines do not
