@@ -1,6 +1,14 @@
-// Placeholder until the sound device lands: every sound stays unloaded, so
-// every play request is silent.
+// The call-outs: read from WAV files at module start, converted to 16-bit PCM,
+// copied into static buffers of the sound device and played on request.
 #include "sound/sound.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/platform.h"
+
+platform::SoundDevice* sound_device = nullptr;
 
 SoundBuffer* snd_pullup = nullptr;
 SoundBuffer* snd_terrain = nullptr;
@@ -12,9 +20,339 @@ SoundBuffer* snd_glide_slope = nullptr;
 SoundBuffer* snd_alt = nullptr;
 SoundBuffer* snd_ap_warn = nullptr;
 
-SoundBuffer::SoundBuffer(const char*) {}
-SoundBuffer::~SoundBuffer() = default;
-void SoundBuffer::play(s32, int) {}
+namespace {
 
-void sound_startup() {}
-void sound_shutdown() {}
+// The nine call-outs in load (and release) order.
+struct Callout {
+    SoundBuffer** global;
+    const char* path;
+    const char* name;
+};
+
+const Callout callouts[] = {
+    {&snd_pullup, "gauges\\KORVANEL\\pullup.wav", "pullup"},
+    {&snd_terrain, "gauges\\KORVANEL\\terrain.wav", "terrain"},
+    {&snd_too_low_terrain, "gauges\\KORVANEL\\too_low_terrain.wav", "too_low_terrain"},
+    {&snd_too_low_gear, "gauges\\KORVANEL\\too_low_gear.wav", "too_low_gear"},
+    {&snd_too_low_flap, "gauges\\KORVANEL\\too_low_flap.wav", "too_low_flap"},
+    {&snd_sink_rate, "gauges\\KORVANEL\\sink_rate.wav", "sink_rate"},
+    {&snd_glide_slope, "gauges\\KORVANEL\\glide_slope.wav", "glide_slope"},
+    {&snd_alt, "gauges\\KORVANEL\\alt.wav", "alt"},
+    {&snd_ap_warn, "gauges\\KORVANEL\\ap_warn.wav", "ap_warn"},
+};
+
+// Static buffer with frequency, pan and volume control and precise play
+// position; the device chooses where the buffer lives.
+constexpr u32 CALLOUT_BUFFER_FLAGS = platform::BUFFER_STATIC | platform::BUFFER_FREQUENCY_CONTROL |
+                                     platform::BUFFER_PAN_CONTROL | platform::BUFFER_VOLUME_CONTROL |
+                                     platform::BUFFER_POSITION_PRECISE;
+static_assert(CALLOUT_BUFFER_FLAGS == 0x000100E2);
+
+// The file name of `path` without folder and extension, cut to fit `out`.
+void file_stem(const char* path, char* out, std::size_t cap) {
+    const char* start = path;
+    for (const char* p = path; *p != '\0'; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':')
+            start = p + 1;
+    const char* end = std::strrchr(start, '.');
+    if (end == nullptr)
+        end = start + std::strlen(start);
+    std::size_t n = static_cast<std::size_t>(end - start);
+    if (n > cap - 1)
+        n = cap - 1;
+    std::memcpy(out, start, n);
+    out[n] = '\0';
+}
+
+// Everything one load acquires, released on every way out: a load that
+// fails leaves nothing open or allocated behind it.
+struct LoadState {
+    platform::RiffFile* file = nullptr;
+    WaveFormat* source_format = nullptr;
+    u8* raw = nullptr;
+    platform::Converter* converter = nullptr;
+    platform::ConvertHeader* header = nullptr;
+    bool prepared = false;
+
+    ~LoadState() {
+        if (prepared)
+            platform::convert_unprepare(converter, header);
+        if (converter != nullptr)
+            platform::convert_close(converter);
+        if (header != nullptr)
+            platform::convert_header_free(header);
+        if (file != nullptr)
+            platform::riff_close(file);
+        std::free(raw);
+        std::free(source_format);
+    }
+};
+
+}  // namespace
+
+const char* sound_global_name(SoundBuffer* const* global) {
+    for (const Callout& c : callouts)
+        if (c.global == global)
+            return c.name;
+    return nullptr;
+}
+
+SoundBuffer::SoundBuffer(const char* path) {
+    file_stem(path, name, sizeof name);
+    loaded = load_wave(path);
+    create_device_buffer();
+}
+
+SoundBuffer::~SoundBuffer() {
+    release_sample_data();
+    if (device_buffer != nullptr) {
+        platform::buffer_release(device_buffer);
+        device_buffer = nullptr;
+    }
+}
+
+void SoundBuffer::release_sample_data() {
+    std::free(sample_data);
+    sample_data = nullptr;
+}
+
+int SoundBuffer::load_wave(const char* path) {
+    LoadState s;
+    int ok = 0;
+    // A failed load keeps no samples: nothing may later copy from them.
+    struct OnFailure {
+        SoundBuffer* sound;
+        const int& ok;
+        ~OnFailure() {
+            if (!ok) {
+                sound->release_sample_data();
+                sound->data_size = 0;
+            }
+        }
+    } on_failure{this, ok};
+
+    s.file = platform::riff_open(path);
+    if (s.file == nullptr)
+        return 0;
+
+    platform::RiffChunk riff{};
+    riff.form_type = fourcc('W', 'A', 'V', 'E');
+    platform::riff_descend(s.file, &riff, nullptr, platform::RIFF_FIND_RIFF);
+    if (riff.id != fourcc('R', 'I', 'F', 'F') || riff.form_type != fourcc('W', 'A', 'V', 'E'))
+        return 0;
+
+    platform::RiffChunk fmt{};
+    fmt.id = fourcc('f', 'm', 't', ' ');
+    if (!platform::riff_descend(s.file, &fmt, &riff, platform::RIFF_FIND_CHUNK))
+        return 0;
+
+    // The fields from format tag to bits per sample; then, but for plain
+    // PCM, the size of the format-specific data, wherever it lies (the read
+    // is not bounded by the chunk).
+    u8 head[16];
+    if (platform::riff_read(s.file, head, sizeof head) != long(sizeof head))
+        return 0;
+    u16 format_tag;
+    std::memcpy(&format_tag, head, sizeof format_tag);
+    u16 extra_size = 0;
+    if (format_tag != WAVE_TAG_PCM) {
+        if (platform::riff_read(s.file, &extra_size, sizeof extra_size) != long(sizeof extra_size))
+            return 0;
+    }
+
+    s.source_format = static_cast<WaveFormat*>(std::malloc(sizeof(WaveFormat) + extra_size));
+    if (s.source_format == nullptr)
+        return 0;
+    std::memcpy(s.source_format, head, sizeof head);
+    s.source_format->extra_size = extra_size;
+    if (extra_size > 0) {
+        if (platform::riff_read(s.file, s.source_format + 1, extra_size) != long(extra_size))
+            return 0;
+    }
+    platform::riff_ascend(s.file, &fmt);
+
+    platform::RiffChunk data{};
+    data.id = fourcc('d', 'a', 't', 'a');
+    if (!platform::riff_descend(s.file, &data, &riff, platform::RIFF_FIND_CHUNK))
+        return 0;
+
+    // A block align of 0 would divide by zero; no encoding has one.
+    const u32 block_align = s.source_format->block_align;
+    if (block_align == 0)
+        return 0;
+    // A data chunk claiming more bytes than the file holds is damaged; fail
+    // before allocating what it claims.
+    const long here = platform::riff_seek(s.file, 0, 1);
+    const long end = platform::riff_seek(s.file, 0, 2);
+    if (here < 0 || end < 0 || platform::riff_seek(s.file, here, 0) != here)
+        return 0;
+    if (data.size > static_cast<unsigned long>(end - here))
+        return 0;
+
+    // Whole blocks only: a trailing partial block is dropped.
+    const u32 source_length = data.size / block_align * block_align;
+    s.raw = static_cast<u8*>(std::malloc(source_length > 0 ? source_length : 1));
+    if (s.raw == nullptr)
+        return 0;
+    data_size = source_length;
+
+    // Through the reader's own buffer, refilled whenever it runs dry.
+    platform::RiffBuffer io{};
+    if (!platform::riff_get_buffer(s.file, &io))
+        return 0;
+    for (u32 i = 0; i < source_length; ++i) {
+        if (io.next == io.end_read) {
+            if (!platform::riff_refill(s.file, &io) || io.next == io.end_read)
+                return 0;
+        }
+        s.raw[i] = *io.next++;
+    }
+    if (!platform::riff_set_buffer(s.file, &io))
+        return 0;
+    platform::riff_close(s.file);
+    s.file = nullptr;
+
+    // 16-bit PCM of the source's channels and rate.
+    WaveFormat target{};
+    target.format_tag = WAVE_TAG_PCM;
+    target.channels = s.source_format->channels;
+    target.samples_per_sec = s.source_format->samples_per_sec;
+    target.bits_per_sample = 16;
+    target.block_align = static_cast<u16>(target.channels * 16 / 8);
+    target.avg_bytes_per_sec = target.block_align * target.samples_per_sec;
+    target.extra_size = 0;
+
+    s.converter = platform::convert_open(s.source_format, &target);
+    if (s.converter == nullptr)
+        return 0;
+    u32 converted_size = 0;
+    if (!platform::convert_size(s.converter, source_length, &converted_size))
+        return 0;
+
+    release_sample_data();
+    sample_data = static_cast<u8*>(std::malloc(converted_size > 0 ? converted_size : 1));
+    if (sample_data == nullptr)
+        return 0;
+    s.header = platform::convert_header_create(s.raw, source_length, sample_data, converted_size);
+    if (s.header == nullptr)
+        return 0;
+
+    if (!platform::convert_prepare(s.converter, s.header))
+        return 0;
+    s.prepared = true;
+    if (!platform::convert_run(s.converter, s.header))
+        return 0;
+
+    data_size = platform::convert_target_used(s.header);
+    platform::convert_set_source_length(s.header, source_length);
+    s.prepared = false;
+    if (!platform::convert_unprepare(s.converter, s.header))
+        return 0;
+    platform::Converter* converter = s.converter;
+    s.converter = nullptr;
+    if (!platform::convert_close(converter))
+        return 0;
+
+    platform::convert_header_free(s.header);
+    s.header = nullptr;
+    wave_format = target;
+    // Shrink to what the conversion wrote; keep the larger block if the
+    // system cannot.
+    if (void* shrunk = std::realloc(sample_data, data_size > 0 ? data_size : 1))
+        sample_data = static_cast<u8*>(shrunk);
+    ok = 1;
+    return 1;
+}
+
+int SoundBuffer::create_device_buffer() {
+    device_buffer = nullptr;
+    locked_region[0] = locked_region[1] = nullptr;
+
+    buffer_description = BufferDescription{};
+    buffer_description.size = sizeof(BufferDescription);
+    buffer_description.flags = CALLOUT_BUFFER_FLAGS;
+    buffer_description.buffer_bytes = data_size;
+    buffer_description.reserved = 0;
+    buffer_description.format = &wave_format;
+
+    // A sound that did not load has nothing to play: no buffer for it.
+    if (!loaded || sound_device == nullptr)
+        return 1;
+    device_buffer = platform::device_create_buffer(sound_device, &buffer_description);
+    if (device_buffer == nullptr)
+        return 1;
+    platform::buffer_label(device_buffer, name);
+
+    if (platform::buffer_lock(device_buffer, 0, data_size, &locked_region[0], &locked_bytes[0], &locked_region[1],
+                              &locked_bytes[1], 0)) {
+        // The regions never exceed what was asked for; copy no more than the
+        // samples hold all the same.
+        u32 first = locked_bytes[0] < data_size ? locked_bytes[0] : data_size;
+        if (locked_region[0] != nullptr && first > 0)
+            std::memcpy(locked_region[0], sample_data, first);
+        u32 second = locked_bytes[1] < data_size - first ? locked_bytes[1] : data_size - first;
+        if (locked_region[1] != nullptr && second > 0)
+            std::memcpy(locked_region[1], sample_data + first, second);
+        platform::buffer_unlock(device_buffer, locked_region[0], locked_bytes[0], locked_region[1], locked_bytes[1]);
+    }
+    return 1;
+}
+
+void SoundBuffer::play(s32 volume, int loop) {
+    if (!loaded || device_buffer == nullptr) {
+        platform::sound_silent(name, volume, loop);
+        return;
+    }
+    platform::buffer_set_volume(device_buffer, volume);
+    platform::buffer_play(device_buffer, 0, 0, loop != 0 ? platform::PLAY_LOOPING : 0);
+}
+
+void create_sound_device() {
+    sound_device = nullptr;
+    // All three searches are made; the title wins over either class.
+    void* by_title = platform::find_window(nullptr, "Microsoft Flight Simulator 2000");
+    void* by_fs98 = platform::find_window("FS98MAIN", nullptr);
+    void* by_mscfs = platform::find_window("MSCFSMAIN", nullptr);
+    void* window = by_title != nullptr ? by_title : by_fs98 != nullptr ? by_fs98 : by_mscfs;
+    if (window == nullptr)
+        return;
+    sound_device = platform::device_create();
+    if (sound_device != nullptr && platform::device_set_cooperative_level(sound_device, window,
+                                                                           platform::COOPERATIVE_NORMAL))
+        return;
+    if (sound_device != nullptr)
+        platform::device_release(sound_device);
+    sound_device = nullptr;
+}
+
+void release_sound_device() {
+    if (sound_device != nullptr)
+        platform::device_release(sound_device);
+    sound_device = nullptr;
+}
+
+SoundBuffer* load_sound(const char* path) {
+    if (!platform::file_exists(path))
+        return nullptr;
+    if (sound_device == nullptr)
+        return nullptr;
+    return new (std::nothrow) SoundBuffer(path);
+}
+
+void release_sound(SoundBuffer* sound) { delete sound; }
+
+void sound_startup() {
+    create_sound_device();
+    for (const Callout& c : callouts)
+        *c.global = load_sound(c.path);
+}
+
+void sound_shutdown() {
+    for (const Callout& c : callouts) {
+        if (*c.global != nullptr) {
+            release_sound(*c.global);
+            *c.global = nullptr;
+        }
+    }
+    release_sound_device();
+}

@@ -1,41 +1,135 @@
-// Until the sound device mixes, the recording is silence of the right length.
+// The recording of the Linux sound device: every buffer start on the virtual
+// clock, mixed into one 16-bit 44.1 kHz stereo WAV on request.
 #include "platform/posix/posix_audio.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace platform::posix {
 
-bool write_audio(const std::string& path, std::uint32_t from_ms, std::uint32_t to_ms, std::string* error) {
-    const std::uint32_t rate = 22050;
-    std::uint32_t frames = static_cast<std::uint32_t>((static_cast<std::uint64_t>(to_ms - from_ms) * rate) / 1000);
-    std::uint32_t data = frames * 2;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        if (error != nullptr)
-            *error = path + ": cannot write the audio file";
-        return false;
+namespace {
+
+std::vector<PlayedSound> history;
+
+// Milliseconds from `from` to `t` on a clock that wraps, as a signed count
+// (a start shortly before `from` is negative).
+std::int64_t since(std::uint32_t from, std::uint32_t t) {
+    return static_cast<std::int32_t>(t - from);
+}
+
+void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    put16(out, static_cast<std::uint16_t>(v));
+    put16(out, static_cast<std::uint16_t>(v >> 16));
+}
+
+}  // namespace
+
+const std::vector<PlayedSound>& played_sounds() { return history; }
+void clear_played_sounds() { history.clear(); }
+void record_start(PlayedSound sound) { history.push_back(std::move(sound)); }
+
+void record_cut(const std::vector<std::int16_t>* samples, std::uint32_t ms) {
+    for (PlayedSound& s : history) {
+        if (s.cut || (samples != nullptr && s.samples.get() != samples))
+            continue;
+        s.cut = true;
+        s.cut_ms = ms;
     }
-    auto u32le = [&](std::uint32_t v) { std::fwrite(&v, 4, 1, f); };
-    auto u16le = [&](std::uint16_t v) { std::fwrite(&v, 2, 1, f); };
-    std::fwrite("RIFF", 1, 4, f);
-    u32le(36 + data);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    u32le(16);
-    u16le(1);
-    u16le(1);
-    u32le(rate);
-    u32le(rate * 2);
-    u16le(2);
-    u16le(16);
-    std::fwrite("data", 1, 4, f);
-    u32le(data);
-    std::vector<char> silence(data, 0);
-    std::fwrite(silence.data(), 1, silence.size(), f);
-    bool ok = std::fclose(f) == 0;
-    if (!ok && error != nullptr)
-        *error = path + ": cannot write the audio file";
-    return ok;
+}
+
+bool write_audio(const std::string& path, std::uint32_t from_ms, std::uint32_t to_ms, std::string* error) {
+    auto failed = [&](const std::string& why) {
+        if (error != nullptr)
+            *error = path + ": " + why;
+        return false;
+    };
+    const std::uint64_t span_ms = static_cast<std::uint32_t>(to_ms - from_ms);
+    const std::uint64_t frames = span_ms * AUDIO_RATE / 1000;
+    // A 4 GiB data chunk is the most a WAV file can say.
+    if (frames * AUDIO_CHANNELS * 2 > 0xFFFFFFFFull - 36)
+        return failed("the recording is too long for a WAV file (" + std::to_string(span_ms / 1000) + " s)");
+
+    std::vector<std::int32_t> mix(static_cast<std::size_t>(frames * AUDIO_CHANNELS), 0);
+    for (const PlayedSound& s : history) {
+        if (!s.samples || s.channels == 0 || s.rate == 0)
+            continue;
+        const std::uint64_t length = s.samples->size() / s.channels;
+        if (length == 0)
+            continue;
+        // 0 dB at full volume; the device's volume is attenuation in
+        // hundredths of a decibel.
+        const double gain = std::pow(10.0, s.volume / 2000.0);
+        const std::int64_t start = since(from_ms, s.start_ms) * std::int64_t(AUDIO_RATE) / 1000;
+        std::int64_t end = static_cast<std::int64_t>(frames);
+        if (s.cut)
+            end = std::min<std::int64_t>(end, since(from_ms, s.cut_ms) * std::int64_t(AUDIO_RATE) / 1000);
+        if (!s.loop)
+            end = std::min<std::int64_t>(end, start + static_cast<std::int64_t>(length * AUDIO_RATE / s.rate));
+        const double step = static_cast<double>(s.rate) / AUDIO_RATE;
+        for (std::int64_t out = std::max<std::int64_t>(start, 0); out < end; ++out) {
+            const double pos = static_cast<double>(out - start) * step;
+            std::uint64_t i0 = static_cast<std::uint64_t>(pos);
+            const double frac = pos - static_cast<double>(i0);
+            if (s.loop)
+                i0 %= length;
+            else if (i0 >= length)
+                break;
+            std::uint64_t i1 = i0 + 1;
+            if (i1 >= length)
+                i1 = s.loop ? 0 : i0;
+            for (unsigned c = 0; c < AUDIO_CHANNELS; ++c) {
+                unsigned from_c = s.channels == 1 ? 0 : c < s.channels ? c : s.channels - 1;
+                double a = (*s.samples)[i0 * s.channels + from_c];
+                double b = (*s.samples)[i1 * s.channels + from_c];
+                mix[static_cast<std::size_t>(out) * AUDIO_CHANNELS + c] +=
+                    static_cast<std::int32_t>(std::lround((a + (b - a) * frac) * gain));
+            }
+        }
+    }
+
+    const std::uint32_t data = static_cast<std::uint32_t>(mix.size() * 2);
+    std::vector<std::uint8_t> out;
+    out.reserve(44 + data);
+    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    put32(out, 36 + data);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put32(out, 16);
+    put16(out, 1);
+    put16(out, AUDIO_CHANNELS);
+    put32(out, AUDIO_RATE);
+    put32(out, AUDIO_RATE * AUDIO_CHANNELS * 2);
+    put16(out, AUDIO_CHANNELS * 2);
+    put16(out, 16);
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    put32(out, data);
+    for (std::int32_t v : mix) {
+        // Call-outs that overlap are clipped, as a real output stage would.
+        v = v < -32768 ? -32768 : v > 32767 ? 32767 : v;
+        put16(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(v)));
+    }
+
+    // Written beside the target and renamed, so that a failure never leaves a
+    // partial file looking complete.
+    const std::string partial = path + ".partial";
+    std::FILE* f = std::fopen(partial.c_str(), "wb");
+    if (f == nullptr)
+        return failed(std::string("cannot write the audio file: ") + std::strerror(errno));
+    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(partial.c_str(), path.c_str()) != 0) {
+        std::string why = std::strerror(errno);
+        std::remove(partial.c_str());
+        return failed("cannot write the audio file: " + why);
+    }
+    return true;
 }
 
 }  // namespace platform::posix

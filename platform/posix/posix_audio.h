@@ -1,10 +1,45 @@
-// What the Linux sound device played, as a WAV file a person can listen to.
+// What the Linux sound device played, on the virtual clock, and the WAV file
+// a person can listen to.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace platform::posix {
+
+// One start of a device buffer: its 16-bit samples (shared with the buffer),
+// when it started and, once released (or its device released), when it was cut.
+struct PlayedSound {
+    std::string sound;        // the call-out's file name without extension
+    std::shared_ptr<const std::vector<std::int16_t>> samples;
+    unsigned channels = 1;
+    std::uint32_t rate = 22050;
+    std::uint32_t start_ms = 0;
+    bool loop = false;
+    std::int32_t volume = 0;  // the buffer's volume when it started, -10000..0
+    bool cut = false;
+    std::uint32_t cut_ms = 0;
+};
+
+// The host window the current sound device was opened on; null when there
+// is no device.
+void* sound_device_window();
+
+// Everything started since the sound device was last created (a new device
+// starts a new recording), in start order.
+const std::vector<PlayedSound>& played_sounds();
+void clear_played_sounds();
+void record_start(PlayedSound sound);
+// Cuts every sound still running that shares `samples` (all when null) at `ms`.
+void record_cut(const std::vector<std::int16_t>* samples, std::uint32_t ms);
+
+// The format of the recording: 16-bit PCM, 44.1 kHz, stereo. Call-outs of
+// other rates are resampled (linear interpolation), mono ones go to both
+// sides, and of more channels the first two are kept.
+constexpr std::uint32_t AUDIO_RATE = 44100;
+constexpr unsigned AUDIO_CHANNELS = 2;
 
 // Mixes everything the sound device played between from_ms and to_ms of the
 // virtual clock and writes it to `path` as a 16-bit PCM WAV. On failure

@@ -1,0 +1,455 @@
+// The Linux stand-in for the call-outs' platform: a buffered RIFF reader that
+// behaves like the Windows multimedia reader where the sound code relies on
+// it, the converter to 16-bit PCM, and a sound device whose buffers play on
+// panelhost's virtual clock and report every play request.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_audio.h"
+#include "platform/posix/posix_host.h"
+#include "platform/posix/wave_decode.h"
+#include "sound/sound_platform.h"
+
+namespace platform {
+
+// ---------------------------------------------------------------------------
+// RIFF reader
+
+struct RiffFile {
+    int fd = -1;
+    // The reader's own I/O buffer, as large as the Windows reader's default.
+    static constexpr std::size_t BUFFER_BYTES = 8192;
+    std::uint8_t buffer[BUFFER_BYTES];
+    long buffer_pos = 0;      // file offset of buffer[0]
+    std::size_t filled = 0;   // bytes read into the buffer
+    std::size_t next = 0;     // the next unconsumed byte
+
+    long position() const { return buffer_pos + static_cast<long>(next); }
+
+    void move_to(long pos) {
+        buffer_pos = pos;
+        filled = 0;
+        next = 0;
+    }
+
+    // Refills the buffer from the current position. False on a read error.
+    bool fill() {
+        buffer_pos = position();
+        next = 0;
+        filled = 0;
+        while (filled < BUFFER_BYTES) {
+            ssize_t n = ::pread(fd, buffer + filled, BUFFER_BYTES - filled, buffer_pos + static_cast<long>(filled));
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            filled += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    long read(void* out, long count) {
+        auto* dst = static_cast<std::uint8_t*>(out);
+        long done = 0;
+        while (done < count) {
+            if (next == filled) {
+                if (!fill())
+                    return -1;
+                if (filled == 0)
+                    break;
+            }
+            std::size_t n = filled - next;
+            if (n > static_cast<std::size_t>(count - done))
+                n = static_cast<std::size_t>(count - done);
+            std::memcpy(dst + done, buffer + next, n);
+            next += n;
+            done += static_cast<long>(n);
+        }
+        return done;
+    }
+};
+
+RiffFile* riff_open(const char* path) {
+    std::string file = posix::resolve_path(path);
+    if (file.empty())
+        return nullptr;
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    auto* f = new (std::nothrow) RiffFile;
+    if (f == nullptr) {
+        ::close(fd);
+        return nullptr;
+    }
+    f->fd = fd;
+    return f;
+}
+
+bool riff_descend(RiffFile* f, RiffChunk* chunk, const RiffChunk* parent, u32 flags) {
+    const u32 wanted_id = chunk->id;
+    const u32 wanted_form = chunk->form_type;
+    const u32 riff = fourcc('R', 'I', 'F', 'F');
+    const u32 list = fourcc('L', 'I', 'S', 'T');
+    // A parent's data runs from its data offset for its size.
+    const long limit = parent != nullptr ? static_cast<long>(parent->data_offset) + static_cast<long>(parent->size) : -1;
+    for (;;) {
+        long at = f->position();
+        if (limit >= 0 && at + 8 > limit)
+            return false;
+        std::uint8_t head[8];
+        if (f->read(head, 8) != 8)
+            return false;
+        std::memcpy(&chunk->id, head, 4);
+        std::memcpy(&chunk->size, head + 4, 4);
+        chunk->data_offset = static_cast<u32>(at + 8);
+        chunk->flags = 0;
+        bool has_form = chunk->id == riff || chunk->id == list;
+        if (has_form) {
+            if (f->read(&chunk->form_type, 4) != 4)
+                return false;
+        }
+        bool found = (flags & RIFF_FIND_RIFF) != 0   ? chunk->id == riff && chunk->form_type == wanted_form
+                     : (flags & RIFF_FIND_CHUNK) != 0 ? chunk->id == wanted_id
+                                                      : true;
+        if (found)
+            return true;
+        // Past this chunk (and its pad byte) to the next one.
+        long skip_to = static_cast<long>(chunk->data_offset) + static_cast<long>(chunk->size) + (chunk->size & 1);
+        f->move_to(skip_to);
+    }
+}
+
+long riff_read(RiffFile* f, void* out, long count) { return count < 0 ? -1 : f->read(out, count); }
+
+bool riff_ascend(RiffFile* f, RiffChunk* chunk) {
+    f->move_to(static_cast<long>(chunk->data_offset) + static_cast<long>(chunk->size) + (chunk->size & 1));
+    return true;
+}
+
+long riff_seek(RiffFile* f, long offset, int origin) {
+    long base = 0;
+    if (origin == 1) {
+        base = f->position();
+    } else if (origin == 2) {
+        off_t end = ::lseek(f->fd, 0, SEEK_END);
+        if (end < 0)
+            return -1;
+        base = static_cast<long>(end);
+    }
+    long pos = base + offset;
+    if (pos < 0)
+        return -1;
+    if (pos != f->position())
+        f->move_to(pos);
+    return pos;
+}
+
+bool riff_get_buffer(RiffFile* f, RiffBuffer* b) {
+    b->next = f->buffer + f->next;
+    b->end_read = f->buffer + f->filled;
+    return true;
+}
+
+bool riff_refill(RiffFile* f, RiffBuffer* b) {
+    if (b->next < f->buffer || b->next > f->buffer + f->filled)
+        return false;
+    f->next = static_cast<std::size_t>(b->next - f->buffer);
+    if (!f->fill())
+        return false;
+    return riff_get_buffer(f, b);
+}
+
+bool riff_set_buffer(RiffFile* f, const RiffBuffer* b) {
+    if (b->next < f->buffer || b->next > f->buffer + f->filled)
+        return false;
+    f->next = static_cast<std::size_t>(b->next - f->buffer);
+    return true;
+}
+
+void riff_close(RiffFile* f) {
+    if (f == nullptr)
+        return;
+    ::close(f->fd);
+    delete f;
+}
+
+// ---------------------------------------------------------------------------
+// Converter
+
+struct Converter {
+    posix::DecodePlan plan;
+};
+
+struct ConvertHeader {
+    u8* source;
+    u32 source_length;
+    u8* target;
+    u32 target_length;
+    u32 target_used;
+    bool prepared;
+};
+
+Converter* convert_open(const WaveFormat* source, const WaveFormat* target) {
+    if (target->format_tag != WAVE_TAG_PCM || target->bits_per_sample != 16 || target->channels != source->channels ||
+        target->samples_per_sec != source->samples_per_sec)
+        return nullptr;
+    auto* c = new (std::nothrow) Converter;
+    if (c == nullptr)
+        return nullptr;
+    if (!posix::plan_decode(source, &c->plan, nullptr)) {
+        delete c;
+        return nullptr;
+    }
+    return c;
+}
+
+bool convert_size(Converter* c, u32 source_bytes, u32* target_bytes) {
+    std::uint64_t n = posix::decoded_bytes(c->plan, source_bytes);
+    // Nothing to convert, or more than a 32-bit size can say.
+    if (n == 0 || n > 0xFFFFFFFFu)
+        return false;
+    *target_bytes = static_cast<u32>(n);
+    return true;
+}
+
+ConvertHeader* convert_header_create(u8* source, u32 source_length, u8* target, u32 target_length) {
+    auto* h = new (std::nothrow) ConvertHeader{};
+    if (h == nullptr)
+        return nullptr;
+    h->source = source;
+    h->source_length = source_length;
+    h->target = target;
+    h->target_length = target_length;
+    return h;
+}
+
+bool convert_prepare(Converter*, ConvertHeader* h) {
+    if (h->prepared || h->source == nullptr || h->target == nullptr)
+        return false;
+    h->prepared = true;
+    return true;
+}
+
+bool convert_run(Converter* c, ConvertHeader* h) {
+    if (!h->prepared)
+        return false;
+    std::uint64_t need = posix::decoded_bytes(c->plan, h->source_length);
+    if (need > h->target_length)
+        return false;
+    if (!posix::decode(c->plan, h->source, h->source_length, reinterpret_cast<std::int16_t*>(h->target)))
+        return false;
+    h->target_used = static_cast<u32>(need);
+    return true;
+}
+
+u32 convert_target_used(const ConvertHeader* h) { return h->target_used; }
+void convert_set_source_length(ConvertHeader* h, u32 source_length) { h->source_length = source_length; }
+
+bool convert_unprepare(Converter*, ConvertHeader* h) {
+    if (!h->prepared)
+        return false;
+    h->prepared = false;
+    return true;
+}
+
+bool convert_close(Converter* c) {
+    delete c;
+    return true;
+}
+
+void convert_header_free(ConvertHeader* h) { delete h; }
+
+// ---------------------------------------------------------------------------
+// Sound device
+
+struct SoundDevice {
+    void* window = nullptr;
+    std::vector<DeviceBuffer*> buffers;
+};
+
+struct DeviceBuffer {
+    SoundDevice* device = nullptr;
+    std::shared_ptr<std::vector<std::int16_t>> samples;
+    std::vector<u8> bytes;   // what a lock hands out
+    WaveFormat format{};
+    std::string label;
+    s32 volume = 0;          // the buffer's volume: full until a valid one is set
+    s32 asked_volume = 0;    // the last volume asked for, valid or not
+    bool started = false;
+    bool looping = false;
+    std::uint32_t start_ms = 0;
+
+    std::uint64_t frames() const { return samples->size() / format.channels; }
+
+    // Still sounding at `now`: looping, or fewer milliseconds since its start
+    // than its length.
+    bool playing(std::uint32_t now) const {
+        if (!started)
+            return false;
+        if (looping)
+            return true;
+        std::uint64_t elapsed = static_cast<std::uint32_t>(now - start_ms);
+        return elapsed * format.samples_per_sec < frames() * 1000;
+    }
+};
+
+namespace {
+SoundDevice* the_device = nullptr;
+}
+
+SoundDevice* device_create() {
+    // One device at a time, as on a machine with one audio output.
+    if (the_device != nullptr)
+        return nullptr;
+    the_device = new (std::nothrow) SoundDevice;
+    if (the_device != nullptr)
+        posix::clear_played_sounds();
+    return the_device;
+}
+
+bool device_set_cooperative_level(SoundDevice* device, void* window, u32 level) {
+    if (device == nullptr || window == nullptr || level < 1 || level > 3)
+        return false;
+    device->window = window;
+    return true;
+}
+
+void device_release(SoundDevice* device) {
+    if (device == nullptr)
+        return;
+    // Buffers outlive nothing: whatever still plays stops with the device.
+    for (DeviceBuffer* b : device->buffers)
+        b->device = nullptr;
+    posix::record_cut(nullptr, posix::get_time_ms());
+    if (device == the_device)
+        the_device = nullptr;
+    delete device;
+}
+
+DeviceBuffer* device_create_buffer(SoundDevice* device, const BufferDescription* d) {
+    if (device == nullptr || d == nullptr || d->format == nullptr || d->size != sizeof(BufferDescription))
+        return nullptr;
+    const WaveFormat& f = *d->format;
+    // The mixer takes 16-bit PCM, which is all the sound code hands it.
+    if (f.format_tag != WAVE_TAG_PCM || f.bits_per_sample != 16 || f.channels == 0 || f.samples_per_sec == 0 ||
+        f.block_align != f.channels * 2)
+        return nullptr;
+    // The smallest buffer a device takes, and whole frames.
+    if (d->buffer_bytes < 4 || d->buffer_bytes % f.block_align != 0)
+        return nullptr;
+    auto* b = new (std::nothrow) DeviceBuffer;
+    if (b == nullptr)
+        return nullptr;
+    try {
+        b->bytes.assign(d->buffer_bytes, 0);
+        b->samples = std::make_shared<std::vector<std::int16_t>>(d->buffer_bytes / 2, 0);
+    } catch (const std::bad_alloc&) {
+        delete b;
+        return nullptr;
+    }
+    b->device = device;
+    b->format = f;
+    device->buffers.push_back(b);
+    return b;
+}
+
+bool buffer_lock(DeviceBuffer* b, u32 offset, u32 bytes, void** r1, u32* n1, void** r2, u32* n2, u32) {
+    if (offset >= b->bytes.size() || bytes > b->bytes.size())
+        return false;
+    // A static buffer wraps round: what does not fit after `offset` comes
+    // from its start.
+    u32 first = static_cast<u32>(b->bytes.size()) - offset;
+    if (first > bytes)
+        first = bytes;
+    *r1 = b->bytes.data() + offset;
+    *n1 = first;
+    if (r2 != nullptr && n2 != nullptr) {
+        *r2 = bytes > first ? b->bytes.data() : nullptr;
+        *n2 = bytes - first;
+    }
+    return true;
+}
+
+bool buffer_unlock(DeviceBuffer* b, void*, u32, void*, u32) {
+    // A sound already playing keeps the samples it started with.
+    auto fresh = std::make_shared<std::vector<std::int16_t>>(b->bytes.size() / 2);
+    std::memcpy(fresh->data(), b->bytes.data(), fresh->size() * 2);
+    b->samples = std::move(fresh);
+    return true;
+}
+
+bool buffer_set_volume(DeviceBuffer* b, s32 volume) {
+    b->asked_volume = volume;
+    if (volume < -10000 || volume > 0)
+        return false;
+    b->volume = volume;
+    return true;
+}
+
+bool buffer_play(DeviceBuffer* b, u32, u32, u32 flags) {
+    const std::uint32_t now = posix::get_time_ms();
+    const bool loop = (flags & PLAY_LOOPING) != 0;
+    if (b->device == nullptr) {
+        posix::report_play({b->label, b->asked_volume, loop ? 1 : 0, "silent"});
+        return false;
+    }
+    if (b->playing(now)) {
+        // A looping request on a one-shot sound turns it into a loop, as the
+        // device would; the sound is not restarted.
+        b->looping = b->looping || loop;
+        posix::report_play({b->label, b->asked_volume, loop ? 1 : 0, "playing on"});
+        return true;
+    }
+    b->started = true;
+    b->looping = loop;
+    b->start_ms = now;
+    posix::PlayedSound s;
+    s.sound = b->label;
+    s.samples = b->samples;
+    s.channels = b->format.channels;
+    s.rate = b->format.samples_per_sec;
+    s.start_ms = now;
+    s.loop = loop;
+    s.volume = b->volume;
+    posix::record_start(std::move(s));
+    posix::report_play({b->label, b->asked_volume, loop ? 1 : 0, "started"});
+    return true;
+}
+
+void buffer_release(DeviceBuffer* b) {
+    if (b == nullptr)
+        return;
+    if (b->playing(posix::get_time_ms()))
+        posix::record_cut(b->samples.get(), posix::get_time_ms());
+    if (b->device != nullptr) {
+        auto& list = b->device->buffers;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i] == b) {
+                list.erase(list.begin() + static_cast<long>(i));
+                break;
+            }
+        }
+    }
+    delete b;
+}
+
+}  // namespace platform
+
+void* platform::posix::sound_device_window() { return the_device != nullptr ? the_device->window : nullptr; }
+
+namespace platform {
+
+void buffer_label(DeviceBuffer* b, const char* name) { b->label = name != nullptr ? name : ""; }
+
+void sound_silent(const char* name, s32 volume, int loop) {
+    posix::report_play({name != nullptr ? name : "", volume, loop != 0 ? 1 : 0, "silent"});
+}
+
+}  // namespace platform
