@@ -122,6 +122,7 @@ void decode_ima_block(const DecodePlan& plan, const std::uint8_t* block, std::in
 
 // Microsoft ADPCM: how each code scales the step.
 const int ms_adapt[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230};
+constexpr int max_ms_delta = 0x7FFFFFFF / 768;
 
 // One Microsoft ADPCM block: per channel a predictor number, then per channel
 // the step, the latest sample and the one before it (16 bits each); the
@@ -148,13 +149,19 @@ bool decode_ms_block(const DecodePlan& plan, const std::uint8_t* block, std::int
         unsigned c = n % ch;
         int code = (n & 1) == 0 ? data[n / 2] >> 4 : data[n / 2] & 0x0F;
         int signed_code = code >= 8 ? code - 16 : code;
-        int predicted = (s1[c] * c1[c] + s2[c] * c2[c]) / 256;
-        int sample = clamp16(predicted + signed_code * delta[c]);
+        // The prediction and the step scale by 1/256 rounding down (an
+        // arithmetic shift), as the reference decoder does.
+        int predicted = static_cast<int>((std::int64_t(s1[c]) * c1[c] + std::int64_t(s2[c]) * c2[c]) >> 8);
+        int sample = clamp16(static_cast<int>(std::int64_t(predicted) + std::int64_t(signed_code) * delta[c]));
         s2[c] = s1[c];
         s1[c] = sample;
-        delta[c] = (ms_adapt[code] * delta[c]) / 256;
+        delta[c] = (ms_adapt[code] * delta[c]) >> 8;
+        // A step below 16 stops adapting; one above what the next scaling
+        // can hold only comes from a damaged block and is held there.
         if (delta[c] < 16)
             delta[c] = 16;
+        else if (delta[c] > max_ms_delta)
+            delta[c] = max_ms_delta;
         out[2 * ch + n] = static_cast<std::int16_t>(sample);
     }
     return true;

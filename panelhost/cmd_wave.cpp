@@ -1,0 +1,265 @@
+// panelhost wave: loads a WAV file exactly as the module loads its call-outs
+// and tells what came of it; for a file that does not load, why.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "panelhost/commands.h"
+#include "platform/posix/posix_host.h"
+#include "platform/posix/wave_decode.h"
+#include "sound/sound.h"
+
+namespace {
+
+const char* usage =
+    "usage: panelhost wave FILE.wav [--json] [--pcm OUT.raw]\n\n"
+    "Loads FILE.wav the way the module loads its call-outs (the RIFF reader and\n"
+    "the converter to 16-bit PCM of the same channels and rate) and prints\n"
+    "whether it loaded, the source and target formats, and the converted length\n"
+    "in bytes and seconds. A file that does not load is explained: the module\n"
+    "itself would stay silent.\n\n"
+    "  --json         one JSON document instead of text\n"
+    "  --pcm OUT.raw  write the converted samples (16-bit little-endian,\n"
+    "                 channels interleaved, no header) to OUT.raw\n\n"
+    "Encodings: PCM 8, 16, 24, 32 bit; IEEE float 32, 64 bit; A-law; mu-law;\n"
+    "IMA ADPCM; Microsoft ADPCM; extensible PCM or float.\n\n"
+    "Exit status: 0 loaded, 1 does not load, 2 bad command line or OUT.raw not written.\n";
+
+std::string fourcc_text(u32 v) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) {
+        char c = static_cast<char>((v >> (8 * i)) & 0xFF);
+        s += (c >= 32 && c < 127) ? c : '?';
+    }
+    return s;
+}
+
+// What the file holds, as far as the loader's steps get, and the first step
+// that fails, in plain words. The same reader the module uses.
+struct Diagnosis {
+    bool readable = false;
+    std::vector<std::uint8_t> format;   // the source format record with its extra data
+    std::string reason;                 // empty when every step passes
+    u32 data_bytes = 0;
+    const WaveFormat* source() const {
+        return format.size() >= sizeof(WaveFormat) ? reinterpret_cast<const WaveFormat*>(format.data()) : nullptr;
+    }
+};
+
+Diagnosis diagnose(const char* path) {
+    Diagnosis d;
+    platform::RiffFile* f = platform::riff_open(path);
+    if (f == nullptr) {
+        d.reason = std::string("cannot open the file: ") + std::strerror(errno);
+        return d;
+    }
+    struct Closer {
+        platform::RiffFile* f;
+        ~Closer() { platform::riff_close(f); }
+    } closer{f};
+    d.readable = true;
+
+    platform::RiffChunk riff{};
+    riff.form_type = fourcc('W', 'A', 'V', 'E');
+    platform::riff_descend(f, &riff, nullptr, platform::RIFF_FIND_RIFF);
+    if (riff.id != fourcc('R', 'I', 'F', 'F') || riff.form_type != fourcc('W', 'A', 'V', 'E')) {
+        d.reason = riff.id == 0 ? "not a RIFF WAVE file: it is shorter than a chunk header"
+                   : riff.id == fourcc('R', 'I', 'F', 'F')
+                       ? "not a RIFF WAVE file: its RIFF form is \"" + fourcc_text(riff.form_type) + "\""
+                       : "not a RIFF WAVE file: it starts with \"" + fourcc_text(riff.id) + "\", not \"RIFF\"";
+        return d;
+    }
+    platform::RiffChunk fmt{};
+    fmt.id = fourcc('f', 'm', 't', ' ');
+    if (!platform::riff_descend(f, &fmt, &riff, platform::RIFF_FIND_CHUNK)) {
+        d.reason = "no \"fmt \" chunk in the RIFF WAVE chunk";
+        return d;
+    }
+    d.format.assign(sizeof(WaveFormat), 0);
+    if (platform::riff_read(f, d.format.data(), 16) != 16) {
+        d.format.clear();
+        d.reason = "the file ends inside the format (\"fmt \" needs 16 bytes)";
+        return d;
+    }
+    auto* wf = reinterpret_cast<WaveFormat*>(d.format.data());
+    u16 extra = 0;
+    if (wf->format_tag != WAVE_TAG_PCM) {
+        if (platform::riff_read(f, &extra, 2) != 2) {
+            d.reason = "the file ends before the format's extra-size field (non-PCM formats have one)";
+            return d;
+        }
+        d.format.resize(sizeof(WaveFormat) + extra);
+        wf = reinterpret_cast<WaveFormat*>(d.format.data());
+        wf->extra_size = extra;
+        if (extra > 0 && platform::riff_read(f, d.format.data() + sizeof(WaveFormat), extra) != extra) {
+            d.reason = "the format's " + std::to_string(extra) + " bytes of extra data run past the end of the file";
+            if (fmt.size < 18)
+                d.reason += " (the \"fmt \" chunk is " + std::to_string(fmt.size) +
+                            " bytes, so the extra-size field was read from what follows it)";
+            return d;
+        }
+    }
+    platform::riff_ascend(f, &fmt);
+    platform::RiffChunk data{};
+    data.id = fourcc('d', 'a', 't', 'a');
+    if (!platform::riff_descend(f, &data, &riff, platform::RIFF_FIND_CHUNK)) {
+        d.reason = "no \"data\" chunk after the format";
+        return d;
+    }
+    d.data_bytes = data.size;
+    if (wf->block_align == 0) {
+        d.reason = "the format's block align is 0";
+        return d;
+    }
+    long here = platform::riff_seek(f, 0, 1);
+    long end = platform::riff_seek(f, 0, 2);
+    if (here >= 0 && end >= here && data.size > static_cast<unsigned long>(end - here)) {
+        d.reason = "the \"data\" chunk claims " + std::to_string(data.size) + " bytes, the file holds " +
+                   std::to_string(end - here) + " after its header";
+        return d;
+    }
+    platform::posix::DecodePlan plan;
+    std::string why;
+    if (!platform::posix::plan_decode(wf, &plan, &why)) {
+        d.reason = "cannot convert: " + why;
+        return d;
+    }
+    if (data.size / wf->block_align == 0) {
+        d.reason = "the \"data\" chunk (" + std::to_string(data.size) + " bytes) holds no whole block of " +
+                   std::to_string(wf->block_align) + " bytes";
+        return d;
+    }
+    if (platform::posix::decoded_bytes(plan, data.size / wf->block_align * wf->block_align) > 0xFFFFFFFFull) {
+        d.reason = "the converted samples would exceed 4 GiB";
+        return d;
+    }
+    return d;
+}
+
+nlohmann::json format_json(const WaveFormat& f, bool with_extra) {
+    nlohmann::json j = {{"format_tag", f.format_tag},
+                        {"encoding", platform::posix::encoding_name(f.format_tag)},
+                        {"channels", f.channels},
+                        {"samples_per_sec", f.samples_per_sec},
+                        {"avg_bytes_per_sec", f.avg_bytes_per_sec},
+                        {"block_align", f.block_align},
+                        {"bits_per_sample", f.bits_per_sample}};
+    if (with_extra)
+        j["extra_size"] = f.extra_size;
+    return j;
+}
+
+std::string format_text(const WaveFormat& f) {
+    return platform::posix::encoding_name(f.format_tag) + ", " + std::to_string(f.channels) + " channel" +
+           (f.channels == 1 ? "" : "s") + ", " + std::to_string(f.samples_per_sec) + " Hz, " +
+           std::to_string(f.bits_per_sample) + " bits, block align " + std::to_string(f.block_align) + ", " +
+           std::to_string(f.avg_bytes_per_sec) + " bytes/s";
+}
+
+bool write_pcm(const std::string& out, const SoundBuffer& s, std::string* error) {
+    std::string partial = out + ".partial";
+    std::FILE* f = std::fopen(partial.c_str(), "wb");
+    if (f == nullptr) {
+        *error = out + ": cannot write: " + std::strerror(errno);
+        return false;
+    }
+    bool ok = s.data_size == 0 || std::fwrite(s.sample_data, 1, s.data_size, f) == s.data_size;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(partial.c_str(), out.c_str()) != 0) {
+        *error = out + ": cannot write: " + std::strerror(errno);
+        std::remove(partial.c_str());
+        return false;
+    }
+    return true;
+}
+
+int run_wave(int argc, char** argv) {
+    bool json = false;
+    std::string file, pcm;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--json") == 0) {
+            json = true;
+        } else if (std::strcmp(argv[i], "--pcm") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "panelhost wave: --pcm needs a file name\n\n%s", usage);
+                return 2;
+            }
+            pcm = argv[++i];
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            std::fprintf(stderr, "panelhost wave: unknown option '%s'\n\n%s", argv[i], usage);
+            return 2;
+        } else if (file.empty()) {
+            file = argv[i];
+        } else {
+            std::fprintf(stderr, "panelhost wave: one file at a time ('%s' and '%s')\n\n%s", file.c_str(), argv[i],
+                         usage);
+            return 2;
+        }
+    }
+    if (file.empty()) {
+        std::fprintf(stderr, "panelhost wave: which file? Give the path of a .wav file\n\n%s", usage);
+        return 2;
+    }
+
+    // Paths are taken as they are given here, from the current folder.
+    platform::posix::set_sim_root(".");
+    Diagnosis d = diagnose(file.c_str());
+    SoundBuffer sound(file.c_str());   // no sound device: the samples are loaded, no buffer is made
+    std::string reason = d.reason;
+    if (!sound.loaded && reason.empty())
+        reason = "the converter could not decode the samples (a damaged block)";
+    if (sound.loaded && !reason.empty())
+        reason.clear();   // the loader succeeded where the explanation saw trouble: trust the loader
+
+    const WaveFormat& target = sound.wave_format;
+    const double seconds =
+        sound.loaded && target.avg_bytes_per_sec > 0 ? double(sound.data_size) / target.avg_bytes_per_sec : 0.0;
+    if (json) {
+        nlohmann::json j = {{"file", file}, {"loaded", sound.loaded == 1}};
+        if (const WaveFormat* src = d.source())
+            j["source"] = format_json(*src, src->format_tag != WAVE_TAG_PCM);
+        if (sound.loaded) {
+            j["target"] = format_json(target, false);
+            j["bytes"] = sound.data_size;
+            j["seconds"] = seconds;
+        } else {
+            j["reason"] = reason;
+        }
+        std::cout << j.dump(1) << "\n";
+    } else if (sound.loaded) {
+        std::printf("%s: loaded\n", file.c_str());
+        if (const WaveFormat* src = d.source())
+            std::printf("  source: %s\n", format_text(*src).c_str());
+        std::printf("  target: %s\n", format_text(target).c_str());
+        std::printf("  converted: %u bytes, %.3f s\n", sound.data_size, seconds);
+    } else {
+        std::printf("%s: does not load: %s\n", file.c_str(), reason.c_str());
+        if (const WaveFormat* src = d.source())
+            std::printf("  source: %s\n", format_text(*src).c_str());
+    }
+
+    if (!sound.loaded) {
+        if (!pcm.empty())
+            std::fprintf(stderr, "panelhost wave: %s not written: nothing was converted\n", pcm.c_str());
+        return 1;
+    }
+    if (!pcm.empty()) {
+        std::string error;
+        if (!write_pcm(pcm, sound, &error)) {
+            std::fprintf(stderr, "panelhost wave: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    return 0;
+}
+
+panelhost::Register reg{"wave", "load a WAV file as the module would and show the result", run_wave};
+
+}  // namespace
