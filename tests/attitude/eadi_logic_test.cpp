@@ -3,6 +3,7 @@
 // alert with its blink pattern on the clock.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "tests/attitude/attitude_fixture.h"
@@ -312,6 +313,32 @@ TEST(EadiDhAlert, DarkAtStartAndAcrossTheClockWrap) {
     bed.frame(start + 3600);
     EXPECT_FALSE(dh_lit(bed));
     EXPECT_EQ(bed.global<int>("dh_blink_running"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EadiRadioAltitude, IsWhatTheGpwsWarnsOn) {
+    // 500 ft above the ground sinking at 4000 ft/min, gear and flaps down:
+    // the GPWS calls PULL UP only from the height the EADI publishes. The GPWS
+    // is updated first, so it hears the EADI's value of the frame before.
+    auto fly = [](TestBed& bed) {
+        set_radio_altitude(bed, 500);
+        bed.set(VAR_VERTICAL_SPEED, -4000 * 0.3048 * 256 / 60).set(VAR_AIRSPEED, 140);
+        bed.set(VAR_LEFT_GEAR, 16383).set(VAR_FLAPS, 16383);
+        bed.frame(1000);
+        bed.frame(1055);
+    };
+    {
+        TestBed both({"GPWS", "EADI"});
+        fly(both);
+        EXPECT_EQ(both.sounds(), std::vector<std::string>{"pullup"});
+    }
+    // Without the EADI nobody publishes a height: the GPWS stays silent.
+    TestBed gpws_alone({"GPWS"});
+    fly(gpws_alone);
+    EXPECT_TRUE(gpws_alone.sounds().empty());
 }
 
 }  // namespace
