@@ -62,16 +62,29 @@ int HOSTCALL ap1_alt_inc1000_mouse(MousePoint*, u32) { return step_preselect(100
 // ---------------------------------------------------------------------------
 // Gauge callback
 
+namespace {
+
+// Registered and looked up in this order. The altitude record is the EADI's
+// too; each gauge refreshes it before reading it.
+MODULE_VAR* const ap1_records[] = {
+    &ap_hold_engaged_var,   // 0x6c
+    &altitude_var,          // 0x4a
+    &ap_altitude_set_var,   // 0x6d
+    &ap_heading_bug_var,    // 0x6b
+    &ap_vs_set_var,         // 0x78
+    &ap_speed_var,          // 0x340
+};
+
+}  // namespace
+
 void HOSTCALL ap1_gauge_cb(GaugeHeader*, s32 service, u32) {
-    MODULE_VAR* records[] = {&ap_hold_engaged_var, &altitude_var,  &ap_altitude_set_var,
-                             &ap_heading_bug_var,  &ap_vs_set_var, &ap_speed_var};
     switch (service) {
     case SERVICE_INSTALL:
-        for (MODULE_VAR* v : records)
+        for (MODULE_VAR* v : ap1_records)
             initialize_var(*v);
         break;
     case SERVICE_PRE_UPDATE:
-        for (MODULE_VAR* v : records)
+        for (MODULE_VAR* v : ap1_records)
             lookup_var(*v);
         ap_update_vertical_modes();
         ap_sync_heading_target();

@@ -120,6 +120,7 @@ public:
         return *this;
     }
 
+    using TestBed::host;
     AutopilotBed& host(const HostAutopilot& h) {
         set(VAR_HOLD, h.hold).set(VAR_ALTITUDE, h.altitude).set(VAR_VS, h.vs).set(VAR_SPEED, h.speed);
         set(VAR_HEADING, h.heading).set(VAR_ALT_SET, h.alt_set);

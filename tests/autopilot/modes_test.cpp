@@ -319,3 +319,13 @@ TEST(AltSel, ModesAreNeverBothEngaged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Ap1GaugeCallback, RegistersItsSixVariablesInOrder) {
+    AutopilotBed bed;
+    EXPECT_EQ(bed.host().bound_ids(),
+              (std::vector<u32>{VAR_HOLD, VAR_ALTITUDE, VAR_ALT_SET, VAR_HEADING, VAR_VS, VAR_SPEED}));
+}
+
+}  // namespace
