@@ -4,6 +4,8 @@
 // disconnect warning in the trace.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -28,8 +30,13 @@ struct Outcome {
 
 std::string shell_quote(const std::string& s) { return "'" + s + "'"; }
 
+// A file name of this test process's own: ctest runs tests side by side.
+std::string temp_file(const std::string& name) {
+    return ::testing::TempDir() + "autopilot_" + std::to_string(::getpid()) + "_" + name;
+}
+
 Outcome panelhost(const std::string& args) {
-    std::string out_file = ::testing::TempDir() + "autopilot_panelhost.out";
+    std::string out_file = temp_file("panelhost.out");
     std::string cmd = shell_quote(PANELHOST_PATH) + " " + args + " >" + shell_quote(out_file) + " 2>&1";
     Outcome r;
     r.status = std::system(cmd.c_str());
@@ -37,6 +44,7 @@ Outcome panelhost(const std::string& args) {
     std::stringstream s;
     s << in.rdbuf();
     r.output = s.str();
+    std::remove(out_file.c_str());
     return r;
 }
 
@@ -141,12 +149,13 @@ TEST(Panelhost, ListsTheAutopilotPanels) {
 
 TEST(Panelhost, DemoAltSelStory) {
     const std::string scenario = std::string(COCKPIT_SOURCE_DIR) + "/scenarios/demo/30-autopilot.json";
-    const std::string trace = ::testing::TempDir() + "autopilot_demo.jsonl";
+    const std::string trace = temp_file("demo.jsonl");
     std::remove(trace.c_str());
     Outcome r = panelhost("run " + shell_quote(scenario) + " --trace " + shell_quote(trace) + " --module " +
                       shell_quote(COCKPIT_MODULE_PATH));
     ASSERT_EQ(r.status, 0) << r.output;
     std::vector<json> lines = read_trace(trace);
+    std::remove(trace.c_str());
     ASSERT_FALSE(lines.empty());
 
     std::vector<Key> sent;
