@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -160,6 +161,11 @@ struct Services {
 
     static void HOSTCALL initialize_var(MODULE_VAR* v) {
         Host* h = the_host;
+        if (h->installing_ != nullptr) {
+            auto& mine = h->bound_by_gauge_[h->installing_];
+            if (std::find(mine.begin(), mine.end(), v->id) == mine.end())
+                mine.push_back(v->id);
+        }
         for (u32 id : h->bound_ids_)
             if (id == v->id)
                 return;
@@ -271,7 +277,9 @@ void Host::install(const std::string& name) {
         if (e->kind == ELEMENT_STRING) {
             auto* s = as<StringElement>(e);
             auto& buf = text_buffers_[e];
-            buf.assign(static_cast<std::size_t>(s->char_count) + 1, '\0');
+            std::size_t size = static_cast<std::size_t>(s->char_count) + 1;
+            buf.assign(size + TEXT_GUARD, TEXT_GUARD_FILL);
+            std::fill(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(size), '\0');
             s->text = buf.data();
         }
     }
@@ -281,9 +289,32 @@ void Host::install(const std::string& name) {
         g->install(nullptr);
     if (g->initialize != nullptr)
         g->initialize();
-    if (g->callback != nullptr)
+    if (g->callback != nullptr) {
+        installing_ = g;
         g->callback(g, SERVICE_INSTALL, 0);
+        installing_ = nullptr;
+    }
     installed_.push_back(g);
+}
+
+std::vector<u32> Host::bound_ids(const std::string& name) const {
+    auto it = bound_by_gauge_.find(gauge(name));
+    return it == bound_by_gauge_.end() ? std::vector<u32>{} : it->second;
+}
+
+bool Host::text_intact(const ElementHeader* e) const {
+    auto it = text_buffers_.find(const_cast<ElementHeader*>(e));
+    if (it == text_buffers_.end())
+        return true;
+    const auto* s = reinterpret_cast<const StringElement*>(e);
+    const std::vector<char>& buf = it->second;
+    std::size_t size = static_cast<std::size_t>(s->char_count) + 1;
+    if (s->text != buf.data() || ::strnlen(buf.data(), size) >= size)
+        return false;
+    for (std::size_t i = size; i < buf.size(); ++i)
+        if (buf[i] != TEXT_GUARD_FILL)
+            return false;
+    return true;
 }
 
 void Host::set_clock(u32 ms) { platform::posix::set_time_ms(ms); }

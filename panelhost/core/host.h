@@ -165,6 +165,16 @@ public:
 
     // Ids the module bound with initialize_var, in first-seen order.
     const std::vector<u32>& bound_ids() const { return bound_ids_; }
+    // Ids one gauge's callback bound when it was installed, in its order.
+    std::vector<u32> bound_ids(const std::string& gauge) const;
+
+    // Whether the module kept a string element's text inside its buffer: the
+    // text ends within char_count characters and the guard bytes the host
+    // keeps after the buffer are untouched. True for other elements.
+    bool text_intact(const ElementHeader* e) const;
+    // Guard bytes after every string buffer, and their fill.
+    static constexpr std::size_t TEXT_GUARD = 16;
+    static constexpr char TEXT_GUARD_FILL = '\xA5';
 
     // Called for every key event the module or an area sends (after it is
     // recorded); a flight model may answer it by setting variables.
@@ -189,6 +199,8 @@ private:
     std::map<ElementHeader*, std::vector<char>> text_buffers_;
     std::vector<KeyEvent> pending_keys_;
     std::vector<u32> bound_ids_;
+    std::map<const GaugeHeader*, std::vector<u32>> bound_by_gauge_;
+    GaugeHeader* installing_ = nullptr;
     bool started_ = false;
     bool stopped_ = false;
     u32 frame_count_ = 0;

@@ -1,0 +1,236 @@
+// panelhost run: flies a scenario on the virtual clock and writes its trace
+// (and, with --audio, what the sound device played).
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "panelhost/commands.h"
+#include "panelhost/core/host.h"
+#include "panelhost/core/runner.h"
+#include "panelhost/core/scenario.h"
+#include "platform/posix/posix_audio.h"
+#include "platform/posix/posix_host.h"
+
+namespace {
+
+struct RunOptions {
+    std::string scenario;
+    std::string trace;   // empty: standard output
+    std::string module = panelhost::default_module_path();
+    std::string audio;
+    std::string sim_root = COCKPIT_SIM_ROOT;
+};
+
+// The command's options, one entry each: add a line here to add an option.
+struct Option {
+    const char* name;
+    const char* value;   // the value's placeholder in --help, or null for a flag
+    const char* help;
+    std::function<void(RunOptions&, const char* value)> set;
+};
+
+const std::vector<Option>& options() {
+    static const std::vector<Option> list = {
+        {"--trace", "FILE", "write the trace (JSON Lines) to FILE instead of standard output",
+         [](RunOptions& o, const char* v) { o.trace = v; }},
+        {"--module", "PATH", "the module library (default: the one built beside panelhost)",
+         [](RunOptions& o, const char* v) { o.module = v; }},
+        {"--audio", "FILE", "write everything the sound device played to FILE (16-bit PCM WAV)",
+         [](RunOptions& o, const char* v) { o.audio = v; }},
+        {"--sim-root", "DIR", "the simulator's working folder, where the module finds gauges\\KORVANEL\\*.wav\n"
+                              "                  (default: the folder the build produces)",
+         [](RunOptions& o, const char* v) { o.sim_root = v; }},
+    };
+    return list;
+}
+
+std::string usage() {
+    std::string u =
+        "usage: panelhost run SCENARIO.json [options]\n\n"
+        "Loads the module as the simulator does, sets up the host window and the\n"
+        "scenario's variables, starts the module, installs the gauges and plays the\n"
+        "scenario's steps (frames, vars, click, hold, wait_ms) on a virtual clock.\n"
+        "Writes one trace line per frame and per click or hold; the README describes\n"
+        "both formats. The whole scenario is checked before anything runs.\n\noptions:\n";
+    for (const auto& o : options()) {
+        std::string left = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
+        char line[512];
+        std::snprintf(line, sizeof line, "  %-15s %s\n", left.c_str(), o.help);
+        u += line;
+    }
+    u += "  --help          this text\n\n"
+         "Exit status: 0 when the scenario ran; 2 for a bad command line, scenario or\n"
+         "module (nothing runs); 1 when running or writing the outputs failed.\n";
+    return u;
+}
+
+// An output written beside its final name and renamed into place once
+// complete, so an interrupted run never leaves a file that looks finished.
+struct PendingFile {
+    std::string final_path;
+    std::string temp_path;
+    std::FILE* f = nullptr;
+
+    bool open(const std::string& path, bool binary, std::string* error) {
+        final_path = path;
+        temp_path = path + ".partial-" + std::to_string(::getpid());
+        f = std::fopen(temp_path.c_str(), binary ? "wb" : "w");
+        if (f == nullptr) {
+            *error = path + ": cannot write: " + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+    bool commit(std::string* error) {
+        bool ok = true;
+        if (f != nullptr) {
+            ok = std::fflush(f) == 0 && !std::ferror(f);
+            ok = std::fclose(f) == 0 && ok;
+            f = nullptr;
+        }
+        if (ok && std::rename(temp_path.c_str(), final_path.c_str()) != 0)
+            ok = false;
+        if (!ok) {
+            *error = final_path + ": cannot write: " + std::strerror(errno);
+            std::remove(temp_path.c_str());
+        }
+        temp_path.clear();
+        return ok;
+    }
+    ~PendingFile() {
+        if (f != nullptr)
+            std::fclose(f);
+        if (!temp_path.empty())
+            std::remove(temp_path.c_str());
+    }
+};
+
+int fail(int code, const std::string& message) {
+    std::fprintf(stderr, "panelhost run: %s\n", message.c_str());
+    return code;
+}
+
+int run(int argc, char** argv) {
+    RunOptions opt;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            std::fputs(usage().c_str(), stdout);
+            return 0;
+        }
+        const Option* match = nullptr;
+        for (const auto& o : options())
+            if (std::strcmp(a, o.name) == 0)
+                match = &o;
+        if (match != nullptr) {
+            if (match->value != nullptr && i + 1 >= argc)
+                return fail(2, std::string(a) + " needs a value (" + match->value + "); see 'panelhost run --help'");
+            match->set(opt, match->value != nullptr ? argv[++i] : nullptr);
+        } else if (a[0] == '-' && a[1] != '\0') {
+            return fail(2, std::string("unknown option '") + a + "'; see 'panelhost run --help'");
+        } else if (opt.scenario.empty()) {
+            opt.scenario = a;
+        } else {
+            return fail(2, std::string("one scenario at a time; '") + a + "' is a second one");
+        }
+    }
+    if (opt.scenario.empty())
+        return fail(2, "no scenario given\n\n" + usage());
+
+    // Everything is checked before anything runs.
+    panelhost::Scenario scenario;
+    try {
+        scenario = panelhost::load_scenario(opt.scenario);
+    } catch (const panelhost::ScenarioError& e) {
+        return fail(2, e.what());
+    }
+    std::uint64_t span = panelhost::scenario_span_ms(scenario);
+    if (!opt.audio.empty() && span > 0xFFFFFFFFull)
+        return fail(2, opt.scenario + ": the scenario covers " + std::to_string(span) +
+                           " ms, more than the 32-bit clock holds; --audio cannot record it");
+    platform::posix::set_sim_root(opt.sim_root);
+    try {
+        panelhost::Host host(panelhost::load_module(opt.module));
+        try {
+            panelhost::check_scenario(scenario, host);
+        } catch (const panelhost::ScenarioError& e) {
+            return fail(2, e.what());
+        }
+        for (const auto& w : scenario.warnings)
+            std::fprintf(stderr, "panelhost run: warning: %s\n", w.c_str());
+
+        std::string error;
+        PendingFile trace_file;
+        std::FILE* out = stdout;
+        if (!opt.trace.empty()) {
+            if (!trace_file.open(opt.trace, false, &error))
+                return fail(1, error);
+            out = trace_file.f;
+        }
+
+        panelhost::RunHooks hooks;
+        bool write_failed = false;
+        hooks.trace = [&](const std::string& line) {
+            if (std::fputs(line.c_str(), out) < 0 || std::fputc('\n', out) == EOF)
+                write_failed = true;
+        };
+        // Long runs say how far they are, on a terminal.
+        auto started = std::chrono::steady_clock::now();
+        auto last_report = started;
+        bool tty = ::isatty(2) != 0;
+        hooks.after_frame = [&](const panelhost::FrameResult& f) {
+            if (!tty || (f.frame & 255) != 0)
+                return;
+            auto now = std::chrono::steady_clock::now();
+            if (now - last_report > std::chrono::seconds(2)) {
+                last_report = now;
+                std::fprintf(stderr, "panelhost run: frame %u, clock %u ms\r", f.frame, f.clock_ms);
+            }
+        };
+
+        panelhost::prepare_scenario(host, scenario);
+        panelhost::RunSummary sum = panelhost::play_scenario(host, scenario, hooks);
+        if (write_failed || std::ferror(out))
+            return fail(1, (opt.trace.empty() ? std::string("standard output") : opt.trace) +
+                               ": cannot write the trace");
+
+        PendingFile audio_file;
+        if (!opt.audio.empty()) {
+            // The recording is written before the end routine releases the sounds.
+            audio_file.final_path = opt.audio;
+            audio_file.temp_path = opt.audio + ".partial-" + std::to_string(::getpid());
+            if (!platform::posix::write_audio(audio_file.temp_path, sum.start_ms, sum.end_ms, &error))
+                return fail(1, error.empty() ? opt.audio + ": cannot write the audio" : error);
+        }
+        host.stop();
+
+        if (!opt.trace.empty() && !trace_file.commit(&error))
+            return fail(1, error);
+        if (!opt.audio.empty() && !audio_file.commit(&error))
+            return fail(1, error);
+        if (!opt.trace.empty() || !opt.audio.empty()) {
+            std::fprintf(stderr, "panelhost run: %s: %u frame(s), %u click(s), clock %u to %u ms\n",
+                         opt.scenario.c_str(), sum.frames, sum.clicks, sum.start_ms, sum.end_ms);
+            if (!opt.trace.empty())
+                std::fprintf(stderr, "  trace: %s\n", opt.trace.c_str());
+            if (!opt.audio.empty())
+                std::fprintf(stderr, "  audio: %s\n", opt.audio.c_str());
+        }
+        return 0;
+    } catch (const panelhost::LoadError& e) {
+        return fail(2, e.what());
+    } catch (const panelhost::HostError& e) {
+        return fail(1, opt.scenario + ": " + e.what());
+    } catch (const std::exception& e) {
+        return fail(1, opt.scenario + ": " + e.what());
+    }
+}
+
+panelhost::Register reg{"run", "fly a scenario on the virtual clock and write its trace", run};
+
+}  // namespace

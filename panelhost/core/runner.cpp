@@ -1,0 +1,93 @@
+#include "panelhost/core/runner.h"
+
+#include "panelhost/core/trace.h"
+#include "platform/posix/posix_host.h"
+
+namespace panelhost {
+
+void set_host_window(const std::string& which) {
+    platform::posix::clear_windows();
+    if (which == "none")
+        return;
+    if (which == "FS98MAIN" || which == "MSCFSMAIN")
+        platform::posix::add_window("", which);
+    else
+        platform::posix::add_window(which, "");
+}
+
+void apply_setting(Variables& vars, const VarSetting& v) {
+    switch (v.carry) {
+    case Carry::Number: vars.set_number(v.id, v.number); break;
+    case Carry::Bits: vars.set_bits(v.id, v.bits); break;
+    case Carry::Text: vars.set_text(v.id, v.text); break;
+    }
+}
+
+void prepare_scenario(Host& host, const Scenario& s) {
+    // The module looks for its window in its start routine: the window must
+    // exist before start().
+    set_host_window(s.host_window);
+    host.set_clock(s.clock_ms);
+    for (const auto& v : s.vars)
+        apply_setting(host.vars(), v);
+    host.start();
+    for (const auto& g : s.gauges)
+        host.install(g);
+}
+
+RunSummary play_scenario(Host& host, const Scenario& s, const RunHooks& hooks) {
+    RunSummary sum;
+    sum.start_ms = s.clock_ms;
+    u32 now = s.clock_ms;
+    auto emit = [&](const trace::Json& j) {
+        if (hooks.trace)
+            hooks.trace(trace::line(j));
+    };
+    for (const Step& step : s.steps) {
+        switch (step.kind) {
+        case StepKind::Frames:
+            for (u32 i = 0; i < step.frames; ++i) {
+                host.set_clock(now);
+                FrameResult f = host.frame();
+                emit(trace::frame(f));
+                if (hooks.after_frame)
+                    hooks.after_frame(f);
+                ++sum.frames;
+                now += s.frame_ms;   // wraps like the real clock
+                sum.span_ms += s.frame_ms;
+            }
+            break;
+        case StepKind::Vars:
+            for (const auto& v : step.vars)
+                apply_setting(host.vars(), v);
+            break;
+        case StepKind::Click:
+        case StepKind::Hold: {
+            host.set_clock(now);
+            ClickResult r = step.kind == StepKind::Click
+                                ? host.click(step.gauge, step.area, step.x, step.y)
+                                : host.hold(step.gauge, step.area, step.repeats, step.x, step.y);
+            trace::ClickStep c;
+            c.what = step_kind_name(step.kind);
+            c.gauge = step.gauge;
+            c.area = step.area;
+            c.repeats = step.repeats;
+            c.has_point = step.has_point;
+            c.x = step.x;
+            c.y = step.y;
+            emit(trace::click(c, r));
+            ++sum.clicks;
+            break;
+        }
+        case StepKind::WaitMs:
+            now += step.wait_ms;
+            sum.span_ms += step.wait_ms;
+            break;
+        }
+    }
+    host.set_clock(now);
+    sum.end_ms = now;
+    return sum;
+}
+
+}  // namespace panelhost

@@ -1,0 +1,387 @@
+#include "panelhost/core/scenario.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "panelhost/core/catalogue.h"
+#include "panelhost/core/trace.h"
+
+namespace panelhost {
+
+using nlohmann::json;
+
+const std::vector<std::string> host_window_choices = {"Microsoft Flight Simulator 2000", "FS98MAIN", "MSCFSMAIN",
+                                                      "none"};
+
+namespace {
+
+const char* type_name(const json& j) {
+    switch (j.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::object: return "an object";
+    case json::value_t::array: return "a list";
+    case json::value_t::string: return "a text";
+    case json::value_t::boolean: return "true/false";
+    case json::value_t::number_float: return "a fractional number";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned: return "a whole number";
+    default: return "something else";
+    }
+}
+
+std::string squote(const std::string& s) { return "'" + s + "'"; }
+
+// Errors carry "FILE: PLACE: what is wrong".
+struct Context {
+    const std::string& path;
+    [[noreturn]] void fail(const std::string& place, const std::string& what) const {
+        throw ScenarioError(path + ": " + place + ": " + what);
+    }
+};
+
+// A whole number in [lo, hi].
+std::uint64_t whole(const Context& c, const std::string& place, const json& j, std::uint64_t lo, std::uint64_t hi,
+                    const std::string& meaning) {
+    std::string want = meaning + ", a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+    if (j.is_number_unsigned() || (j.is_number_integer() && j.get<std::int64_t>() >= 0)) {
+        auto v = j.get<std::uint64_t>();
+        if (v < lo || v > hi)
+            c.fail(place, std::to_string(v) + " is out of range; expected " + want);
+        return v;
+    }
+    if (j.is_number_integer())
+        c.fail(place, std::to_string(j.get<std::int64_t>()) + " is out of range; expected " + want);
+    if (j.is_number_float()) {
+        double d = j.get<double>();
+        if (d == std::floor(d) && d >= static_cast<double>(lo) && d <= static_cast<double>(hi))
+            return static_cast<std::uint64_t>(d);
+        c.fail(place, "expected " + want + ", not " + j.dump());
+    }
+    c.fail(place, "expected " + want + ", not " + type_name(j));
+}
+
+s32 coordinate(const Context& c, const std::string& place, const json& j) {
+    if (j.is_number_integer() || j.is_number_unsigned()) {
+        auto v = j.get<std::int64_t>();
+        if (j.is_number_unsigned() && j.get<std::uint64_t>() > INT32_MAX)
+            c.fail(place, "out of range; a point is a whole number of gauge pixels");
+        if (v >= INT32_MIN && v <= INT32_MAX)
+            return static_cast<s32>(v);
+    }
+    c.fail(place, "expected a whole number of gauge pixels, not " + (j.is_primitive() ? j.dump() : type_name(j)));
+}
+
+u32 var_id(const Context& c, const std::string& place, const std::string& key) {
+    bool ok = key.size() > 2 && key.size() <= 10 && key[0] == '0' && (key[1] == 'x' || key[1] == 'X');
+    for (std::size_t i = 2; ok && i < key.size(); ++i)
+        ok = std::isxdigit(static_cast<unsigned char>(key[i])) != 0;
+    if (!ok)
+        c.fail(place, squote(key) + " is not a variable id; write ids in hexadecimal with 0x, like \"0x49\"");
+    u32 id = static_cast<u32>(std::stoul(key.substr(2), nullptr, 16));
+    if (id == 0)
+        c.fail(place, "0x0 is not a variable (0 marks an element without a source)");
+    return id;
+}
+
+VarSetting var_value(const Context& c, const std::string& place, u32 id, const json& j,
+                     std::vector<std::string>& warnings) {
+    VarSetting v;
+    v.id = id;
+    const std::string forms = "a number, \"NaN\", \"Infinity\", \"-Infinity\", {\"bits\": n} or {\"text\": \"...\"}";
+    if (j.is_object()) {
+        if (j.size() != 1 || (!j.contains("bits") && !j.contains("text")))
+            c.fail(place, "expected " + forms + ", not the object " + j.dump());
+        if (j.contains("bits")) {
+            const json& b = j["bits"];
+            v.carry = Carry::Bits;
+            if (b.is_string()) {
+                const auto& s = b.get_ref<const std::string&>();
+                bool ok = s.size() > 2 && s.size() <= 10 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+                for (std::size_t i = 2; ok && i < s.size(); ++i)
+                    ok = std::isxdigit(static_cast<unsigned char>(s[i])) != 0;
+                if (!ok)
+                    c.fail(place, "bits " + squote(s) + " is not a 32-bit hexadecimal number like \"0x80\"");
+                v.bits = static_cast<u32>(std::stoul(s.substr(2), nullptr, 16));
+            } else {
+                v.bits = static_cast<u32>(whole(c, place + ".bits", b, 0, 0xFFFFFFFFu, "the low 32 bits"));
+            }
+        } else {
+            const json& t = j["text"];
+            if (!t.is_string())
+                c.fail(place, "text must be a JSON text, not " + std::string(type_name(t)));
+            v.carry = Carry::Text;
+            v.text = t.get<std::string>();
+            if (v.text.find('\0') != std::string::npos)
+                c.fail(place, "a host text ends at its first NUL character; remove the \\u0000");
+        }
+    } else if (trace::read_number(j, &v.number)) {
+        v.carry = Carry::Number;
+    } else {
+        c.fail(place, "expected " + forms + ", not " + (j.is_primitive() ? j.dump() : type_name(j)));
+    }
+    const VarInfo* info = find_var(id);
+    if (info == nullptr)
+        warnings.push_back(c.path + ": " + place + ": " + var_id_string(id) +
+                           " is not a variable the module reads; it is set anyway");
+    else if (info->carry != v.carry)
+        warnings.push_back(c.path + ": " + place + ": " + var_id_string(id) + " (" + info->name + ") is carried as " +
+                           carry_name(info->carry) + "; this sets it as " + carry_name(v.carry));
+    return v;
+}
+
+std::vector<VarSetting> var_list(const Context& c, const std::string& place, const json& j,
+                                 std::vector<std::string>& warnings) {
+    if (!j.is_object())
+        c.fail(place, "expected an object of variables like {\"0x49\": 152.4}, not " + std::string(type_name(j)));
+    std::vector<VarSetting> list;
+    for (const auto& [key, value] : j.items()) {
+        std::string where = place + "." + key;
+        list.push_back(var_value(c, where, var_id(c, where, key), value, warnings));
+    }
+    return list;
+}
+
+void no_other_keys(const Context& c, const std::string& place, const json& j, std::set<std::string> known) {
+    for (const auto& [key, value] : j.items()) {
+        if (known.count(key) == 0) {
+            std::string list;
+            for (const auto& k : known)
+                list += (list.empty() ? "" : ", ") + k;
+            c.fail(place, "unknown field " + squote(key) + "; known fields: " + list);
+        }
+    }
+}
+
+Step mouse_step(const Context& c, const std::string& place, const json& j, StepKind kind) {
+    Step s;
+    s.kind = kind;
+    if (!j.is_object())
+        c.fail(place, std::string("expected an object like {\"gauge\": \"GPWS\", \"area\": 0") +
+                          (kind == StepKind::Hold ? ", \"repeats\": 5}" : "}") + ", not " + type_name(j));
+    if (kind == StepKind::Hold)
+        no_other_keys(c, place, j, {"gauge", "area", "x", "y", "repeats"});
+    else
+        no_other_keys(c, place, j, {"gauge", "area", "x", "y"});
+    if (!j.contains("gauge") || !j["gauge"].is_string())
+        c.fail(place, "needs \"gauge\": the gauge's name, like \"GPWS\"");
+    s.gauge = j["gauge"].get<std::string>();
+    if (!j.contains("area"))
+        c.fail(place, "needs \"area\": the 0-based index of the mouse area among the gauge's areas");
+    s.area = static_cast<std::size_t>(whole(c, place + ".area", j["area"], 0, 1000000, "an area index"));
+    if (j.contains("x")) {
+        s.x = coordinate(c, place + ".x", j["x"]);
+        s.has_point = true;
+    }
+    if (j.contains("y")) {
+        s.y = coordinate(c, place + ".y", j["y"]);
+        s.has_point = true;
+    }
+    if (kind == StepKind::Hold) {
+        if (!j.contains("repeats"))
+            c.fail(place, "needs \"repeats\": how many times the held button repeats");
+        s.repeats = static_cast<u32>(whole(c, place + ".repeats", j["repeats"], 1, 0xFFFFFFFFu, "repeats"));
+    }
+    return s;
+}
+
+std::pair<std::size_t, std::size_t> line_column(const std::string& text, std::size_t byte) {
+    std::size_t line = 1, col = 1;
+    for (std::size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            col = 1;
+        } else {
+            ++col;
+        }
+    }
+    return {line, col};
+}
+
+}  // namespace
+
+const char* step_kind_name(StepKind k) {
+    switch (k) {
+    case StepKind::Frames: return "frames";
+    case StepKind::Vars: return "vars";
+    case StepKind::Click: return "click";
+    case StepKind::Hold: return "hold";
+    case StepKind::WaitMs: return "wait_ms";
+    }
+    return "?";
+}
+
+Scenario parse_scenario(const std::string& text, const std::string& path) {
+    json doc;
+    try {
+        doc = json::parse(text);
+    } catch (const json::parse_error& e) {
+        auto [line, col] = line_column(text, e.byte);
+        std::string why = e.what();
+        // Drop the library's "[json.exception.parse_error.101] parse error at line 1, column 2: " prefix.
+        auto colon = why.find(": ");
+        if (colon != std::string::npos)
+            why = why.substr(colon + 2);
+        throw ScenarioError(path + ":" + std::to_string(line) + ":" + std::to_string(col) + ": not valid JSON: " + why);
+    }
+    Context c{path};
+    Scenario s;
+    s.path = path;
+    if (!doc.is_object())
+        c.fail("top level", "a scenario is a JSON object with \"steps\", not " + std::string(type_name(doc)));
+    no_other_keys(c, "top level", doc,
+                  {"description", "gauges", "clock_ms", "frame_ms", "host_window", "vars", "steps"});
+
+    if (doc.contains("description")) {
+        if (!doc["description"].is_string())
+            c.fail("description", "expected a text");
+        s.description = doc["description"].get<std::string>();
+    }
+    if (doc.contains("gauges")) {
+        const json& g = doc["gauges"];
+        if (!g.is_array())
+            c.fail("gauges", "expected a list of gauge names like [\"EADI\", \"GPWS\"], not " +
+                                 std::string(type_name(g)));
+        if (g.empty())
+            c.fail("gauges", "the list is empty; leave \"gauges\" out to install all 26 gauges");
+        s.all_gauges = false;
+        std::set<std::string> seen;
+        for (std::size_t i = 0; i < g.size(); ++i) {
+            std::string place = "gauges[" + std::to_string(i) + "]";
+            if (!g[i].is_string())
+                c.fail(place, "expected a gauge name, not " + std::string(type_name(g[i])));
+            std::string name = g[i].get<std::string>();
+            if (!seen.insert(name).second)
+                c.fail(place, "gauge " + squote(name) + " is listed twice; a gauge is installed once");
+            s.gauges.push_back(name);
+        }
+    }
+    if (doc.contains("clock_ms"))
+        s.clock_ms = static_cast<u32>(whole(c, "clock_ms", doc["clock_ms"], 0, 0xFFFFFFFFu, "milliseconds"));
+    if (doc.contains("frame_ms"))
+        s.frame_ms = static_cast<u32>(whole(c, "frame_ms", doc["frame_ms"], 0, 0xFFFFFFFFu, "milliseconds"));
+    if (doc.contains("host_window")) {
+        const json& w = doc["host_window"];
+        std::string choices;
+        for (const auto& h : host_window_choices)
+            choices += (choices.empty() ? "\"" : ", \"") + h + "\"";
+        if (!w.is_string())
+            c.fail("host_window", "expected one of " + choices);
+        s.host_window = w.get<std::string>();
+        bool known = false;
+        for (const auto& h : host_window_choices)
+            known = known || h == s.host_window;
+        if (!known)
+            c.fail("host_window", squote(s.host_window) + " is not a host window panelhost offers; use one of " +
+                                      choices);
+    }
+    if (doc.contains("vars"))
+        s.vars = var_list(c, "vars", doc["vars"], s.warnings);
+
+    if (!doc.contains("steps"))
+        c.fail("top level", "no \"steps\"; add a list like \"steps\": [{\"frames\": 10}]");
+    const json& steps = doc["steps"];
+    if (!steps.is_array())
+        c.fail("steps", "expected a list of steps, not " + std::string(type_name(steps)));
+    const std::string kinds = "frames, vars, click, hold, wait_ms";
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const json& j = steps[i];
+        std::string place = "steps[" + std::to_string(i) + "]";
+        if (!j.is_object() || j.size() != 1)
+            c.fail(place, "a step is an object with exactly one of " + kinds + ", like {\"frames\": 10}; not " +
+                              j.dump());
+        const std::string kind = j.begin().key();
+        const json& value = j.begin().value();
+        place += " (" + kind + ")";
+        Step step;
+        if (kind == "frames") {
+            step.kind = StepKind::Frames;
+            step.frames = static_cast<u32>(whole(c, place, value, 1, 0xFFFFFFFFu, "the number of frames"));
+        } else if (kind == "vars") {
+            step.kind = StepKind::Vars;
+            step.vars = var_list(c, place, value, s.warnings);
+        } else if (kind == "click") {
+            step = mouse_step(c, place, value, StepKind::Click);
+        } else if (kind == "hold") {
+            step = mouse_step(c, place, value, StepKind::Hold);
+        } else if (kind == "wait_ms") {
+            step.kind = StepKind::WaitMs;
+            step.wait_ms = static_cast<u32>(whole(c, place, value, 0, 0xFFFFFFFFu, "milliseconds"));
+        } else {
+            c.fail("steps[" + std::to_string(i) + "]", "unknown step " + squote(kind) + "; a step is one of " + kinds);
+        }
+        step.index = i;
+        s.steps.push_back(std::move(step));
+    }
+    return s;
+}
+
+Scenario load_scenario(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw ScenarioError(path + ": cannot read the scenario file: " + std::strerror(errno));
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        throw ScenarioError(path + ": cannot read the scenario file");
+    return parse_scenario(text.str(), path);
+}
+
+void check_scenario(Scenario& s, const Host& host) {
+    Context c{s.path};
+    std::string known;
+    for (GaugeHeader* g : host.gauges())
+        known += (known.empty() ? "" : " ") + std::string(g->name);
+    if (s.all_gauges) {
+        s.gauges.clear();
+        for (GaugeHeader* g : host.gauges())
+            s.gauges.emplace_back(g->name);
+    }
+    for (std::size_t i = 0; i < s.gauges.size(); ++i)
+        if (host.gauge(s.gauges[i]) == nullptr)
+            c.fail("gauges[" + std::to_string(i) + "]",
+                   "unknown gauge " + squote(s.gauges[i]) + "; the module's gauges are: " + known);
+    std::set<std::string> installed(s.gauges.begin(), s.gauges.end());
+    for (const Step& step : s.steps) {
+        if (step.kind != StepKind::Click && step.kind != StepKind::Hold)
+            continue;
+        std::string place = "steps[" + std::to_string(step.index) + "] (" + step_kind_name(step.kind) + ")";
+        GaugeHeader* g = host.gauge(step.gauge);
+        if (g == nullptr)
+            c.fail(place, "unknown gauge " + squote(step.gauge) + "; the module's gauges are: " + known);
+        if (installed.count(step.gauge) == 0)
+            c.fail(place, "gauge " + squote(step.gauge) +
+                              " is not installed in this scenario; add it to \"gauges\" (or leave \"gauges\" out)");
+        auto areas = Host::mouse_areas(g);
+        if (step.area >= areas.size()) {
+            if (areas.empty())
+                c.fail(place, "gauge " + step.gauge + " has no mouse areas; there is nothing to click");
+            c.fail(place, "gauge " + step.gauge + " has " + std::to_string(areas.size()) + " mouse area(s), 0 to " +
+                              std::to_string(areas.size() - 1) + "; there is no area " + std::to_string(step.area));
+        }
+        const MOUSERECT* r = areas[step.area].rect;
+        if (step.has_point && r->w > 0 && r->h > 0 &&
+            (step.x < 0 || step.y < 0 || step.x >= r->w || step.y >= r->h))
+            c.fail(place, "point " + std::to_string(step.x) + ", " + std::to_string(step.y) + " lies outside area " +
+                              std::to_string(step.area) + " of " + step.gauge + " (" + std::to_string(r->w) + " x " +
+                              std::to_string(r->h) + "); x and y count from the area's top-left corner");
+    }
+}
+
+std::uint64_t scenario_span_ms(const Scenario& s) {
+    std::uint64_t span = 0;
+    for (const Step& step : s.steps) {
+        if (step.kind == StepKind::Frames)
+            span += static_cast<std::uint64_t>(step.frames) * s.frame_ms;
+        else if (step.kind == StepKind::WaitMs)
+            span += step.wait_ms;
+    }
+    return span;
+}
+
+}  // namespace panelhost

@@ -1,0 +1,83 @@
+// Scenario files: what `panelhost run` flies. A scenario names the gauges to
+// install, the clock, the host window, the variables and a list of steps
+// (frames, variable changes, clicks, holds, waits). The format is a public
+// contract (README, "Scenarios").
+//
+// A scenario is checked whole before anything runs: first its own shape
+// (parse_scenario), then against the module (check_scenario: gauges and mouse
+// areas). Every error names the file, the place (a step as steps[i]) and what
+// is wrong.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "panelhost/core/host.h"
+
+namespace panelhost {
+
+struct ScenarioError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// One variable setting: a number, an integer in the low 32 bits, or a text.
+struct VarSetting {
+    u32 id = 0;
+    Carry carry = Carry::Number;
+    f64 number = 0;
+    u32 bits = 0;
+    std::string text;
+};
+
+enum class StepKind { Frames, Vars, Click, Hold, WaitMs };
+
+struct Step {
+    StepKind kind = StepKind::Frames;
+    std::size_t index = 0;              // place in "steps", 0-based
+    u32 frames = 0;                     // frames
+    std::vector<VarSetting> vars;       // vars
+    std::string gauge;                  // click, hold
+    std::size_t area = 0;               // click, hold
+    bool has_point = false;             // click, hold: x or y given
+    s32 x = 0, y = 0;                   // click, hold
+    u32 repeats = 1;                    // hold
+    u32 wait_ms = 0;                    // wait_ms
+};
+
+// The host windows a scenario may ask for.
+extern const std::vector<std::string> host_window_choices;
+
+struct Scenario {
+    std::string path;                   // as given, for messages
+    std::string description;
+    bool all_gauges = true;             // "gauges" left out: all, in Linkage order
+    std::vector<std::string> gauges;    // filled by check_scenario when all_gauges
+    u32 clock_ms = 0;
+    u32 frame_ms = 55;
+    std::string host_window = "FS98MAIN";
+    std::vector<VarSetting> vars;       // set before the gauges are installed
+    std::vector<Step> steps;
+    std::vector<std::string> warnings;  // things that run but look like mistakes
+};
+
+// Parses scenario text; `path` names it in messages. Throws ScenarioError.
+Scenario parse_scenario(const std::string& text, const std::string& path);
+
+// Reads and parses a scenario file. Throws ScenarioError.
+Scenario load_scenario(const std::string& path);
+
+// Checks the scenario against the module the host has loaded: every gauge
+// exists, clicks and holds name installed gauges and existing areas, points
+// lie inside their area. Resolves "all gauges". Throws ScenarioError.
+void check_scenario(Scenario& s, const Host& host);
+
+// The virtual time the scenario covers: every frame and every wait, in
+// milliseconds (may exceed the 32-bit clock's range).
+std::uint64_t scenario_span_ms(const Scenario& s);
+
+const char* step_kind_name(StepKind k);
+
+}  // namespace panelhost

@@ -1,0 +1,246 @@
+// `panelhost run`: scenarios in, traces out, as the README documents them.
+#include <regex>
+#include <set>
+
+#include "tests/e2e/e2e_util.h"
+
+namespace {
+
+using e2e::Scratch;
+using nlohmann::ordered_json;
+
+const std::set<std::string> kinds = {"static", "needle", "string", "slider", "icon", "moving", "sprite"};
+
+// The fields each element kind carries in the trace.
+std::vector<std::string> element_keys(const std::string& kind) {
+    std::vector<std::string> k = {"n", "kind", "shown"};
+    if (kind == "needle" || kind == "icon")
+        k.push_back("value");
+    else if (kind == "string")
+        k.insert(k.end(), {"text", "color", "value"});
+    else if (kind == "slider" || kind == "moving")
+        k.insert(k.end(), {"x", "y"});
+    else if (kind == "sprite")
+        k.insert(k.end(), {"x", "y", "rotation"});
+    return k;
+}
+
+bool is_number(const ordered_json& j) {
+    return j.is_number() || j == "NaN" || j == "Infinity" || j == "-Infinity";
+}
+
+void expect_events_shape(const ordered_json& line) {
+    ASSERT_TRUE(line["key_events"].is_array());
+    for (const auto& k : line["key_events"]) {
+        EXPECT_EQ(e2e::keys(k), (std::vector<std::string>{"id", "value"}));
+        EXPECT_TRUE(std::regex_match(k["id"].get<std::string>(), std::regex("0x[0-9a-f]+")));
+        EXPECT_TRUE(k["value"].is_number_unsigned());
+    }
+    ASSERT_TRUE(line["sounds"].is_array());
+    for (const auto& s : line["sounds"])
+        EXPECT_EQ(e2e::keys(s), (std::vector<std::string>{"sound", "volume", "loop", "result"}));
+}
+
+void expect_frame_shape(const ordered_json& line, const std::vector<std::string>& gauges) {
+    EXPECT_EQ(e2e::keys(line), (std::vector<std::string>{"frame", "clock_ms", "gauges", "key_events", "sounds"}));
+    EXPECT_EQ(e2e::keys(line["gauges"]), gauges);
+    for (const auto& [name, elements] : line["gauges"].items()) {
+        ASSERT_TRUE(elements.is_array()) << name;
+        for (std::size_t n = 0; n < elements.size(); ++n) {
+            const auto& e = elements[n];
+            EXPECT_EQ(e["n"], n) << name;
+            std::string kind = e["kind"];
+            ASSERT_TRUE(kinds.count(kind)) << name << " element " << n << ": " << kind;
+            EXPECT_EQ(e2e::keys(e), element_keys(kind)) << name << " element " << n;
+            EXPECT_TRUE(e["shown"].is_boolean());
+            for (const char* f : {"value", "x", "y", "rotation"}) {
+                if (e.contains(f)) {
+                    EXPECT_TRUE(is_number(e[f])) << name << " element " << n << " " << f;
+                }
+            }
+            if (kind == "string") {
+                EXPECT_TRUE(e["text"].is_string());
+                EXPECT_TRUE(std::regex_match(e["color"].get<std::string>(), std::regex("0x[0-9A-F]{8}")));
+            }
+        }
+    }
+    expect_events_shape(line);
+}
+
+struct Run {
+    e2e::Result result;
+    std::vector<ordered_json> lines;
+};
+
+Run run_scenario(const Scratch& s, const std::string& scenario, std::vector<std::string> extra = {}) {
+    e2e::write_file(s / "scenario.json", scenario);
+    std::vector<std::string> args = {"run", (s / "scenario.json").string(), "--trace", (s / "trace.jsonl").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    Run r;
+    r.result = e2e::panelhost(args, s);
+    if (r.result.code == 0)
+        r.lines = e2e::json_lines(e2e::slurp(s / "trace.jsonl"));
+    return r;
+}
+
+TEST(PanelhostRun, TraceHasTheDocumentedShape) {
+    Scratch s;
+    auto r = run_scenario(s, R"({
+      "gauges": ["GPWS", "EADI", "AP1"],
+      "clock_ms": 1000,
+      "frame_ms": 50,
+      "host_window": "FS98MAIN",
+      "vars": {"0x49": 152.4, "0x2e": {"bits": 128}, "0x2f": {"text": "IKLO"}, "0x41": "-Infinity"},
+      "steps": [
+        {"frames": 2},
+        {"vars": {"0x41": -1300, "0x18": {"bits": "0x1090"}}},
+        {"click": {"gauge": "GPWS", "area": 0}},
+        {"click": {"gauge": "GPWS", "area": 1, "x": 10, "y": 3}},
+        {"hold": {"gauge": "AP1", "area": 0, "repeats": 3}},
+        {"wait_ms": 1000},
+        {"frames": 1}
+      ]
+    })");
+    ASSERT_EQ(r.result.code, 0) << r.result.err;
+    ASSERT_EQ(r.lines.size(), 6u);
+    std::vector<std::string> gauges = {"GPWS", "EADI", "AP1"};
+    // Frames: the first at clock_ms, then frame_ms apart; wait_ms moves the clock on.
+    struct FrameLine {
+        std::size_t line;
+        unsigned frame;
+        unsigned clock;
+    } frames[] = {{0, 1, 1000}, {1, 2, 1050}, {5, 3, 2100}};
+    for (const auto& f : frames) {
+        const auto& line = r.lines[f.line];
+        expect_frame_shape(line, gauges);
+        EXPECT_EQ(line["frame"], f.frame);
+        EXPECT_EQ(line["clock_ms"], f.clock);
+    }
+    EXPECT_EQ(r.lines[2]["click"], (ordered_json{{"gauge", "GPWS"}, {"area", 0}}));
+    EXPECT_EQ(r.lines[3]["click"], (ordered_json{{"gauge", "GPWS"}, {"area", 1}, {"x", 10}, {"y", 3}}));
+    EXPECT_EQ(r.lines[4]["hold"], (ordered_json{{"gauge", "AP1"}, {"area", 0}, {"repeats", 3}}));
+    for (std::size_t i : {2u, 3u, 4u}) {
+        EXPECT_EQ(e2e::keys(r.lines[i]).size(), 3u);
+        expect_events_shape(r.lines[i]);
+    }
+    EXPECT_NE(r.result.err.find("trace.jsonl"), std::string::npos) << "says where the trace is";
+}
+
+TEST(PanelhostRun, AllGaugesInLinkageOrderByDefault) {
+    Scratch s;
+    auto r = run_scenario(s, R"({"steps": [{"frames": 2}]})");
+    ASSERT_EQ(r.result.code, 0) << r.result.err;
+    ASSERT_EQ(r.lines.size(), 2u);
+    std::vector<std::string> linkage_order = {"EFIS3", "GEAR", "CLK",  "ND",  "PFCS", "FLAP",  "EADI",
+                                              "EHSI",  "AP1",  "AP2",  "SATT", "GPWS", "WCOMP", "OH",
+                                              "PWR",   "MOH",  "OHB",  "GPS", "ANN",  "LDGGS", "GS1",
+                                              "GS2",   "GS3",  "GS4",  "GS5", "GS6"};
+    expect_frame_shape(r.lines[0], linkage_order);
+    EXPECT_EQ(r.lines[0]["clock_ms"], 0);
+    EXPECT_EQ(r.lines[1]["clock_ms"], 55);   // the default frame time
+}
+
+TEST(PanelhostRun, TheClockWrapsPast32Bits) {
+    Scratch s;
+    auto r = run_scenario(s, R"({"gauges": ["GPWS", "EADI"], "clock_ms": 4294967000, "frame_ms": 100,
+                                 "steps": [{"frames": 4}, {"click": {"gauge": "GPWS", "area": 0}}, {"frames": 2}]})",
+                          {"--audio", (s / "audio.wav").string()});
+    ASSERT_EQ(r.result.code, 0) << r.result.err;
+    std::vector<unsigned> clocks;
+    for (const auto& l : r.lines)
+        if (l.contains("frame"))
+            clocks.push_back(l["clock_ms"]);
+    EXPECT_EQ(clocks, (std::vector<unsigned>{4294967000u, 4294967100u, 4294967200u, 4u, 104u, 204u}));
+    // The recording covers the six frames across the wrap.
+    std::string wav = e2e::slurp(s / "audio.wav");
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.substr(8, 4), "WAVE");
+    EXPECT_TRUE(std::filesystem::is_empty(s.dir) == false);
+    for (const auto& entry : std::filesystem::directory_iterator(s.dir))
+        EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
+}
+
+TEST(PanelhostRun, TraceGoesToStandardOutputWithoutTraceOption) {
+    Scratch s;
+    e2e::write_file(s / "scenario.json", R"({"gauges": ["GS2"], "steps": [{"frames": 3}]})");
+    auto r = e2e::panelhost({"run", (s / "scenario.json").string()}, s);
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto lines = e2e::json_lines(r.out);
+    ASSERT_EQ(lines.size(), 3u);
+    expect_frame_shape(lines[2], {"GS2"});
+}
+
+TEST(PanelhostRun, BadScenariosNameTheFileAndThePlaceAndRunNothing) {
+    struct Case {
+        const char* what;
+        std::string scenario;
+        std::vector<std::string> message;   // parts the error must hold
+    } cases[] = {
+        {"bad JSON", "{\"steps\": [\n  {\"frames\": 1},\n  {\"frames\" 2}\n]}", {"scenario.json:3:", "not valid JSON"}},
+        {"not an object", "[1, 2]", {"top level", "JSON object"}},
+        {"no steps", R"({"gauges": ["GPWS"]})", {"\"steps\""}},
+        {"unknown field", R"({"step": []})", {"unknown field 'step'"}},
+        {"unknown gauge", R"({"gauges": ["GPWS", "NOPE"], "steps": []})", {"gauges[1]", "unknown gauge 'NOPE'"}},
+        {"empty gauge list", R"({"gauges": [], "steps": []})", {"gauges", "leave \"gauges\" out"}},
+        {"gauge twice", R"({"gauges": ["GPWS", "GPWS"], "steps": []})", {"gauges[1]", "twice"}},
+        {"unknown step", R"({"steps": [{"frames": 1}, {"jump": 3}]})", {"steps[1]", "unknown step 'jump'"}},
+        {"two kinds in a step", R"({"steps": [{"frames": 1, "wait_ms": 3}]})", {"steps[0]", "exactly one"}},
+        {"bad frame count", R"({"steps": [{"frames": -1}]})", {"steps[0] (frames)", "out of range"}},
+        {"bad variable id", R"({"vars": {"49": 1}, "steps": []})", {"vars.49", "not a variable id", "0x49"}},
+        {"variable id 0", R"({"steps": [{"vars": {"0x0": 1}}]})", {"steps[0] (vars).0x0", "not a variable"}},
+        {"bad variable value", R"({"steps": [{"frames": 1}, {"vars": {"0x49": "high"}}]})",
+         {"steps[1] (vars).0x49", "expected a number"}},
+        {"bits out of range", R"({"vars": {"0x2e": {"bits": 4294967296}}, "steps": []})", {"vars.0x2e", "out of range"}},
+        {"text not a text", R"({"vars": {"0x2f": {"text": 5}}, "steps": []})", {"vars.0x2f", "text"}},
+        {"click on a missing area", R"({"steps": [{"frames": 1}, {"click": {"gauge": "GPWS", "area": 7}}]})",
+         {"steps[1] (click)", "no area 7"}},
+        {"click on a gauge without areas", R"({"steps": [{"click": {"gauge": "GS3", "area": 0}}]})",
+         {"steps[0] (click)", "no mouse areas"}},
+        {"click on a gauge not installed", R"({"gauges": ["EADI"], "steps": [{"click": {"gauge": "GPWS", "area": 0}}]})",
+         {"steps[0] (click)", "not installed"}},
+        {"click on an unknown gauge", R"({"steps": [{"click": {"gauge": "FMS", "area": 0}}]})",
+         {"steps[0] (click)", "unknown gauge 'FMS'"}},
+        {"point outside the area", R"({"steps": [{"click": {"gauge": "GPWS", "area": 0, "x": 40}}]})",
+         {"steps[0] (click)", "outside area 0"}},
+        {"hold without repeats", R"({"steps": [{"hold": {"gauge": "GPWS", "area": 0}}]})",
+         {"steps[0] (hold)", "repeats"}},
+        {"hold of zero repeats", R"({"steps": [{"hold": {"gauge": "GPWS", "area": 0, "repeats": 0}}]})",
+         {"steps[0] (hold).repeats", "out of range"}},
+        {"unknown host window", R"({"host_window": "FS2004", "steps": []})", {"host_window", "FS98MAIN"}},
+    };
+    for (const auto& c : cases) {
+        Scratch s;
+        // An earlier trace stays as it was: nothing runs, nothing is written.
+        e2e::write_file(s / "trace.jsonl", "earlier\n");
+        auto r = run_scenario(s, c.scenario);
+        EXPECT_EQ(r.result.code, 2) << c.what << "\n" << r.result.err;
+        EXPECT_NE(r.result.err.find("scenario.json"), std::string::npos) << c.what << ": " << r.result.err;
+        for (const auto& part : c.message)
+            EXPECT_NE(r.result.err.find(part), std::string::npos) << c.what << ": '" << part << "' in " << r.result.err;
+        EXPECT_EQ(e2e::slurp(s / "trace.jsonl"), "earlier\n") << c.what;
+    }
+}
+
+TEST(PanelhostRun, CommandLineErrors) {
+    Scratch s;
+    e2e::write_file(s / "ok.json", R"({"steps": [{"frames": 1}]})");
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"run"}, "no scenario"},
+        {{"run", (s / "missing.json").string()}, "cannot read the scenario file"},
+        {{"run", (s / "ok.json").string(), "--trace"}, "--trace needs a value"},
+        {{"run", (s / "ok.json").string(), "--fast"}, "unknown option '--fast'"},
+        {{"run", (s / "ok.json").string(), (s / "ok.json").string()}, "one scenario at a time"},
+        {{"run", (s / "ok.json").string(), "--trace", (s / "no-such-dir" / "t.jsonl").string()}, "cannot write"},
+    };
+    for (const auto& c : cases) {
+        auto r = e2e::panelhost(c.args, s);
+        EXPECT_NE(r.code, 0) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+// The helpers every gauge is written with: conversions that must be defined
+// for every value the simulator can hand over, bounded texts, the low 32 bits
+// of a value, chain linking, and the element callbacks several gauges share.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "module/gauge_kit.h"
+#include "module/linkage.h"
+#include "panelhost/core/host.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan_ = std::numeric_limits<double>::quiet_NaN();
+constexpr double denormal = std::numeric_limits<double>::denorm_min();
+
+TEST(Truncation, DefinedForEveryDouble) {
+    struct Case {
+        double x;
+        s32 i;
+        u32 u;
+    } cases[] = {
+        {nan_, INT32_MIN, 0x80000000u},
+        {inf, INT32_MIN, 0x80000000u},
+        {-inf, INT32_MIN, 0x80000000u},
+        {1e300, INT32_MIN, 0x80000000u},
+        {-1e300, INT32_MIN, 0x80000000u},
+        {denormal, 0, 0},
+        {-denormal, 0, 0},
+        {-0.0, 0, 0},
+        {1.9, 1, 1},
+        {-1.9, -1, 0xFFFFFFFFu},
+        {-1300.7, -1300, static_cast<u32>(-1300)},
+        {2147483647.0, INT32_MAX, 0x7FFFFFFFu},
+        {2147483647.99, INT32_MAX, 0x7FFFFFFFu},
+        {2147483648.0, INT32_MIN, 0x80000000u},          // 2^31: out of range
+        {4294967295.0, INT32_MIN, 0x80000000u},          // a u32 value, but out of the i32 range
+        {4294967296.0, INT32_MIN, 0x80000000u},          // 2^32
+        {-2147483648.0, INT32_MIN, 0x80000000u},         // exactly the lower limit
+        {-2147483648.99, INT32_MIN, 0x80000000u},        // truncates onto the limit
+        {-2147483649.0, INT32_MIN, 0x80000000u},         // -2^31 - 1: out of range
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trunc_i32(c.x), c.i) << "x = " << c.x;
+        EXPECT_EQ(trunc_u32(c.x), c.u) << "x = " << c.x;
+        EXPECT_EQ(key_value(c.x), c.u) << "x = " << c.x;
+    }
+    // Just inside the top: the largest double below 2^31 still converts.
+    EXPECT_EQ(trunc_i32(std::nextafter(2147483648.0, 0.0)), INT32_MAX);
+    EXPECT_EQ(trunc_i32(std::nextafter(-2147483649.0, 0.0)), INT32_MIN);
+}
+
+// A string element with a host buffer of char_count + 1 bytes followed by
+// guard bytes that must survive every write.
+struct StringFixture {
+    StringElement s{};
+    std::vector<char> buf;
+    static constexpr std::size_t guard = 16;
+    explicit StringFixture(u32 char_count) {
+        s.header.kind = ELEMENT_STRING;
+        s.char_count = char_count;
+        buf.assign(char_count + 1 + guard, '#');
+        s.text = buf.data();
+    }
+    std::string text() const { return std::string(s.text); }
+    bool guard_intact() const {
+        for (std::size_t i = s.char_count + 1; i < buf.size(); ++i)
+            if (buf[i] != '#')
+                return false;
+        return true;
+    }
+};
+
+TEST(Texts, SetTextCutsAtTheCharacterCountAndTerminates) {
+    struct Case {
+        u32 count;
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {0, "ABC", ""}, {0, "", ""}, {1, "ABC", "A"}, {3, "ABC", "ABC"}, {3, "ABCD", "ABC"},
+        {5, "", ""},    {5, "AB", "AB"},
+    };
+    for (const auto& c : cases) {
+        StringFixture f(c.count);
+        set_text(&f.s, c.in);
+        EXPECT_EQ(f.text(), c.out) << "count " << c.count << " text '" << c.in << "'";
+        EXPECT_TRUE(f.guard_intact()) << "count " << c.count << " text '" << c.in << "'";
+    }
+}
+
+TEST(Texts, FormattingCutsAtTheCharacterCount) {
+    struct Case {
+        u32 count;
+        const char* expected_int;     // format_text(s, "%5d", -12345)
+        const char* expected_float;   // format_text_std(s, "%.2f", 29.92)
+    } cases[] = {
+        {0, "", ""}, {1, "-", "2"}, {3, "-12", "29."}, {5, "-1234", "29.92"}, {6, "-12345", "29.92"},
+        {20, "-12345", "29.92"},
+    };
+    for (const auto& c : cases) {
+        StringFixture f(c.count);
+        format_text(&f.s, "%5d", -12345);
+        EXPECT_EQ(f.text(), c.expected_int) << "count " << c.count;
+        EXPECT_TRUE(f.guard_intact()) << "count " << c.count;
+        format_text_std(&f.s, "%.2f", 29.92);
+        EXPECT_EQ(f.text(), c.expected_float) << "count " << c.count;
+        EXPECT_TRUE(f.guard_intact()) << "count " << c.count;
+    }
+    // A text argument longer than anything the platform formats at once.
+    StringFixture f(4);
+    std::string huge(5000, 'W');
+    format_text(&f.s, " %4s", huge.c_str());
+    EXPECT_EQ(f.text(), " WWW");
+    EXPECT_TRUE(f.guard_intact());
+    format_text_std(&f.s, "%f", 1e300);   // over 300 characters before the cut
+    EXPECT_EQ(f.text(), "1000");
+    EXPECT_TRUE(f.guard_intact());
+}
+
+TEST(Texts, NoBufferMeansNoWrite) {
+    StringElement s{};
+    s.char_count = 5;
+    s.text = nullptr;
+    set_text(&s, "ABCDEF");
+    format_text(&s, "%d", 7);
+    format_text_std(&s, "%.2f", 1.5);
+    EXPECT_EQ(s.text, nullptr);
+}
+
+TEST(LowBits, IntegersRideInTheLowWordOfTheValue) {
+    for (u32 bits : {0u, 1u, 0x80u, 0x1234u, 0x80000000u, 0xFFFFFFFFu}) {
+        MODULE_VAR v = var(0x2e);
+        v.value = bits_value(bits);
+        EXPECT_EQ(var_bits(v), bits);
+        IconElement icon{};
+        icon.header.kind = ELEMENT_ICON;
+        icon.source = v;
+        EXPECT_EQ(source_bits(&icon.header), bits);
+    }
+    // A plain number's low word is its mantissa's tail, not its value.
+    MODULE_VAR v = var(0x49);
+    v.value = 1.0;   // 0x3FF00000_00000000
+    EXPECT_EQ(var_bits(v), 0u);
+    v.value = -0.0;
+    EXPECT_EQ(var_bits(v), 0u);
+}
+
+TEST(LowBits, HostTextsAreReachableThroughTheirHandle) {
+    panelhost::Variables vars;
+    vars.set_text(0x2f, "IKLO");
+    vars.set_text(0x347, std::string(300, 'Q'));
+    MODULE_VAR v = var(0x2f);
+    v.value = vars.value(0x2f);
+    EXPECT_STREQ(var_text(v), "IKLO");
+    // The handle is all the module keeps: the text sits below 4 GiB.
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(var_text(v)), var_bits(v));
+    v.value = vars.value(0x347);
+    EXPECT_EQ(std::string(var_text(v)), std::string(300, 'Q'));
+    // A text that shrinks keeps its place, so a handle the module read stays good.
+    u32 before = vars.bits(0x2f);
+    vars.set_text(0x2f, "LO");
+    EXPECT_EQ(vars.bits(0x2f), before);
+    EXPECT_EQ(*vars.text(0x2f), "LO");
+    // No text at all: the null handle reads as an empty text.
+    v.value = 0.0;
+    EXPECT_STREQ(var_text(v), "");
+}
+
+// Four elements of different kinds linked the way a gauge file does it.
+GaugeHeader chain_gauge{};
+StaticElement c_root{.header = {.kind = ELEMENT_STATIC, .bitmap = 0x9000, .image_flags = 0x1}};
+NeedleElement c_needle{.header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x9010, .image_flags = 0x7}, .source = var(0x50)};
+StringElement c_string{.header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .image_flags = 0x7}, .char_count = 4};
+IconElement c_icon{.header = {.kind = ELEMENT_ICON, .bitmap = 0x9020, .image_flags = 0x7}, .frames = 1};
+ElementChain<4> chain{&chain_gauge, {&c_root.header, &c_needle.header, &c_string.header, &c_icon.header}};
+
+TEST(ElementChainLinking, LinksTheTableInOrder) {
+    EXPECT_EQ(chain.head[0], &c_root.header);
+    EXPECT_EQ(chain.head[1], nullptr);
+    ElementHeader* order[] = {&c_root.header, &c_needle.header, &c_string.header, &c_icon.header};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(order[i]->gauge, &chain_gauge) << "element " << i;
+        if (i < 3) {
+            ASSERT_NE(order[i]->child_list, nullptr) << "element " << i;
+            EXPECT_EQ(order[i]->child_list[0], order[i + 1]) << "element " << i;
+            EXPECT_EQ(order[i]->child_list[1], nullptr) << "element " << i;
+        } else {
+            EXPECT_EQ(order[i]->child_list, nullptr) << "the last element has no child list";
+        }
+    }
+    // The host walks it the same way, and hide/show reach element n of it.
+    chain_gauge.elements = chain.head;
+    auto walked = panelhost::Host::chain(&chain_gauge);
+    ASSERT_EQ(walked.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(walked[i], order[i]);
+    hide(gauge_root(&chain_gauge), 3);
+    EXPECT_EQ(c_icon.header.image_flags, 0x40000007u);
+    show(gauge_root(&chain_gauge), 3);
+    EXPECT_EQ(c_icon.header.image_flags, 0x7u);
+    hide(gauge_root(&chain_gauge), 4);   // past the end: nothing changes
+    for (ElementHeader* e : order)
+        EXPECT_EQ(e->image_flags & IMAGE_HIDDEN, 0u);
+}
+
+TEST(SharedCallbacks, AnswerFromTheElementsSources) {
+    IconElement icon{};
+    icon.header.kind = ELEMENT_ICON;
+    struct Case {
+        double source;
+        double lamp;   // panel_lights_icon_cb and glideslope_scale_icon_cb
+    } cases[] = {{0.0, -1.0}, {-0.0, -1.0}, {1.0, 1.0}, {-1.0, 1.0}, {denormal, 1.0}, {1e300, 1.0}, {nan_, 1.0}};
+    for (const auto& c : cases) {
+        icon.source.value = c.source;
+        EXPECT_EQ(panel_lights_icon_cb(&icon.header), c.lamp) << "source " << c.source;
+        EXPECT_EQ(glideslope_scale_icon_cb(&icon.header), c.lamp) << "source " << c.source;
+        EXPECT_EQ(constant_one_cb(&icon.header), 1.0);
+    }
+
+    SliderElement slider{};
+    slider.header.kind = ELEMENT_SLIDER;
+    slider.source_x.value = 12.5;
+    slider.source_y.value = -127.0;
+    EXPECT_EQ(pass_value_cb(&slider.header), 12.5);
+    EXPECT_EQ(pass_y_value_cb(&slider.header), -127.0);
+
+    NeedleElement needle{};
+    needle.header.kind = ELEMENT_NEEDLE;
+    needle.source.value = -inf;
+    EXPECT_EQ(pass_value_cb(&needle.header), -inf);
+    needle.source.value = nan_;
+    EXPECT_TRUE(std::isnan(pass_value_cb(&needle.header)));
+}
+
+}  // namespace
