@@ -30,13 +30,9 @@ struct ScenarioRun {
     std::string stderr_text;
 };
 
-ScenarioRun run_scenario(const json& scenario, const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("gpws-e2e-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path file = dir / (name + ".json");
+ScenarioRun run_file(const fs::path& file, const fs::path& dir, const std::string& name) {
     const fs::path trace = dir / (name + ".jsonl");
     const fs::path err = dir / (name + ".err");
-    std::ofstream(file) << scenario.dump(2);
     const std::string cmd = std::string(PANELHOST_PATH) + " run '" + file.string() + "' --trace '" + trace.string() +
                             "' 2>'" + err.string() + "' >/dev/null";
     ScenarioRun r;
@@ -49,6 +45,20 @@ ScenarioRun run_scenario(const json& scenario, const std::string& name) {
         json j = json::parse(line);
         (j.contains("frame") ? r.frames : r.clicks).push_back(std::move(j));
     }
+    return r;
+}
+
+fs::path scratch_dir() {
+    const fs::path dir = fs::temp_directory_path() / ("gpws-e2e-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    return dir;
+}
+
+ScenarioRun run_scenario(const json& scenario, const std::string& name) {
+    const fs::path dir = scratch_dir();
+    const fs::path file = dir / (name + ".json");
+    std::ofstream(file) << scenario.dump(2);
+    ScenarioRun r = run_file(file, dir, name);
     fs::remove_all(dir);
     return r;
 }
@@ -132,6 +142,32 @@ TEST(GpwsScenario, CancelSilencesTheGlideSlopeAlert) {
     EXPECT_EQ(lamp(r.frames[15], PULL_UP), 0.0);
     EXPECT_EQ(sounds(r.frames[15]), std::vector<std::string>{"glide_slope"});
     EXPECT_TRUE(sounds(r.frames[16]).empty());
+}
+
+// The demo approach: each envelope in turn, then the self-test. Runs of
+// frames asking for the same call-out, in order.
+TEST(GpwsScenario, DemoApproachSpeaksTheAlertsInOrder) {
+    const fs::path dir = scratch_dir();
+    const ScenarioRun r =
+        run_file(fs::path(COCKPIT_SOURCE_DIR) / "scenarios/demo/10-gpws-approach.json", dir, "demo");
+    fs::remove_all(dir);
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+
+    std::vector<std::string> runs;
+    std::string previous;
+    for (const json& f : r.frames) {
+        const auto names = sounds(f);
+        ASSERT_LE(names.size(), 1u) << "frame " << f.at("frame");
+        const std::string now = names.empty() ? "" : names[0];
+        if (!now.empty() && now != previous)
+            runs.push_back(now);
+        previous = now;
+    }
+    const std::vector<std::string> expected = {
+        "sink_rate", "too_low_gear", "too_low_flap", "glide_slope", "pullup",   // the approach
+        "glide_slope", "pullup", "pullup", "pullup",                            // the self-test
+    };
+    EXPECT_EQ(runs, expected);
 }
 
 }  // namespace
