@@ -13,3 +13,15 @@ file(GLOB WIN_TEST_LISTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win32/*.c
 foreach(f ${WIN_TEST_LISTS})
   include(${f})
 endforeach()
+
+# The folder a user drops into the simulator: the module and its call-outs
+# under gauges/KORVANEL/ (build/<preset>/package/).
+include(${PROJECT_SOURCE_DIR}/resources/callouts.cmake)
+set(PACKAGE_DIR ${CMAKE_BINARY_DIR}/package)
+add_custom_target(package ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PACKAGE_DIR}/gauges/KORVANEL
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:cockpit> ${PACKAGE_DIR}/
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CALLOUT_FILES} ${PACKAGE_DIR}/gauges/KORVANEL/
+  DEPENDS cockpit callouts ${CALLOUT_FILES}
+  COMMENT "Packing the module and its call-outs into ${PACKAGE_DIR}"
+  VERBATIM)

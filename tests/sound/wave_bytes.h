@@ -77,7 +77,7 @@ inline Bytes pcm_fmt(std::uint16_t channels, std::uint32_t rate, std::uint16_t b
 }
 
 inline bool write_file(const std::filesystem::path& path, const Bytes& b) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = std::fopen(path.string().c_str(), "wb");
     if (f == nullptr)
         return false;
     bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
@@ -86,7 +86,7 @@ inline bool write_file(const std::filesystem::path& path, const Bytes& b) {
 
 inline Bytes read_file(const std::filesystem::path& path) {
     Bytes b;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    if (std::FILE* f = std::fopen(path.string().c_str(), "rb")) {
         std::uint8_t buf[65536];
         std::size_t n;
         while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
