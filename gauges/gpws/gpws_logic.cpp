@@ -3,6 +3,8 @@
 // the self-test. Runs in the GPWS gauge callback, once per frame.
 #include "gauges/gpws/gpws.h"
 
+#include <iterator>
+
 #include "module/cockpit_state.h"
 #include "module/gauge_kit.h"
 #include "platform/platform.h"
@@ -33,7 +35,8 @@ MODULE_VAR* const gpws_vars[] = {
     &gpws_gs_received_var,    &gpws_gs_deviation_var, &gpws_gear_var,
 };
 
-// 1/256 m/s to ft/min.
+// 1/256 m/s to ft/min: 60 x 3.2804 / 256, the same feet per metre as the
+// radio altitude.
 constexpr f64 FPM_PER_VS_UNIT = 0.76884375;
 
 constexpr s32 CALLOUT_VOLUME = 85;
@@ -41,13 +44,14 @@ constexpr s32 CALLOUT_VOLUME = 85;
 // The call-out of each alert, in priority order. The globals are filled at
 // module start, so the table holds where they live.
 SoundBuffer* const* const callout_of[] = {
-    &snd_pullup,        // GPWS_PULL_UP
-    &snd_too_low_terrain,
-    &snd_too_low_gear,
-    &snd_too_low_flap,
-    &snd_sink_rate,
-    &snd_glide_slope,
+    &snd_pullup,            // GPWS_PULL_UP
+    &snd_too_low_terrain,   // GPWS_TOO_LOW_TERRAIN
+    &snd_too_low_gear,      // GPWS_TOO_LOW_GEAR
+    &snd_too_low_flap,      // GPWS_TOO_LOW_FLAPS
+    &snd_sink_rate,         // GPWS_SINK_RATE
+    &snd_glide_slope,       // GPWS_GLIDE_SLOPE
 };
+static_assert(std::size(callout_of) == GPWS_GLIDE_SLOPE + 1);
 
 // Takes the global itself, so that the host can tell which call-out was
 // asked for even when its sound did not load.
