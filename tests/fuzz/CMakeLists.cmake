@@ -1,0 +1,20 @@
+# Fuzz targets: built only in a clang configuration with COCKPIT_FUZZ=ON
+# (scripts/checks/50-fuzz.sh makes one in build/fuzz).
+option(COCKPIT_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+if(COCKPIT_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "COCKPIT_FUZZ needs clang (libFuzzer): configure with -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  file(GLOB FUZZ_PLATFORM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/posix/*.cpp)
+  # The loader and the Linux stand-in it reads and converts with, all
+  # instrumented, in one program.
+  add_executable(fuzz_wave
+    ${CMAKE_CURRENT_LIST_DIR}/wave_fuzz.cpp
+    ${PROJECT_SOURCE_DIR}/sound/sound.cpp
+    ${FUZZ_PLATFORM_SOURCES})
+  target_include_directories(fuzz_wave PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(fuzz_wave PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+                                           -fno-omit-frame-pointer)
+  target_link_options(fuzz_wave PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(fuzz_wave PRIVATE ${PLATFORM_EXTRA_LIBS})
+endif()
