@@ -1,19 +1,54 @@
 #!/usr/bin/env bash
-# The main job: builds the module and panelhost, then flies the demo scenario
-# and says where its outputs are.
+# The main job: builds the module and panelhost, flies every demo scenario
+# (scenarios/demo/*.json, in name order) and says where the outputs are: for
+# each scenario its trace (one JSON line per frame and per click) and the
+# WAV recording of everything the sound device played.
+#
+# COCKPIT_BUILD_DIR chooses the build folder (default build/default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)"
 
+build=${COCKPIT_BUILD_DIR:-build/default}
+cmake --preset default -B "$build" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target panelhost
+
+panelhost=$build/panelhost/panelhost
 out=out/demo
 rm -rf "$out"
 mkdir -p "$out"
-build/default/panelhost/for s in scenarios/demo/*.json; do
+
+shopt -s nullglob
+scenarios=(scenarios/demo/*.json)
+if ((${#scenarios[@]} == 0)); then
+  echo "demo: no scenarios in scenarios/demo/" >&2
+  exit 1
+fi
+
+failed=()
+for s in "${scenarios[@]}"; do
   name=$(basename "$s" .json)
-  build/default/panelhost/panelhost run "$s" --trace "$out/$name.jsonl"
+  printf '\n== %s\n' "$name"
+  if ! "$panelhost" run "$s" --trace "$out/$name.jsonl" --audio "$out/$name.wav"; then
+    failed+=("$s")
+  fi
 done
+
 echo
 echo "demo outputs in $out/:"
-echo "  trace.jsonl  one line per frame and per click: element values, key events, call-outs"
+for s in "${scenarios[@]}"; do
+  name=$(basename "$s" .json)
+  [ -e "$out/$name.jsonl" ] || continue
+  lines=$(wc -l <"$out/$name.jsonl")
+  printf '  %-24s trace %s (%s lines)\n' "$name" "$out/$name.jsonl" "$lines"
+  [ -e "$out/$name.wav" ] && printf '  %-24s audio %s\n' "" "$out/$name.wav"
+done
+echo
+echo "A trace line per frame: every gauge's elements (values, texts, colours, shown or hidden),"
+echo "the key events sent and the call-outs asked for; the README describes the format."
+
+if ((${#failed[@]})); then
+  echo
+  echo "demo: these scenarios failed: ${failed[*]}" >&2
+  exit 1
+fi

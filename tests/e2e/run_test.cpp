@@ -244,3 +244,29 @@ TEST(PanelhostRun, CommandLineErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scenarios shipped with the source run as they are: the demo and the
+// examples the README points to.
+TEST(ShippedScenarios, RunCleanly) {
+    std::vector<std::filesystem::path> files;
+    for (const char* dir : {"scenarios/demo", "scenarios/examples"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(COCKPIT_SOURCE_DIR) / dir)) {
+            if (entry.path().extension() == ".json")
+                files.push_back(entry.path());
+        }
+    }
+    ASSERT_FALSE(files.empty());
+    for (const auto& f : files) {
+        Scratch s;
+        auto r = e2e::panelhost({"run", f.string(), "--trace", (s / "trace.jsonl").string()}, s);
+        EXPECT_EQ(r.code, 0) << f << "\n" << r.err;
+        EXPECT_EQ(r.err.find("warning"), std::string::npos) << f << "\n" << r.err;
+        if (r.code == 0) {
+            EXPECT_FALSE(e2e::json_lines(e2e::slurp(s / "trace.jsonl")).empty()) << f;
+        }
+    }
+}
+
+}  // namespace
