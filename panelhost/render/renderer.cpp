@@ -1,0 +1,230 @@
+// The host's drawing of a gauge, element by element in chain order, by the
+// rules of DRAWING.md.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "panelhost/render/render.h"
+
+namespace panelhost::render {
+
+namespace {
+
+constexpr u32 FLAG_TRANSPARENT = 0x1;
+constexpr u32 FLAG_BRIGHT = 0x4;
+constexpr u32 FLAG_LIT = 0x4000;
+constexpr unsigned NIGHT_DIM = 64;   // an unlit surface at night: a quarter of its daylight
+
+double deg2rad(double d) { return d * M_PI / 180.0; }
+
+Affine rotation_about(double px, double py, double gx, double gy, double deg_cw) {
+    // picture point (px, py) goes to gauge point (gx, gy), turned clockwise.
+    double c = std::cos(deg2rad(deg_cw)), s = std::sin(deg2rad(deg_cw));
+    Affine m;
+    m.a = c;
+    m.b = -s;
+    m.c = s;
+    m.d = c;
+    m.tx = gx - (c * px - s * py);
+    m.ty = gy - (s * px + c * py);
+    return m;
+}
+
+double finite_or(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
+
+// How far into its travel a moving picture is: 0 at the range's minimum,
+// 1 at its maximum.
+double travel(double v, double lo, double hi) {
+    if (!(hi != lo) || !std::isfinite(lo) || !std::isfinite(hi))
+        return 0;
+    double f = (finite_or(v, lo) - lo) / (hi - lo);
+    return std::clamp(f, 0.0, 1.0);
+}
+
+}  // namespace
+
+double table_angle(const NeedleElement* n, double v) {
+    const NonlinearityEntry* t = n->nonlinearity;
+    u32 count = n->nonlinearity_count;
+    double px = n->header.position.x, py = n->header.position.y;
+    auto ang = [&](u32 i) { return std::atan2(t[i].point.y - py, t[i].point.x - px) * 180.0 / M_PI; };
+    if (count == 1)
+        return ang(0);
+    v = finite_or(v, t[0].value);
+    bool rising = t[count - 1].value >= t[0].value;
+    auto before = [&](double a, double b) { return rising ? a <= b : a >= b; };
+    double a = ang(0);
+    if (before(v, t[0].value))
+        return a;
+    for (u32 i = 1; i < count; ++i) {
+        double d = std::remainder(ang(i) - ang(i - 1), 360.0);
+        if (before(v, t[i].value)) {
+            double span = t[i].value - t[i - 1].value;
+            double f = span == 0 ? 1.0 : (v - t[i - 1].value) / span;
+            return a + d * f;
+        }
+        a += d;
+    }
+    return a;
+}
+
+double Renderer::needle_target(const NeedleElement* n, double value) {
+    if (n->nonlinearity != nullptr && n->nonlinearity_count > 0)
+        return table_angle(n, value);
+    return std::fmod(finite_or(value, 0.0), 360.0);
+}
+
+Renderer::Renderer(const Bitmaps& bitmaps) : bitmaps_(bitmaps) {}
+
+double Renderer::needle_angle(const NeedleElement* n, double value, bool advance) {
+    double target = needle_target(n, value);
+    auto it = needles_.find(&n->header);
+    double angle = target;
+    if (it != needles_.end() && n->max_degrees_per_tick > 0) {
+        double step = std::remainder(target - it->second, 360.0);
+        double lim = n->max_degrees_per_tick;
+        angle = it->second + std::clamp(step, -lim, lim);
+    }
+    if (advance)
+        needles_[&n->header] = angle;
+    return angle;
+}
+
+Affine Renderer::placement(ElementHeader* e, const ElementResult& r) {
+    Affine m;
+    double x = e->position.x, y = e->position.y;
+    const Bitmap* pic = bitmaps_.find(e->bitmap);
+    const Bitmap* win = bitmaps_.find(e->bitmap + 1);
+    switch (e->kind) {
+    case ELEMENT_NEEDLE: {
+        auto* n = as<NeedleElement>(e);
+        return rotation_about(e->reference.x + 0.5, e->reference.y + 0.5, x + 0.5, y + 0.5,
+                              needle_angle(n, r.value, false));
+    }
+    case ELEMENT_SLIDER: {
+        auto* s = as<SliderElement>(e);
+        m.tx = x + pixel_round(r.x * s->scale_x);
+        m.ty = y + pixel_round(r.y * s->scale_y);
+        return m;
+    }
+    case ELEMENT_MOVING: {
+        auto* mv = as<MovingElement>(e);
+        if (pic != nullptr && win != nullptr) {
+            m.tx = x - pixel_round(travel(r.x, mv->min_x, mv->max_x) * (pic->w - win->w));
+            m.ty = y - pixel_round(travel(r.y, mv->min_y, mv->max_y) * (pic->h - win->h));
+        } else {
+            m.tx = x;
+            m.ty = y;
+        }
+        return m;
+    }
+    case ELEMENT_SPRITE: {
+        auto* s = as<SpriteElement>(e);
+        double cw = -finite_or(r.rotation, 0) * s->scale_rotation;
+        double dx = finite_or(r.x, 0) * s->scale_x, dy = finite_or(r.y, 0) * s->scale_y;
+        double cx = pic ? pic->w / 2.0 : 0, cy = pic ? pic->h / 2.0 : 0;
+        // The picture's centre, shifted along its own axes, turned about
+        // the texture centre.
+        return rotation_about(cx - dx, cy - dy, e->reference.x + 0.5, e->reference.y + 0.5, cw);
+    }
+    default:
+        m.tx = x;
+        m.ty = y;
+        return m;
+    }
+}
+
+void Renderer::draw_string(const StringElement* s, const ElementResult& r, Image& canvas, int ox, int oy,
+                           unsigned dim) {
+    const ElementHeader& e = s->header;
+    int x = ox + e.position.x, y = oy + e.position.y;
+    std::array<int, 4> clip = {x, y, x + s->box_w, y + s->box_h};
+    if ((e.image_flags & FLAG_TRANSPARENT) == 0) {
+        u32 c = s->background_color;
+        uint32_t bg = 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+        for (int yy = std::max(y, 0); yy < std::min(y + s->box_h, canvas.h); ++yy)
+            for (int xx = std::max(x, 0); xx < std::min(x + s->box_w, canvas.w); ++xx)
+                canvas.px[std::size_t(yy) * canvas.w + xx] = bg;
+    }
+    std::string face(s->font, ::strnlen(s->font, sizeof s->font));
+    Text::instance().draw(canvas, x, y, s->box_w, s->box_h, face, s->font_weight, s->char_count, r.text, r.color,
+                          clip, dim);
+}
+
+void Renderer::draw_gauge(GaugeHeader* g, const GaugeFrame& frame, Image& canvas, int ox, int oy,
+                          const Lighting& light) {
+    auto chain = Host::chain(g);
+    if (chain.empty())
+        return;
+    const Bitmap* root = bitmaps_.find(chain[0]->bitmap);
+    int gw = root ? root->w : int(g->size), gh = root ? root->h : int(g->size);
+    std::array<int, 4> gauge_clip = {ox, oy, ox + gw, oy + gh};
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        ElementHeader* e = chain[i];
+        ElementResult r;
+        if (i < frame.elements.size())
+            r = frame.elements[i];
+        else
+            r.shown = (e->image_flags & IMAGE_HIDDEN) == 0;
+        if (e->kind == ELEMENT_NEEDLE)   // needles turn whether shown or not
+            needle_angle(as<NeedleElement>(e), r.value, true);
+        if (!r.shown || (e->image_flags & IMAGE_HIDDEN) != 0)
+            continue;
+        u32 f = e->image_flags;
+        unsigned dim = 256;
+        if (light.night && (f & FLAG_BRIGHT) == 0 && !((f & FLAG_LIT) != 0 && light.panel_lights))
+            dim = NIGHT_DIM;
+        bool keyed = (f & FLAG_TRANSPARENT) != 0;
+        if (e->kind == ELEMENT_STRING) {
+            draw_string(as<StringElement>(e), r, canvas, ox, oy, dim);
+            continue;
+        }
+        u32 id = e->bitmap;
+        if (e->kind == ELEMENT_ICON) {
+            auto* icon = as<IconElement>(e);
+            double v = r.value;
+            if (!(v == v) || v < 0)
+                continue;
+            double fr = std::floor(std::min(v, 1e6));
+            u32 frames = std::max<u32>(icon->frames, 1);
+            u32 k = std::min<u32>(u32(fr), frames - 1);
+            id += k;
+        }
+        const Bitmap* b = bitmaps_.find(id);
+        if (b == nullptr)
+            continue;
+        const Image& pic = b->argb(keyed);
+        Affine m = placement(e, r);
+        m.tx += ox;
+        m.ty += oy;
+        switch (e->kind) {
+        case ELEMENT_NEEDLE: {
+            // The angle this frame reached was stored above.
+            auto* n = as<NeedleElement>(e);
+            Affine nm = rotation_about(e->reference.x + 0.5, e->reference.y + 0.5, ox + e->position.x + 0.5,
+                                       oy + e->position.y + 0.5, needles_[&n->header]);
+            blit_affine(pic, canvas, nm, gauge_clip, dim);
+            break;
+        }
+        case ELEMENT_MOVING:
+        case ELEMENT_SPRITE: {
+            const Bitmap* w = bitmaps_.find(e->bitmap + 1);
+            int wx = ox + e->position.x, wy = oy + e->position.y;
+            std::array<int, 4> clip = gauge_clip;
+            if (w != nullptr)
+                clip = {std::max(wx, gauge_clip[0]), std::max(wy, gauge_clip[1]), std::min(wx + w->w, gauge_clip[2]),
+                        std::min(wy + w->h, gauge_clip[3])};
+            if (e->kind == ELEMENT_MOVING)
+                blit(pic, canvas, int(m.tx), int(m.ty), clip, dim);
+            else
+                blit_affine(pic, canvas, m, clip, dim);
+            if (w != nullptr)
+                blit(w->argb(true), canvas, wx, wy, clip, dim);
+            break;
+        }
+        default: blit(pic, canvas, int(m.tx), int(m.ty), gauge_clip, dim); break;
+        }
+    }
+}
+
+}  // namespace panelhost::render
