@@ -270,3 +270,22 @@ TEST(ShippedScenarios, RunCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The README's scenario example is a working scenario.
+TEST(ShippedScenarios, TheReadmeExampleRuns) {
+    std::string readme = e2e::slurp(std::filesystem::path(COCKPIT_SOURCE_DIR) / "README.md");
+    auto section = readme.find("### Scenarios");
+    ASSERT_NE(section, std::string::npos);
+    auto start = readme.find("```json\n", section);
+    ASSERT_NE(start, std::string::npos);
+    start += 8;
+    auto end = readme.find("```", start);
+    Scratch s;
+    e2e::write_file(s / "readme.json", readme.substr(start, end - start));
+    auto r = e2e::panelhost({"run", (s / "readme.json").string(), "--trace", (s / "trace.jsonl").string()}, s);
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+}  // namespace
