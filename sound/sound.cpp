@@ -184,7 +184,7 @@ int SoundBuffer::load_wave(const char* path) {
     // before allocating what it claims.
     const long here = platform::riff_seek(s.file, 0, 1);
     const long end = platform::riff_seek(s.file, 0, 2);
-    if (here < 0 || end < 0 || platform::riff_seek(s.file, here, 0) != here)
+    if (here < 0 || end < here || platform::riff_seek(s.file, here, 0) != here)
         return 0;
     if (data.size > static_cast<unsigned long>(end - here))
         return 0;
@@ -200,12 +200,18 @@ int SoundBuffer::load_wave(const char* path) {
     platform::RiffBuffer io{};
     if (!platform::riff_get_buffer(s.file, &io))
         return 0;
-    for (u32 i = 0; i < source_length; ++i) {
+    for (u32 i = 0; i < source_length;) {
         if (io.next == io.end_read) {
             if (!platform::riff_refill(s.file, &io) || io.next == io.end_read)
                 return 0;
         }
-        s.raw[i] = *io.next++;
+        // What the buffer holds, at most what is still wanted.
+        u32 run = static_cast<u32>(io.end_read - io.next);
+        if (run > source_length - i)
+            run = source_length - i;
+        std::memcpy(s.raw + i, io.next, run);
+        io.next += run;
+        i += run;
     }
     if (!platform::riff_set_buffer(s.file, &io))
         return 0;
