@@ -80,7 +80,7 @@ inline bool write_file(const std::filesystem::path& path, const Bytes& b) {
     std::FILE* f = std::fopen(path.string().c_str(), "wb");
     if (f == nullptr)
         return false;
-    bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
+    bool ok = b.empty() || std::fwrite(b.data(), 1, b.size(), f) == b.size();
     return std::fclose(f) == 0 && ok;
 }
 
