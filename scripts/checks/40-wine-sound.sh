@@ -10,13 +10,15 @@ wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || { echo "40-wine-sound: $wine is missing (scripts/setup.sh installs wine64)"; exit 1; }
 
 cmake --preset win64 -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target sound_loader_win
+cmake --build "$build" -j "$(nproc)" --target sound_loader_win callouts
 
 work=$(mktemp -d)
 # wine's server outlives the program by a few seconds: wait for it before
 # removing its prefix.
 trap 'WINEPREFIX="$work/wineprefix" /usr/lib/wine/wineserver -w 2>/dev/null || true; rm -rf "$work"' EXIT
 cp "$build/sound_loader_win.exe" "$work/"
+mkdir -p "$work/gauges"
+cp -r "$build/sim/gauges/KORVANEL" "$work/gauges/"
 cd "$work"
 
 # One signal, loud enough to clip in places, with noise to reach every code.
@@ -50,3 +52,8 @@ done
 
 export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all
 "$wine" sound_loader_win.exe cases.txt
+# wine's desktop from the run above has no display: let it end first.
+/usr/lib/wine/wineserver -w
+# With the simulator's window on a virtual display. (wine here has no audio
+# device, so this shows the start-up staying silent when the device fails.)
+xvfb-run -a "$wine" sound_loader_win.exe --window 2>&1 | grep -v '^ALSA lib'

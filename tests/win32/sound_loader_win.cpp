@@ -12,6 +12,11 @@
 //           machine's converter may not have)
 // Then runs the loader's edge cases on files built here, and the sound
 // start-up without a host window. Exit status 0 when all hold.
+//
+//   sound_loader_win.exe --window
+//
+// Makes the simulator's window (needs a display) and runs the sound start-up
+// and shut-down on the call-outs in gauges\KORVANEL\.
 #include <windows.h>
 
 #include <cstdio>
@@ -156,11 +161,49 @@ void startup_without_window() {
     check(sound_device == nullptr, "shut-down after a start-up that loaded nothing");
 }
 
+// With the simulator's window present (a display is needed): the device is
+// opened on it if the machine has audio; if not, the start-up stays silent
+// and loads nothing. Either way the nine call-outs are all or none.
+void startup_with_window() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "FS98MAIN";
+    RegisterClassA(&wc);
+    HWND w = CreateWindowExA(0, "FS98MAIN", "Microsoft Flight Simulator 2000", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64,
+                             nullptr, nullptr, wc.hInstance, nullptr);
+    check(w != nullptr, "the simulator's window is made");
+    sound_startup();
+    SoundBuffer* all[] = {snd_pullup,       snd_terrain,   snd_too_low_terrain, snd_too_low_gear, snd_too_low_flap,
+                          snd_sink_rate,    snd_glide_slope, snd_alt,           snd_ap_warn};
+    if (sound_device == nullptr) {
+        bool none = true;
+        for (SoundBuffer* s : all)
+            none = none && s == nullptr;
+        check(none, "a window but no audio device: no call-out loaded");
+    } else {
+        bool every = true;
+        for (SoundBuffer* s : all)
+            every = every && s != nullptr && s->loaded == 1 && s->device_buffer != nullptr;
+        check(every, "a window and an audio device: all nine call-outs loaded into device buffers");
+        for (SoundBuffer* s : all)
+            play_sound(s, 85, 0);
+    }
+    sound_shutdown();
+    check(sound_device == nullptr && snd_pullup == nullptr, "shut-down releases the device and the call-outs");
+    DestroyWindow(w);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--window") == 0) {
+        startup_with_window();
+        std::printf("%d failure(s)\n", failures);
+        return failures == 0 ? 0 : 1;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: sound_loader_win.exe CASES_FILE\n");
+        std::fprintf(stderr, "usage: sound_loader_win.exe CASES_FILE | --window\n");
         return 2;
     }
     std::ifstream cases(argv[1]);
