@@ -305,13 +305,14 @@ SoundDevice* the_device = nullptr;
 }
 
 SoundDevice* device_create() {
-    // One device at a time, as on a machine with one audio output.
-    if (the_device != nullptr)
-        return nullptr;
-    the_device = new (std::nothrow) SoundDevice;
-    if (the_device != nullptr)
+    // A new device starts a new recording; the latest one is the one
+    // panelhost asks about.
+    auto* device = new (std::nothrow) SoundDevice;
+    if (device != nullptr) {
+        the_device = device;
         posix::clear_played_sounds();
-    return the_device;
+    }
+    return device;
 }
 
 bool device_set_cooperative_level(SoundDevice* device, void* window, u32 level) {
