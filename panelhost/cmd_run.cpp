@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -141,6 +142,15 @@ int run(int argc, char** argv) {
     }
     if (opt.scenario.empty())
         return fail(2, "no scenario given\n\n" + usage());
+    // Outputs replace their files when complete: never the scenario itself.
+    auto same_file = [](const std::string& a, const std::string& b) {
+        std::error_code ec;
+        return !a.empty() && !b.empty() && (a == b || std::filesystem::equivalent(a, b, ec));
+    };
+    if (same_file(opt.trace, opt.scenario) || same_file(opt.audio, opt.scenario))
+        return fail(2, opt.scenario + ": an output would overwrite the scenario; choose another file name");
+    if (same_file(opt.trace, opt.audio))
+        return fail(2, opt.trace + ": --trace and --audio name the same file");
 
     // Everything is checked before anything runs.
     panelhost::Scenario scenario;
@@ -183,12 +193,14 @@ int run(int argc, char** argv) {
         auto started = std::chrono::steady_clock::now();
         auto last_report = started;
         bool tty = ::isatty(2) != 0;
+        bool progress_shown = false;
         hooks.after_frame = [&](const panelhost::FrameResult& f) {
             if (!tty || (f.frame & 255) != 0)
                 return;
             auto now = std::chrono::steady_clock::now();
             if (now - last_report > std::chrono::seconds(2)) {
                 last_report = now;
+                progress_shown = true;
                 std::fprintf(stderr, "panelhost run: frame %u, clock %u ms\r", f.frame, f.clock_ms);
             }
         };
@@ -213,6 +225,8 @@ int run(int argc, char** argv) {
             return fail(1, error);
         if (!opt.audio.empty() && !audio_file.commit(&error))
             return fail(1, error);
+        if (progress_shown)
+            std::fputc('\n', stderr);
         if (!opt.trace.empty() || !opt.audio.empty()) {
             std::fprintf(stderr, "panelhost run: %s: %u frame(s), %u click(s), clock %u to %u ms\n",
                          opt.scenario.c_str(), sum.frames, sum.clicks, sum.start_ms, sum.end_ms);

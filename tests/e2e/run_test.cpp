@@ -67,16 +67,16 @@ void expect_frame_shape(const ordered_json& line, const std::vector<std::string>
     expect_events_shape(line);
 }
 
-struct Run {
+struct ScenarioRun {
     e2e::Result result;
     std::vector<ordered_json> lines;
 };
 
-Run run_scenario(const Scratch& s, const std::string& scenario, std::vector<std::string> extra = {}) {
+ScenarioRun run_scenario(const Scratch& s, const std::string& scenario, std::vector<std::string> extra = {}) {
     e2e::write_file(s / "scenario.json", scenario);
     std::vector<std::string> args = {"run", (s / "scenario.json").string(), "--trace", (s / "trace.jsonl").string()};
     args.insert(args.end(), extra.begin(), extra.end());
-    Run r;
+    ScenarioRun r;
     r.result = e2e::panelhost(args, s);
     if (r.result.code == 0)
         r.lines = e2e::json_lines(e2e::slurp(s / "trace.jsonl"));
@@ -161,6 +161,28 @@ TEST(PanelhostRun, TheClockWrapsPast32Bits) {
         EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
 }
 
+// The call-outs come from the simulator folder: the build's by default,
+// another with --sim-root.
+TEST(PanelhostRun, SimRootChoosesWhereTheCallOutsAreFound) {
+    Scratch s;
+    std::filesystem::create_directories(s / "empty-sim");
+    const std::string sink_rate = R"({"gauges": ["EADI", "GPWS"], "vars": {"0x49": 300.0, "0x41": -9000, "0x3d": 200},
+                                      "steps": [{"frames": 3}]})";
+    auto started = [](const ScenarioRun& r) {
+        int n = 0;
+        for (const auto& l : r.lines)
+            for (const auto& snd : l["sounds"])
+                n += snd["result"] == "started";
+        return n;
+    };
+    auto built = run_scenario(s, sink_rate);
+    ASSERT_EQ(built.result.code, 0) << built.result.err;
+    EXPECT_GT(started(built), 0) << "the build's call-outs play";
+    auto empty = run_scenario(s, sink_rate, {"--sim-root", (s / "empty-sim").string()});
+    ASSERT_EQ(empty.result.code, 0) << empty.result.err;
+    EXPECT_EQ(started(empty), 0) << "no call-out files, nothing plays";
+}
+
 TEST(PanelhostRun, TraceGoesToStandardOutputWithoutTraceOption) {
     Scratch s;
     e2e::write_file(s / "scenario.json", R"({"gauges": ["GS2"], "steps": [{"frames": 3}]})");
@@ -235,6 +257,9 @@ TEST(PanelhostRun, CommandLineErrors) {
         {{"run", (s / "ok.json").string(), "--fast"}, "unknown option '--fast'"},
         {{"run", (s / "ok.json").string(), (s / "ok.json").string()}, "one scenario at a time"},
         {{"run", (s / "ok.json").string(), "--trace", (s / "no-such-dir" / "t.jsonl").string()}, "cannot write"},
+        {{"run", (s / "ok.json").string(), "--trace", (s / "ok.json").string()}, "would overwrite the scenario"},
+        {{"run", (s / "ok.json").string(), "--trace", (s / "x").string(), "--audio", (s / "x").string()},
+         "name the same file"},
     };
     for (const auto& c : cases) {
         auto r = e2e::panelhost(c.args, s);
