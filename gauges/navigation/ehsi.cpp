@@ -1,12 +1,311 @@
-// EHSI: not yet built beyond its background; the gauge shows its root
-// bitmap and answers nothing.
+// EHSI: the electronic horizontal situation indicator. A compass rose turns
+// under the lubber mark with the heading; over it the course pointer with its
+// deviation bar and TO/FROM pointer, the heading bug, the ADF (single bar) and
+// VOR2 (double bar) bearing pointers, and at the right the glide-slope scale
+// and diamond. The texts give the selected heading, the identifier, frequency
+// and distance of the station or waypoint flown, and the two DME distances.
+//
+// With the GPS/NAV switch at NAV the deviation bar and the station fields
+// follow the NAV receiver; at GPS they follow the GPS waypoint. The EHSI reads
+// the switch, the glide-slope flag and the two bearing flags from records the
+// EADI and the ND refresh: without those gauges it stays on NAV and shows no
+// glide-slope diamond and no bearing pointer.
+#include "gauges/navigation/navigation.h"
 #include "module/gauge_kit.h"
 #include "module/linkage.h"
 
+// ---------------------------------------------------------------------------
+// Variable records, refreshed by the gauge callback in this order.
+
+MODULE_VAR ehsi_to_from_flip = var(0x355);
+MODULE_VAR ehsi_nav_received = var(0x31);
+
 namespace {
 
-StaticElement ehsi_background{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1000, .image_flags = 0x1},
+MODULE_VAR* const ehsi_records[] = {
+    &heading_deg,         // 0x54, also refreshed by the ND
+    &ehsi_to_from_flip,   // 0x355
+    &ehsi_nav_received,   // 0x31
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Element callbacks
+
+f64 HOSTCALL ehsi_rose_cb(ElementHeader* e);
+f64 HOSTCALL ehsi_course_pointer_cb(ElementHeader* e);
+f64 HOSTCALL ehsi_nav_deviation_cb(ElementHeader* e);
+f64 HOSTCALL ehsi_gps_deviation_cb(ElementHeader* e);
+f64 HOSTCALL ehsi_deviation_rotation_cb(ElementHeader* e);
+f64 HOSTCALL ehsi_to_from_cb(ElementHeader* e);
+f64 HOSTCALL ehsi_heading_bug_cb(ElementHeader* e);
+f64 HOSTCALL ehsi_hdg_label_cb(ElementHeader* e);
+f64 HOSTCALL ehsi_station_id_cb(ElementHeader* e);
+f64 HOSTCALL ehsi_frequency_cb(ElementHeader* e);
+f64 HOSTCALL ehsi_distance_cb(ElementHeader* e);
+f64 HOSTCALL ehsi_nm_label_cb(ElementHeader* e);
+
+// ---------------------------------------------------------------------------
+// The element chain, in drawing order; the gauge callback hides and shows
+// elements by their place in it.
+
+namespace {
+
+StaticElement ehsi_background{  // 0: rose ticks, lubber mark, DME1, DME2 and the NM labels
+    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1000, .position = {0, 0}, .failure = fail_20_3,
+               .image_flags = 0x7},
+};
+
+NeedleElement ehsi_rose{  // 1
+    .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x1010, .position = {180, 104}, .reference = {86, 86},
+               .failure = fail_20_3, .image_flags = 0x7},
+    .source = var(0x54),
+    .max_degrees_per_tick = 6,
+    .callback = ehsi_rose_cb,
+};
+
+NeedleElement ehsi_course_pointer{  // 2: with its four deviation dots
+    .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x1020, .position = {180, 104}, .reference = {47, 73},
+               .failure = fail_20_3, .image_flags = 0x7},
+    .source = var(0x2d),
+    .max_degrees_per_tick = 6,
+    .callback = ehsi_course_pointer_cb,
+};
+
+SpriteElement ehsi_nav_bar{  // 3: full NAV deviation (127) moves the bar 48 px
+    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x1030, .position = {94, 18}, .reference = {181, 105},
+               .failure = fail_20_3, .image_flags = 0x7},
+    .source_x = var(0x28),
+    .scale_x = -0.3779527559055118,
+    .scale_y = 0,
+    .source_rotation = var(0x2d),
+    .scale_rotation = -1,
+    .texture_scale_x = 1,
+    .texture_scale_y = 1,
+    .callback_x = ehsi_nav_deviation_cb,
+    .callback_rotation = ehsi_deviation_rotation_cb,
+};
+
+SpriteElement ehsi_gps_bar{  // 4: full GPS deviation (1) moves the bar 48 px
+    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x1030, .position = {94, 18}, .reference = {181, 105},
+               .failure = fail_20_3, .image_flags = 0x7},
+    .source_x = var(0x351),
+    .scale_x = -48,
+    .scale_y = 0,
+    .source_rotation = var(0x2d),
+    .scale_rotation = -1,
+    .texture_scale_x = 1,
+    .texture_scale_y = 1,
+    .callback_x = ehsi_gps_deviation_cb,
+    .callback_rotation = ehsi_deviation_rotation_cb,
+};
+
+NeedleElement ehsi_to_from{  // 5: turns with the course, never slewed
+    .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x1040, .position = {181, 105}, .reference = {4, -22},
+               .failure = fail_20_3, .image_flags = 0x7},
+    .source = var(0x2d),
+    .max_degrees_per_tick = 0,
+    .callback = ehsi_to_from_cb,
+};
+
+NeedleElement ehsi_heading_bug{  // 6
+    .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x1050, .position = {181, 105}, .reference = {15, -84},
+               .failure = fail_20_3, .image_flags = 0x7},
+    .source = var(0x6b),
+    .max_degrees_per_tick = 6,
+    .callback = ehsi_heading_bug_cb,
+};
+
+IconElement ehsi_gs_scale{  // 7: five marks
+    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1060, .position = {284, 56}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = var(0x2c),
+    .switch_type = 0,
+    .frames = 1,
+    .callback = glideslope_scale_icon_cb,
+};
+
+SliderElement ehsi_gs_pointer{  // 8: the diamond
+    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x1070, .position = {281, 96}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .scale_x = 0,
+    .source_y = var(0x29),
+    .scale_y = 0.37,
+    .callback_y = pass_y_value_cb,
+};
+
+StaticElement ehsi_aircraft_symbol{  // 9
+    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1080, .position = {167, 92}, .failure = fail_20_3,
+               .image_flags = 0x7},
+};
+
+StringElement ehsi_hdg_label{  // 10
+    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {10, 20}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .box_w = 45,
+    .box_h = 15,
+    .text_color = 0xfafafa,
+    .background_color = 0x78c8,
+    .highlight_color = 0x10000,
+    .font = "Arial",
+    .font_weight = 700,
+    .charset = 1,
+    .draw_flags = 0x25,
+    .char_count = 3,
+    .callback = ehsi_hdg_label_cb,
+};
+
+StringElement ehsi_hdg_text{  // 11: selected heading
+    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {54, 12}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = {var(0x6b), var(0), var(0)},
+    .box_w = 45,
+    .box_h = 30,
+    .text_color = 0xe6b40f,
+    .background_color = 0x78c8,
+    .highlight_color = 0x10000,
+    .font = "Courier New",
+    .font_weight = 700,
+    .charset = 1,
+    .draw_flags = 0x25,
+    .char_count = 3,
+    .callback = degrees_readout_cb,
+};
+
+StringElement ehsi_station_id{  // 12: NAV station or GPS waypoint identifier
+    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {335, 25}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = {var(0x2f), var(0x347), var(0)},
+    .box_w = 85,
+    .box_h = 17,
+    .text_color = 0xe6b40f,
+    .background_color = 0x78c8,
+    .highlight_color = 0x10000,
+    .font = "Arial",
+    .font_weight = 700,
+    .charset = 1,
+    .draw_flags = 0x25,
+    .char_count = 5,
+    .callback = ehsi_station_id_cb,
+};
+
+StringElement ehsi_frequency{  // 13: NAV frequency, MHz
+    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {335, 45}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = {var(0x18), var(0), var(0)},
+    .box_w = 102,
+    .box_h = 17,
+    .text_color = 0xe6b40f,
+    .background_color = 0x472e00,
+    .highlight_color = 0x5c5c5c,
+    .font = "Arial",
+    .font_weight = 700,
+    .charset = 1,
+    .draw_flags = 0x25,
+    .char_count = 6,
+    .callback = ehsi_frequency_cb,
+};
+
+StringElement ehsi_distance{  // 14: to the station or waypoint, NM
+    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {335, 65}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = {var(0x1f), var(0x343), var(0)},
+    .box_w = 68,
+    .box_h = 17,
+    .text_color = 0xe6b40f,
+    .background_color = 0x78c8,
+    .highlight_color = 0x10000,
+    .font = "Arial",
+    .font_weight = 700,
+    .charset = 1,
+    .draw_flags = 0x25,
+    .char_count = 4,
+    .callback = ehsi_distance_cb,
+};
+
+StringElement ehsi_nm_label{  // 15
+    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {403, 65}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .box_w = 34,
+    .box_h = 17,
+    .text_color = 0xfafafa,
+    .background_color = 0x78c8,
+    .highlight_color = 0x10000,
+    .font = "Arial",
+    .font_weight = 700,
+    .charset = 1,
+    .draw_flags = 0x25,
+    .char_count = 2,
+    .callback = ehsi_nm_label_cb,
+};
+
+NeedleElement ehsi_adf_pointer{  // 16: single bar, bearing relative to the nose
+    .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x1090, .position = {181, 105}, .reference = {5, 80},
+               .failure = fail_20_3, .image_flags = 0x7},
+    .source = var(0x27),
+    .max_degrees_per_tick = 6,
+    .callback = pass_value_cb,
+};
+
+NeedleElement ehsi_vor2_pointer{  // 17: double bar, bearing relative to the nose
+    .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x1100, .position = {181, 105}, .reference = {5, 80},
+               .failure = fail_20_3, .image_flags = 0x7},
+    .source = var(0x3b),
+    .max_degrees_per_tick = 6,
+    .callback = pass_value_cb,
+};
+
+IconElement ehsi_adf_legend{  // 18: ADF with the single-bar symbol
+    .header = {.kind = ELEMENT_ICON, .bitmap = 0x540, .position = {10, 160}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = var(0x14),
+    .switch_type = 0,
+    .frames = 1,
+    .callback = bearing_legend_icon_cb,
+};
+
+IconElement ehsi_vor2_legend{  // 19: VOR2 with the double-bar symbol
+    .header = {.kind = ELEMENT_ICON, .bitmap = 0x550, .position = {370, 160}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = var(0x3a),
+    .switch_type = 0,
+    .frames = 1,
+    .callback = bearing_legend_icon_cb,
+};
+
+StringElement ehsi_dme1{  // 20
+    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {52, 186}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = {var(0x1f), var(0), var(0)},
+    .box_w = 65,
+    .box_h = 26,
+    .text_color = 0xfafafa,
+    .background_color = 0x472e00,
+    .highlight_color = 0x5c5c5c,
+    .font = "Courier New",
+    .font_weight = 400,
+    .charset = 1,
+    .draw_flags = 0x25,
+    .char_count = 5,
+    .callback = dme_distance_cb,
+};
+
+StringElement ehsi_dme2{  // 21
+    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {345, 186}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = {var(0x23), var(0), var(0)},
+    .box_w = 65,
+    .box_h = 26,
+    .text_color = 0xfafafa,
+    .background_color = 0x472e00,
+    .highlight_color = 0x5c5c5c,
+    .font = "Courier New",
+    .font_weight = 400,
+    .charset = 1,
+    .draw_flags = 0x25,
+    .char_count = 5,
+    .callback = dme_distance_cb,
 };
 
 MOUSERECT ehsi_mouse[] = {
@@ -15,10 +314,186 @@ MOUSERECT ehsi_mouse[] = {
     mouse_end(),
 };
 
-ElementChain<1> ehsi_chain{&ehsi_gauge, {&ehsi_background.header}};
+ElementChain<22> ehsi_chain{
+    &ehsi_gauge,
+    {
+        &ehsi_background.header,        // 0
+        &ehsi_rose.header,              // 1
+        &ehsi_course_pointer.header,    // 2
+        &ehsi_nav_bar.header,           // 3
+        &ehsi_gps_bar.header,           // 4
+        &ehsi_to_from.header,           // 5
+        &ehsi_heading_bug.header,       // 6
+        &ehsi_gs_scale.header,          // 7
+        &ehsi_gs_pointer.header,        // 8
+        &ehsi_aircraft_symbol.header,   // 9
+        &ehsi_hdg_label.header,         // 10
+        &ehsi_hdg_text.header,          // 11
+        &ehsi_station_id.header,        // 12
+        &ehsi_frequency.header,         // 13
+        &ehsi_distance.header,          // 14
+        &ehsi_nm_label.header,          // 15
+        &ehsi_adf_pointer.header,       // 16
+        &ehsi_vor2_pointer.header,      // 17
+        &ehsi_adf_legend.header,        // 18
+        &ehsi_vor2_legend.header,       // 19
+        &ehsi_dme1.header,              // 20
+        &ehsi_dme2.header,              // 21
+    },
+};
+
+// Element numbers the gauge callback hides and shows.
+enum : u32 {
+    NAV_BAR = 3,
+    GPS_BAR = 4,
+    GS_POINTER = 8,
+    ADF_POINTER = 16,
+    VOR2_POINTER = 17,
+};
+
+// Angles on the rose run 0..359: a sum that reaches 360 comes round once.
+// (Sums stay below 720 for headings and courses within 0..360.)
+f64 wrap_once(f64 angle) { return angle >= 360 ? angle - 360 : angle; }
+
+bool gps_source() { return nav_source_is_gps.value != 0; }
+bool nav_station() { return ehsi_nav_received.value != 0; }
 
 }  // namespace
 
-void HOSTCALL ehsi_gauge_cb(GaugeHeader*, s32, u32) {}
-
 GaugeHeader ehsi_gauge = make_gauge_header("EHSI", ehsi_chain.head, 452, ehsi_mouse, ehsi_gauge_cb);
+
+// ---------------------------------------------------------------------------
+// Gauge callback
+
+void HOSTCALL ehsi_gauge_cb(GaugeHeader* gauge, s32 service, u32) {
+    if (service == SERVICE_INSTALL) {
+        for (MODULE_VAR* v : ehsi_records)
+            initialize_var(*v);
+        return;
+    }
+    if (service != SERVICE_PRE_UPDATE)
+        return;
+    for (MODULE_VAR* v : ehsi_records)
+        lookup_var(*v);
+
+    ElementHeader* root = gauge_root(gauge);
+
+    // One deviation bar, of the source the switch selects; none while the
+    // NAV receiver has no station.
+    show_if(root, GPS_BAR, gps_source());
+    show_if(root, NAV_BAR, !gps_source() && nav_station());
+
+    // The EADI refreshes the glide-slope flag, the ND the two bearing flags.
+    show_if(root, GS_POINTER, glideslope_available.value != 0);
+    show_if(root, ADF_POINTER, adf_available.value != 0);
+    show_if(root, VOR2_POINTER, vor2_available.value != 0);
+}
+
+// ---------------------------------------------------------------------------
+// Rose and pointers. Everything but the rose is drawn relative to the nose:
+// the heading is taken off.
+
+f64 HOSTCALL ehsi_rose_cb(ElementHeader* e) { return 360 - source_value(e); }
+
+f64 HOSTCALL ehsi_course_pointer_cb(ElementHeader* e) { return wrap_once(359 - heading_deg.value + source_value(e)); }
+
+// With no station the bar lies at full scale left, as the receiver's needle
+// would; the gauge callback keeps it hidden then.
+f64 HOSTCALL ehsi_nav_deviation_cb(ElementHeader* e) { return nav_station() ? source_value(e) : -127; }
+
+f64 HOSTCALL ehsi_gps_deviation_cb(ElementHeader* e) { return source_value(e); }
+
+f64 HOSTCALL ehsi_deviation_rotation_cb(ElementHeader* e) {
+    return wrap_once(359 - heading_deg.value + as<SpriteElement>(e)->source_rotation.value);
+}
+
+f64 HOSTCALL ehsi_to_from_cb(ElementHeader* e) {
+    f64 angle = 359 - heading_deg.value + source_value(e);
+    if (ehsi_to_from_flip.value == 1)
+        angle += 180;   // FROM: the arrow points back along the course
+    return wrap_once(angle);
+}
+
+// The bug's artwork points down: half a turn puts it at the rim above the
+// selected heading.
+f64 HOSTCALL ehsi_heading_bug_cb(ElementHeader* e) {
+    return wrap_once(359 - heading_deg.value + source_value(e) + 180);
+}
+
+f64 HOSTCALL bearing_legend_icon_cb(ElementHeader* e) { return source_value(e) != 0 ? 0 : -1; }
+
+// ---------------------------------------------------------------------------
+// Texts
+
+f64 HOSTCALL ehsi_hdg_label_cb(ElementHeader* e) {
+    set_text(as_string(e), "HDG");
+    return 0;
+}
+
+f64 HOSTCALL ehsi_nm_label_cb(ElementHeader* e) {
+    set_text(as_string(e), "NM");
+    return 0;
+}
+
+f64 HOSTCALL degrees_readout_cb(ElementHeader* e) {
+    f64 v = source_value(e);
+    format_text(as_string(e), "%03d", trunc_i32(v));
+    return v;
+}
+
+// A GPS waypoint fills the five characters; a NAV identifier (up to four
+// letters) sits after a blank. A longer identifier is cut to the field.
+f64 HOSTCALL ehsi_station_id_cb(ElementHeader* e) {
+    StringElement* s = as_string(e);
+    if (gps_source())
+        format_text(s, "%5s", var_text(s->source[1]));
+    else if (nav_station())
+        format_text(s, " %4s", var_text(s->source[0]));
+    else
+        set_text(s, "-----");
+    return s->source[0].value;
+}
+
+// The receiver hands the frequency as four BCD digits without the leading 1:
+// 0x1095 is 110.95 MHz.
+f64 HOSTCALL ehsi_frequency_cb(ElementHeader* e) {
+    u32 bcd = source_bits(e) & 0xffff;
+    f64 mhz = 100 + 10 * ((bcd >> 12) & 0xf) + ((bcd >> 8) & 0xf) + 0.1 * ((bcd >> 4) & 0xf) + 0.01 * (bcd & 0xf);
+    format_text_std(as_string(e), "%.2f", mhz);
+    return mhz;
+}
+
+// Tenths below 100 NM ("99.9", truncated, never rounded up to a misleading
+// 100.0), whole miles from 100 on. The field holds four characters: from
+// 1000 NM the blank goes, and the largest distance it shows is 9999.
+f64 HOSTCALL ehsi_distance_cb(ElementHeader* e) {
+    StringElement* s = as_string(e);
+    f64 d = 0;
+    if (gps_source())
+        d = s->source[1].value * METRES_TO_NM;
+    else if (nav_station())
+        d = s->source[0].value;
+    s32 tenths = trunc_i32(d * 10) % 10;
+    if (d >= 1000)
+        format_text(s, "%4d", d >= 9999 ? 9999 : trunc_i32(d));
+    else if (d >= 100)
+        format_text(s, " %3d", trunc_i32(d));
+    else if (!gps_source() && !nav_station())
+        set_text(s, "--.-");
+    else if (d < 0)
+        set_text(s, "--.-");
+    else
+        format_text(s, "%2d.%1d", trunc_i32(d), tenths);
+    return s->source[0].value;
+}
+
+// A DME reads 0.1 to 199.9 NM; anything else (no station, out of range) is
+// shown as dashes.
+f64 HOSTCALL dme_distance_cb(ElementHeader* e) {
+    f64 v = source_value(e);
+    if (v > 0 && v <= 199.9)
+        format_text(as_string(e), "%3d.%1d", trunc_i32(v), trunc_i32(v * 10) % 10);
+    else
+        set_text(as_string(e), "---.-");
+    return v;
+}

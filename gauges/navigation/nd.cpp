@@ -1,12 +1,352 @@
-// ND: not yet built beyond its background; the gauge shows its root
-// bitmap and answers nothing.
+// ND: the navigation display. The upper arc of a compass rose, centred near
+// the bottom edge, turns with the heading; over it the heading bug, the ADF
+// and VOR2 bearing pointers, the track line, and around the aircraft symbol a
+// small course arrow with its deviation bar: hollow for a NAV station far off
+// or not a localizer, filled for a localizer within reach, hollow again for a
+// GPS waypoint. At the right the glide-slope scale and a hollow or filled
+// diamond. Texts: heading and course at the top, wind, true airspeed and
+// ground speed at the left, the GPS waypoint and its distance at the top
+// right, the two DME distances along the bottom. No map, no range: the rose
+// and its symbols are fixed.
+//
+// The gauge callback (nd_logic.cpp) refreshes the records these callbacks
+// read and decides which bar and diamond are drawn.
+#include "gauges/navigation/navigation.h"
 #include "module/gauge_kit.h"
 #include "module/linkage.h"
 
 namespace {
 
-StaticElement nd_background{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x400, .image_flags = 0x1},
+StaticElement nd_background{  // 0: black screen
+    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x400, .position = {0, 0}, .image_flags = 0x2},
+};
+
+// Every sprite is turned by its rotation value in degrees, the host applying
+// the scale of -1; a sprite's window is the bitmap one above its own.
+
+SpriteElement nd_rose{  // 1: rose with N, E, S, W and a label every 30 degrees
+    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x410, .position = {0, 0}, .reference = {157, 224},
+               .failure = fail_20_3, .image_flags = 0x7},
+    .scale_x = 0,
+    .scale_y = 0,
+    .source_rotation = var(0x54),
+    .scale_rotation = -1,
+    .texture_scale_x = 1,
+    .texture_scale_y = 1,
+    .callback_rotation = nd_rose_cb,
+};
+
+SpriteElement nd_heading_bug{  // 2: at the rim
+    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x420, .position = {0, 0}, .reference = {151, 224},
+               .failure = fail_20_3, .image_flags = 0x7},
+    .scale_x = 0,
+    .scale_y = 0,
+    .source_rotation = var(0x6b),
+    .scale_rotation = -1,
+    .texture_scale_x = 1,
+    .texture_scale_y = 1,
+    .callback_rotation = nd_heading_bug_cb,
+};
+
+SpriteElement nd_adf_pointer{  // 3: white, single bar with circle
+    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x430, .position = {0, 0}, .reference = {151, 224},
+               .failure = fail_20_3, .image_flags = 0x7},
+    .scale_x = 0,
+    .scale_y = 0,
+    .source_rotation = var(0x27),
+    .scale_rotation = -1,
+    .texture_scale_x = 1,
+    .texture_scale_y = 1,
+    .callback_rotation = nd_bearing_pointer_cb,
+};
+
+SpriteElement nd_vor2_pointer{  // 4: green, double bar with circle
+    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x440, .position = {0, 0}, .reference = {151, 224},
+               .failure = fail_20_3, .image_flags = 0x7},
+    .scale_x = 0,
+    .scale_y = 0,
+    .source_rotation = var(0x3b),
+    .scale_rotation = -1,
+    .texture_scale_x = 1,
+    .texture_scale_y = 1,
+    .callback_rotation = nd_bearing_pointer_cb,
+};
+
+SpriteElement nd_course_arrow{  // 5: with four deviation dots
+    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x450, .position = {102, 150}, .reference = {153, 198},
+               .failure = fail_20_3, .image_flags = 0x7},
+    .scale_x = 0,
+    .scale_y = 0,
+    .source_rotation = var(0x2d),
+    .scale_rotation = -1,
+    .texture_scale_x = 1,
+    .texture_scale_y = 1,
+    .callback_rotation = nd_course_rotation_cb,
+};
+
+SpriteElement nd_nav_bar_hollow{  // 6: full NAV deviation (127) moves the bar 47 px
+    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x460, .position = {92, 125}, .reference = {155, 198},
+               .failure = fail_20_3, .image_flags = 0x7},
+    .source_x = var(0x28),
+    .scale_x = -0.3700787401574803,
+    .scale_y = 0,
+    .source_rotation = var(0x2d),
+    .scale_rotation = -1,
+    .texture_scale_x = 1,
+    .texture_scale_y = 1,
+    .callback_x = nd_nav_deviation_cb,
+    .callback_rotation = nd_course_rotation_cb,
+};
+
+SpriteElement nd_nav_bar_filled{  // 7
+    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x470, .position = {92, 125}, .reference = {155, 198},
+               .failure = fail_20_3, .image_flags = 0x7},
+    .source_x = var(0x28),
+    .scale_x = -0.3700787401574803,
+    .scale_y = 0,
+    .source_rotation = var(0x2d),
+    .scale_rotation = -1,
+    .texture_scale_x = 1,
+    .texture_scale_y = 1,
+    .callback_x = nd_nav_deviation_cb,
+    .callback_rotation = nd_course_rotation_cb,
+};
+
+SpriteElement nd_track_line{  // 8: from the centre to the rim
+    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x480, .position = {0, 0}, .reference = {151, 224},
+               .failure = fail_20_3, .image_flags = 0x7},
+    .scale_x = 0,
+    .scale_y = 0,
+    .source_rotation = var(0x342),
+    .scale_rotation = -1,
+    .texture_scale_x = 1,
+    .texture_scale_y = 1,
+    .callback_rotation = nd_track_line_cb,
+};
+
+IconElement nd_gs_scale{  // 9: four circles and a centre bar
+    .header = {.kind = ELEMENT_ICON, .bitmap = 0x490, .position = {283, 112}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = var(0x2c),
+    .switch_type = 0,
+    .frames = 1,
+    .callback = glideslope_scale_icon_cb,
+};
+
+SliderElement nd_gs_diamond_hollow{  // 10: magenta; full deviation (127) moves it 50 px
+    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x500, .position = {286, 148}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .scale_x = 0,
+    .source_y = var(0x29),
+    .scale_y = 0.3937,
+    .callback_y = pass_y_value_cb,
+};
+
+SliderElement nd_gs_diamond_filled{  // 11
+    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x510, .position = {286, 148}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .scale_x = 0,
+    .source_y = var(0x29),
+    .scale_y = 0.3937,
+    .callback_y = pass_y_value_cb,
+};
+
+StringElement nd_heading_text{  // 12
+    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {137, 0}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = {var(0x54), var(0), var(0)},
+    .box_w = 36,
+    .box_h = 18,
+    .text_color = 0xffffff,
+    .background_color = 0x472e00,
+    .highlight_color = 0x5c5c5c,
+    .font = "Courier New",
+    .font_weight = 400,
+    .charset = 1,
+    .draw_flags = 0x25,
+    .char_count = 3,
+    .callback = nd_heading_readout_cb,
+};
+
+StringElement nd_gs_text{  // 13: ground speed, kt
+    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {40, 189}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = {var(0x340), var(0), var(0)},
+    .box_w = 27,
+    .box_h = 23,
+    .text_color = 0xfafafa,
+    .background_color = 0x472e00,
+    .highlight_color = 0x5c5c5c,
+    .font = "Courier New",
+    .font_weight = 400,
+    .charset = 1,
+    .draw_flags = 0x25,
+    .char_count = 3,
+    .callback = nd_gs_readout_cb,
+};
+
+StringElement nd_tas_text{  // 14: true airspeed, kt (the source is not read)
+    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {40, 173}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = {var(0x340), var(0), var(0)},
+    .box_w = 27,
+    .box_h = 23,
+    .text_color = 0xffffff,
+    .background_color = 0x472e00,
+    .highlight_color = 0x5c5c5c,
+    .font = "Courier New",
+    .font_weight = 400,
+    .charset = 1,
+    .draw_flags = 0x25,
+    .char_count = 3,
+    .callback = nd_tas_readout_cb,
+};
+
+StringElement nd_wind_text{  // 15: wind speed, kt
+    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {40, 153}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = {var(0x158), var(0x157), var(0)},
+    .box_w = 27,
+    .box_h = 23,
+    .text_color = 0xffffff,
+    .background_color = 0x472e00,
+    .highlight_color = 0x5c5c5c,
+    .font = "Courier New",
+    .font_weight = 400,
+    .charset = 1,
+    .draw_flags = 0x25,
+    .char_count = 3,
+    .callback = nd_wind_speed_cb,
+};
+
+NeedleElement nd_wind_arrow{  // 16: where the wind blows to, relative to the nose
+    .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x520, .position = {20, 160}, .reference = {5, 15},
+               .failure = fail_20_3, .image_flags = 0x7},
+    .source = var(0x158),
+    .max_degrees_per_tick = 6,
+    .callback = nd_wind_arrow_cb,
+};
+
+StringElement nd_dme1{  // 17
+    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {43, 227}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = {var(0x1f), var(0), var(0)},
+    .box_w = 45,
+    .box_h = 20,
+    .text_color = 0xfafafa,
+    .background_color = 0x472e00,
+    .highlight_color = 0x5c5c5c,
+    .font = "Courier New",
+    .font_weight = 400,
+    .charset = 1,
+    .draw_flags = 0x25,
+    .char_count = 5,
+    .callback = dme_distance_cb,
+};
+
+StringElement nd_dme2{  // 18
+    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {238, 227}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = {var(0x23), var(0), var(0)},
+    .box_w = 45,
+    .box_h = 20,
+    .text_color = 0xfafafa,
+    .background_color = 0x472e00,
+    .highlight_color = 0x5c5c5c,
+    .font = "Courier New",
+    .font_weight = 400,
+    .charset = 1,
+    .draw_flags = 0x25,
+    .char_count = 5,
+    .callback = dme_distance_cb,
+};
+
+StringElement nd_course_text{  // 19
+    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {31, 0}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = {var(0x2d), var(0), var(0)},
+    .box_w = 27,
+    .box_h = 18,
+    .text_color = 0xffffff,
+    .background_color = 0x472e00,
+    .highlight_color = 0x5c5c5c,
+    .font = "Courier New",
+    .font_weight = 400,
+    .charset = 1,
+    .draw_flags = 0x25,
+    .char_count = 3,
+    .callback = degrees_readout_cb,
+};
+
+StringElement nd_waypoint_distance{  // 20: GPS, NM
+    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {235, 18}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = {var(0x343), var(0), var(0)},
+    .box_w = 70,
+    .box_h = 20,
+    .text_color = 0x8c00f0,
+    .background_color = 0x472e00,
+    .highlight_color = 0x5c5c5c,
+    .font = "Courier New",
+    .font_weight = 400,
+    .charset = 1,
+    .draw_flags = 0x25,
+    .char_count = 7,
+    .callback = nd_waypoint_distance_cb,
+};
+
+StringElement nd_waypoint_id{  // 21: GPS waypoint identifier
+    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {255, 0}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = {var(0x347), var(0), var(0)},
+    .box_w = 50,
+    .box_h = 20,
+    .text_color = 0x8c00f0,
+    .background_color = 0x472e00,
+    .highlight_color = 0x5c5c5c,
+    .font = "Courier New",
+    .font_weight = 400,
+    .charset = 1,
+    .draw_flags = 0x25,
+    .char_count = 5,
+    .callback = nd_waypoint_id_cb,
+};
+
+SpriteElement nd_gps_bar{  // 22: hollow; full GPS deviation (1) moves it 47 px
+    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x460, .position = {92, 125}, .reference = {155, 198},
+               .failure = fail_20_3, .image_flags = 0x7},
+    .source_x = var(0x351),
+    .scale_x = -47,
+    .scale_y = 0,
+    .source_rotation = var(0x2d),
+    .scale_rotation = -1,
+    .texture_scale_x = 1,
+    .texture_scale_y = 1,
+    .callback_x = nd_gps_deviation_cb,
+    .callback_rotation = nd_course_rotation_cb,
+};
+
+StaticElement nd_aircraft_symbol{  // 23
+    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x530, .position = {143, 192}, .failure = fail_20_3,
+               .image_flags = 0x7},
+};
+
+IconElement nd_adf_legend{  // 24
+    .header = {.kind = ELEMENT_ICON, .bitmap = 0x540, .position = {3, 213}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = var(0x14),
+    .switch_type = 0,
+    .frames = 1,
+    .callback = bearing_legend_icon_cb,
+};
+
+IconElement nd_vor2_legend{  // 25
+    .header = {.kind = ELEMENT_ICON, .bitmap = 0x550, .position = {247, 215}, .failure = fail_20_3,
+               .image_flags = 0x7},
+    .source = var(0x3a),
+    .switch_type = 0,
+    .frames = 1,
+    .callback = bearing_legend_icon_cb,
 };
 
 MOUSERECT nd_mouse[] = {
@@ -15,10 +355,156 @@ MOUSERECT nd_mouse[] = {
     mouse_end(),
 };
 
-ElementChain<1> nd_chain{&nd_gauge, {&nd_background.header}};
+ElementChain<26> nd_chain{
+    &nd_gauge,
+    {
+        &nd_background.header,          // 0
+        &nd_rose.header,                // 1
+        &nd_heading_bug.header,         // 2
+        &nd_adf_pointer.header,         // 3
+        &nd_vor2_pointer.header,        // 4
+        &nd_course_arrow.header,        // 5
+        &nd_nav_bar_hollow.header,      // 6
+        &nd_nav_bar_filled.header,      // 7
+        &nd_track_line.header,          // 8
+        &nd_gs_scale.header,            // 9
+        &nd_gs_diamond_hollow.header,   // 10
+        &nd_gs_diamond_filled.header,   // 11
+        &nd_heading_text.header,        // 12
+        &nd_gs_text.header,             // 13
+        &nd_tas_text.header,            // 14
+        &nd_wind_text.header,           // 15
+        &nd_wind_arrow.header,          // 16
+        &nd_dme1.header,                // 17
+        &nd_dme2.header,                // 18
+        &nd_course_text.header,         // 19
+        &nd_waypoint_distance.header,   // 20
+        &nd_waypoint_id.header,         // 21
+        &nd_gps_bar.header,             // 22
+        &nd_aircraft_symbol.header,     // 23
+        &nd_adf_legend.header,          // 24
+        &nd_vor2_legend.header,         // 25
+    },
+};
+
+f64 rotation_value(ElementHeader* e) { return as<SpriteElement>(e)->source_rotation.value; }
+
+// Ground speed and true airspeed read as a right-aligned three-digit number.
+void format_knots(StringElement* s, f64 knots) {
+    if (knots < 10)
+        format_text(s, "  %1d", trunc_i32(knots));
+    else if (knots < 100)
+        format_text(s, " %2d", trunc_i32(knots));
+    else
+        format_text(s, "%3d", trunc_i32(knots));
+}
+
+// Metres per second to knots.
+constexpr f64 MPS_TO_KT = 1.944012441679627;
+
+// Bits of nav_station_bits that give the NAV bar a usable deviation.
+constexpr u32 NAV_STATION_USABLE = NAV_STATION_LOCALIZER | 0x04 | 0x02 | 0x01;
 
 }  // namespace
 
-void HOSTCALL nd_gauge_cb(GaugeHeader*, s32, u32) {}
-
 GaugeHeader nd_gauge = make_gauge_header("ND", nd_chain.head, 307, nd_mouse, nd_gauge_cb);
+
+// ---------------------------------------------------------------------------
+// Rose and symbols. The constants differ on purpose and each lines its own
+// artwork up with the lubber mark: 359 for the rose, 360 for the heading bug,
+// 358 for the course symbols.
+
+f64 HOSTCALL nd_rose_cb(ElementHeader* e) { return 359 - rotation_value(e); }
+
+f64 HOSTCALL nd_heading_bug_cb(ElementHeader* e) { return 360 - heading_deg.value + rotation_value(e); }
+
+f64 HOSTCALL nd_bearing_pointer_cb(ElementHeader* e) { return rotation_value(e); }
+
+f64 HOSTCALL nd_course_rotation_cb(ElementHeader* e) {
+    f64 angle = 359 - heading_deg.value + rotation_value(e) - 1;
+    return angle >= 360 ? angle - 360 : angle;
+}
+
+// Without a usable station the bar lies at full scale; the gauge callback
+// decides whether it is drawn at all.
+f64 HOSTCALL nd_nav_deviation_cb(ElementHeader* e) {
+    return (var_bits(nav_station_bits) & NAV_STATION_USABLE) != 0 ? source_value(e) : -127;
+}
+
+f64 HOSTCALL nd_gps_deviation_cb(ElementHeader* e) { return source_value(e); }
+
+// The track angle arrives in radians.
+f64 HOSTCALL nd_track_line_cb(ElementHeader* e) {
+    f64 angle = rotation_value(e) * 57.29577951471995 + (359 - heading_deg.value) + 1;
+    return angle >= 360 ? angle - 360 : angle;
+}
+
+// The wind direction is where the wind comes from, magnetic after the
+// variation is taken off; the arrow points where it blows to.
+f64 HOSTCALL nd_wind_arrow_cb(ElementHeader* e) {
+    f64 angle = source_value(e) - nd_variation.value - 180 + (359 - heading_deg.value) + 1;
+    return angle > 360 ? angle - 360 : angle;
+}
+
+// ---------------------------------------------------------------------------
+// Texts
+
+// The heading rounded to whole degrees, north reading 360, never 000.
+f64 HOSTCALL nd_heading_readout_cb(ElementHeader* e) {
+    f64 x = source_value(e) + 0.5;
+    if ((x >= 0 && x < 1) || x >= 360)
+        x = 360;
+    format_text(as_string(e), "%03d", trunc_i32(x));
+    return x >= 1 && x < 1.5 ? 1 : x;
+}
+
+f64 HOSTCALL nd_gs_readout_cb(ElementHeader* e) {
+    f64 knots = source_value(e) * MPS_TO_KT;
+    format_knots(as_string(e), knots);
+    return knots;
+}
+
+f64 HOSTCALL nd_tas_readout_cb(ElementHeader* e) {
+    f64 knots = nd_true_airspeed_kt;
+    format_knots(as_string(e), knots);
+    return knots;
+}
+
+// Writes the wind speed, rounded up from .6 of a knot; returns the wind
+// direction after the variation.
+f64 HOSTCALL nd_wind_speed_cb(ElementHeader* e) {
+    StringElement* s = as_string(e);
+    f64 direction = s->source[0].value - nd_variation.value + 0.4;
+    if (direction > 360)
+        direction -= 360;
+    if (direction < 0)
+        direction = 0;
+    if (nd_no_wind.value != 0)
+        set_text(s, "---");
+    else
+        format_text(s, "%3d", trunc_i32(s->source[1].value + 0.4));
+    return direction;
+}
+
+// Tenths of a nautical mile. The whole part stops at 999 so that the text
+// keeps its seven characters; the tenths still come from the true distance.
+f64 HOSTCALL nd_waypoint_distance_cb(ElementHeader* e) {
+    f64 d = source_value(e) * METRES_TO_NM;
+    s32 tenths = trunc_i32(d * 10) % 10;
+    f64 capped = d > 999 ? 999 : d;
+    if (nd_gps_source.value != 0)
+        format_text(as_string(e), "%3d.%1dNM", trunc_i32(capped), tenths);
+    else
+        set_text(as_string(e), " ----NM");
+    return capped;
+}
+
+// A longer identifier is cut to the five characters of the field.
+f64 HOSTCALL nd_waypoint_id_cb(ElementHeader* e) {
+    StringElement* s = as_string(e);
+    if (nd_gps_source.value != 0)
+        format_text(s, "%5s", var_text(s->source[0]));
+    else
+        set_text(s, "-----");
+    return source_value(e);
+}
