@@ -1,21 +1,59 @@
-// MOH: not yet built beyond its background; the gauge shows its root
-// bitmap and answers nothing.
+// MOH: the mini overhead strip of five light switches, LANDING, TAXI, NAV,
+// BEACON and STROBE. Each shows and toggles the same variable and key event
+// as a switch of the overhead panel; the strip's captions name three of them
+// differently (the overhead's wing inspection, position and anti-collision
+// lights).
 #include "module/gauge_kit.h"
 #include "module/linkage.h"
 
+// Frame 0 on, frame 1 off: the strip's switch pictures are drawn the other
+// way round from the overhead's.
+f64 HOSTCALL moh_switch_icon_cb(ElementHeader* e) { return source_value(e) != 0 ? 0.0 : 1.0; }
+
 namespace {
 
+constexpr IconElement switch_icon(u32 bitmap, Point position, u32 variable) {
+    return {
+        .header = {.kind = ELEMENT_ICON, .bitmap = bitmap, .position = position, .image_flags = 0x3},
+        .source = var(variable),
+        .switch_type = 0,
+        .frames = 2,
+        .callback = moh_switch_icon_cb,
+    };
+}
+
 StaticElement moh_background{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1800, .image_flags = 0x1},
+    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1800, .image_flags = 0x3},
 };
+
+IconElement moh_lights{
+    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1810, .failure = fail_20_3, .image_flags = 0x4003},
+    .source = var(0xa),
+    .switch_type = 0,
+    .frames = 1,
+    .callback = panel_lights_icon_cb,
+};
+
+IconElement moh_landing = switch_icon(0x1820, {11, 2}, 0xe);
+IconElement moh_taxi = switch_icon(0x1830, {96, 2}, 0x171);
+IconElement moh_nav = switch_icon(0x1830, {196, 2}, 0x26b);
+IconElement moh_strobe = switch_icon(0x1830, {285, 2}, 0xb);
+IconElement moh_beacon = switch_icon(0x1830, {239, 2}, 0x170);
 
 MOUSERECT moh_mouse[] = {
     mouse_parent(),
+    mouse_key(9, 0, 59, 36, CURSOR_HAND, MOUSE_LEFTSINGLE, 0x100d7),     // LANDING
+    mouse_key(94, 0, 29, 36, CURSOR_HAND, MOUSE_LEFTSINGLE, 0x102c0),    // TAXI
+    mouse_key(192, 0, 29, 36, CURSOR_HAND, MOUSE_LEFTSINGLE, 0x1034b),   // NAV
+    mouse_key(282, 0, 29, 36, CURSOR_HAND, MOUSE_LEFTSINGLE, 0x10018),   // STROBE
+    mouse_key(236, 0, 29, 36, CURSOR_HAND, MOUSE_LEFTSINGLE, 0x102bf),   // BEACON
     mouse_parent_end(),
     mouse_end(),
 };
 
-ElementChain<1> moh_chain{&moh_gauge, {&moh_background.header}};
+ElementChain<7> moh_chain{&moh_gauge,
+                          {&moh_background.header, &moh_lights.header, &moh_landing.header, &moh_taxi.header,
+                           &moh_nav.header, &moh_strobe.header, &moh_beacon.header}};
 
 }  // namespace
 
