@@ -83,7 +83,7 @@ struct SoundEvent {
     std::string sound;    // the call-out's file name without extension
     s32 volume;
     int loop;
-    std::string result;   // "started", "playing on", ...
+    std::string result;   // "started", "playing", ...
 };
 
 // What one element answered in a frame.

@@ -30,7 +30,7 @@ std::string resolve_path(const char* module_path);
 
 // A play request on the sound device, as panelhost records it: the call-out's
 // file name without extension, the volume and loop flag asked for, and what
-// the device did ("started", "playing on", ...).
+// the device did ("started", "playing", ...).
 struct PlayReport {
     std::string sound;
     std::int32_t volume;

@@ -405,7 +405,7 @@ bool buffer_play(DeviceBuffer* b, u32, u32, u32 flags) {
         // A looping request on a one-shot sound turns it into a loop, as the
         // device would; the sound is not restarted.
         b->looping = b->looping || loop;
-        posix::report_play({b->label, b->asked_volume, loop ? 1 : 0, "playing on"});
+        posix::report_play({b->label, b->asked_volume, loop ? 1 : 0, "playing"});
         return true;
     }
     b->started = true;

@@ -189,7 +189,7 @@ TEST(SoundPlay, ARequestEveryFrameNeitherStacksNorCutsShort) {
         if (f.sounds[0].result == "started")
             started.push_back(t);
         else
-            EXPECT_EQ(f.sounds[0].result, "playing on") << "at " << t;
+            EXPECT_EQ(f.sounds[0].result, "playing") << "at " << t;
     }
     // Each start comes at the first frame after the previous one ended.
     ASSERT_GE(started.size(), 3u);
@@ -235,7 +235,7 @@ TEST(SoundPlay, ALoopPlaysOnForEver) {
     EXPECT_EQ(bed.frame(0).sounds.at(0).result, "started");
     platform::posix::set_time_ms(600000);
     module_play(bed, warn, 0, 1);
-    EXPECT_EQ(bed.frame(600000).sounds.at(0).result, "playing on");
+    EXPECT_EQ(bed.frame(600000).sounds.at(0).result, "playing");
 }
 
 TEST(SoundPlay, RequestsOnMissingSoundsAreRecordedSilent) {
