@@ -1,13 +1,292 @@
-// EFIS3: not yet built beyond its background; the gauge shows its root
-// bitmap and answers nothing.
+// EFIS3: the engine display. A black screen with both engines side by side:
+// torque, propeller speed, ITT, NH, fuel flow, NL, oil temperature and
+// pressure, fuel quantity and temperature, and the static air temperature in
+// the middle. The background carries the labels, units and the dial arcs with
+// their coloured bands; the module turns the needles and writes the digital
+// readouts.
+//
+// An NH above 100 % turns both NH readouts red and swaps the white needle for
+// the red one; an oil pressure below 40 PSI does the same for the oil
+// pressure. Each pair of needles shares one callback, which also records the
+// over-limit condition; the gauge callback then shows the right needle of
+// each pair on the next frame. The gauge callback also relays three values
+// of variable 0x36 to the simulator as key events.
+#include <cmath>
+
 #include "module/gauge_kit.h"
 #include "module/linkage.h"
 
+// ---------------------------------------------------------------------------
+// Module state: the over-limit conditions the needle callbacks record, read
+// by the readouts' colours and by the gauge callback's needle swap.
+
+s32 efis3_nh_over_left = 0;          // left NH above 100 %
+s32 efis3_nh_over_right = 0;         // right NH above 100 %
+s32 efis3_oil_press_low_left = 0;    // left oil pressure below 40 PSI
+s32 efis3_oil_press_low_right = 0;   // right oil pressure below 40 PSI
+
+// The variable the gauge callback relays as key events.
+MODULE_VAR efis3_trigger_var = var(0x36);
+
+// ---------------------------------------------------------------------------
+// Callbacks
+
+f64 HOSTCALL efis3_trq_needle_cb(ElementHeader* e);
+f64 HOSTCALL efis3_prop_needle_cb(ElementHeader* e);
+f64 HOSTCALL efis3_itt_needle_cb(ElementHeader* e);
+f64 HOSTCALL efis3_nh_needle_left_cb(ElementHeader* e);
+f64 HOSTCALL efis3_nh_needle_right_cb(ElementHeader* e);
+f64 HOSTCALL efis3_oil_press_needle_left_cb(ElementHeader* e);
+f64 HOSTCALL efis3_oil_press_needle_right_cb(ElementHeader* e);
+f64 HOSTCALL efis3_oil_temp_needle_cb(ElementHeader* e);
+
+f64 HOSTCALL efis3_trq_cb(ElementHeader* e);
+f64 HOSTCALL efis3_prop_cb(ElementHeader* e);
+f64 HOSTCALL efis3_itt_cb(ElementHeader* e);
+f64 HOSTCALL efis3_nh_left_cb(ElementHeader* e);
+f64 HOSTCALL efis3_nh_right_cb(ElementHeader* e);
+f64 HOSTCALL efis3_nh_tenths_left_cb(ElementHeader* e);
+f64 HOSTCALL efis3_nh_tenths_right_cb(ElementHeader* e);
+f64 HOSTCALL efis3_ff_cb(ElementHeader* e);
+f64 HOSTCALL efis3_nl_cb(ElementHeader* e);
+f64 HOSTCALL efis3_oil_press_cb(ElementHeader* e);
+f64 HOSTCALL efis3_oil_temp_cb(ElementHeader* e);
+f64 HOSTCALL efis3_fuel_qty_cb(ElementHeader* e);
+f64 HOSTCALL efis3_fuel_temp_left_cb(ElementHeader* e);
+f64 HOSTCALL efis3_fuel_temp_right_cb(ElementHeader* e);
+f64 HOSTCALL efis3_sat_cb(ElementHeader* e);
+
+void efis3_trigger_on_value();
+void HOSTCALL efis3_gauge_cb(GaugeHeader* gauge, s32 service, u32 extra);
+
+// ---------------------------------------------------------------------------
+// The element chain, in drawing order; the gauge callback hides and shows
+// the needles by their place in it.
+
 namespace {
 
-StaticElement efis3_background{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x100, .image_flags = 0x1},
+// Every readout is light grey Courier New bold on the screen's near-black.
+constexpr u32 TEXT_GREY = 0xdcdcdc;
+constexpr u32 TEXT_RED = 0x0000fa;
+
+struct Readout {
+    Point position;
+    s32 w;
+    s32 h;
+    u32 source;
+    u32 chars;
+    ElementCallback callback;
 };
+
+constexpr StringElement readout(const Readout& r) {
+    StringElement s{
+        .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = r.position, .failure = fail_20_3,
+                   .image_flags = 0x7},
+        .source = {var(r.source), var(0), var(0)},
+        .box_w = r.w,
+        .box_h = r.h,
+        .text_color = TEXT_GREY,
+        .background_color = 0x141414,
+        .highlight_color = 0x5c5c5c,
+        .font = "Courier New",
+        .font_weight = 700,
+        .charset = 1,
+        .draw_flags = 0x25,
+        .char_count = r.chars,
+        .callback = r.callback,
+    };
+    return s;
+}
+
+// Where each needle points for a value, as gauge pixels.
+const NonlinearityEntry efis3_trq_left_scale[] = {
+    {.point = {50, 54}, .value = 0},
+    {.point = {99, 33}, .value = 90},
+    {.point = {105, 41}, .value = 100},
+    {.point = {99, 53}, .value = 120},
+};
+const NonlinearityEntry efis3_trq_right_scale[] = {
+    {.point = {113, 54}, .value = 0},
+    {.point = {165, 33}, .value = 90},
+    {.point = {168, 41}, .value = 100},
+    {.point = {165, 53}, .value = 120},
+};
+const NonlinearityEntry efis3_prop_left_scale[] = {
+    {.point = {52, 118}, .value = 0},
+    {.point = {78, 86}, .value = 700},
+    {.point = {100, 103}, .value = 1100},
+    {.point = {101, 107}, .value = 1200},
+    {.point = {98, 118}, .value = 1300},
+};
+const NonlinearityEntry efis3_prop_right_scale[] = {
+    {.point = {116, 118}, .value = 0},
+    {.point = {143, 86}, .value = 700},
+    {.point = {164, 103}, .value = 1100},
+    {.point = {167, 107}, .value = 1200},
+    {.point = {163, 118}, .value = 1300},
+};
+const NonlinearityEntry efis3_itt_left_scale[] = {
+    {.point = {52, 169}, .value = 0},
+    {.point = {55, 144}, .value = 300},
+    {.point = {103, 156}, .value = 900},
+    {.point = {94, 176}, .value = 1100},
+};
+const NonlinearityEntry efis3_itt_right_scale[] = {
+    {.point = {116, 169}, .value = 0},
+    {.point = {119, 144}, .value = 300},
+    {.point = {169, 156}, .value = 900},
+    {.point = {159, 176}, .value = 1100},
+};
+const NonlinearityEntry efis3_nh_left_scale[] = {
+    {.point = {17, 85}, .value = 0},
+    {.point = {53, 74}, .value = 100},
+    {.point = {51, 85}, .value = 120},
+};
+const NonlinearityEntry efis3_nh_right_scale[] = {
+    {.point = {160, 85}, .value = 0},
+    {.point = {200, 74}, .value = 100},
+    {.point = {197, 85}, .value = 120},
+};
+// Oil pressure sweeps the right half of its dial, 0 at the bottom to 100 at
+// the top; oil temperature the left half, -50 at the bottom to 150 at the top.
+const NonlinearityEntry efis3_oil_press_left_scale[] = {
+    {.point = {47, 198}, .value = 100},
+    {.point = {57, 203}, .value = 80},
+    {.point = {57, 231}, .value = 40},
+    {.point = {47, 233}, .value = 0},
+};
+const NonlinearityEntry efis3_oil_press_right_scale[] = {
+    {.point = {179, 197}, .value = 100},
+    {.point = {189, 201}, .value = 80},
+    {.point = {189, 230}, .value = 40},
+    {.point = {180, 231}, .value = 0},
+};
+const NonlinearityEntry efis3_oil_temp_left_scale[] = {
+    {.point = {33, 232}, .value = -50},
+    {.point = {27, 227}, .value = 0},
+    {.point = {27, 204}, .value = 130},
+    {.point = {30, 198}, .value = 150},
+};
+const NonlinearityEntry efis3_oil_temp_right_scale[] = {
+    {.point = {165, 232}, .value = -50},
+    {.point = {160, 227}, .value = 0},
+    {.point = {159, 203}, .value = 130},
+    {.point = {162, 197}, .value = 150},
+};
+
+template <std::size_t N>
+constexpr NeedleElement needle(u32 bitmap, Point position, Point pivot, u32 source,
+                               const NonlinearityEntry (&scale)[N], ElementCallback callback) {
+    return NeedleElement{
+        .header = {.kind = ELEMENT_NEEDLE, .bitmap = bitmap, .position = position, .reference = pivot,
+                   .failure = fail_20_3, .image_flags = 0x7},
+        .source = var(source),
+        .nonlinearity = scale,
+        .nonlinearity_count = static_cast<u32>(N),
+        .max_degrees_per_tick = 6,
+        .callback = callback,
+    };
+}
+
+// Labels, units, dial arcs and their bands.
+StaticElement efis3_background{  // 0
+    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x100, .position = {0, 0}, .failure = fail_20_3,
+               .image_flags = 0x7},
+};
+
+// Torque, %.
+StringElement efis3_trq_left_text = readout(  // 1
+    {.position = {60, 50}, .w = 24, .h = 12, .source = 0x194, .chars = 3, .callback = efis3_trq_cb});
+NeedleElement efis3_trq_left_needle =  // 2
+    needle(0x110, {74, 44}, {1, 2}, 0x194, efis3_trq_left_scale, efis3_trq_needle_cb);
+StringElement efis3_trq_right_text = readout(  // 3
+    {.position = {126, 50}, .w = 24, .h = 12, .source = 0x1bb, .chars = 3, .callback = efis3_trq_cb});
+NeedleElement efis3_trq_right_needle =  // 4
+    needle(0x110, {138, 44}, {1, 2}, 0x1bb, efis3_trq_right_scale, efis3_trq_needle_cb);
+
+// Propeller speed, RPM.
+StringElement efis3_prop_left_text = readout(  // 5
+    {.position = {60, 116}, .w = 32, .h = 12, .source = 0x2bc, .chars = 4, .callback = efis3_prop_cb});
+NeedleElement efis3_prop_left_needle =  // 6
+    needle(0x120, {74, 110}, {1, 2}, 0x2bc, efis3_prop_left_scale, efis3_prop_needle_cb);
+StringElement efis3_prop_right_text = readout(  // 7
+    {.position = {124, 116}, .w = 32, .h = 12, .source = 0x2c4, .chars = 4, .callback = efis3_prop_cb});
+NeedleElement efis3_prop_right_needle =  // 8
+    needle(0x120, {138, 110}, {1, 2}, 0x2c4, efis3_prop_right_scale, efis3_prop_needle_cb);
+
+// Inter-turbine temperature, degrees C.
+StringElement efis3_itt_left_text = readout(  // 9
+    {.position = {63, 168}, .w = 24, .h = 12, .source = 0x277, .chars = 3, .callback = efis3_itt_cb});
+NeedleElement efis3_itt_left_needle =  // 10
+    needle(0x120, {74, 160}, {1, 2}, 0x277, efis3_itt_left_scale, efis3_itt_needle_cb);
+StringElement efis3_itt_right_text = readout(  // 11
+    {.position = {127, 168}, .w = 24, .h = 12, .source = 0x28a, .chars = 3, .callback = efis3_itt_cb});
+NeedleElement efis3_itt_right_needle =  // 12
+    needle(0x120, {138, 160}, {1, 2}, 0x28a, efis3_itt_right_scale, efis3_itt_needle_cb);
+
+// NH, % RPM: whole percent, tenths, and the red and white needles.
+StringElement efis3_nh_left_text = readout(  // 13
+    {.position = {17, 85}, .w = 24, .h = 12, .source = 0x270, .chars = 3, .callback = efis3_nh_left_cb});
+StringElement efis3_nh_left_tenths = readout(  // 14
+    {.position = {42, 85}, .w = 7, .h = 11, .source = 0x270, .chars = 1, .callback = efis3_nh_tenths_left_cb});
+NeedleElement efis3_nh_left_needle_red =  // 15
+    needle(0x140, {34, 78}, {1, 2}, 0x270, efis3_nh_left_scale, efis3_nh_needle_left_cb);
+NeedleElement efis3_nh_left_needle_white =  // 16
+    needle(0x130, {34, 78}, {1, 2}, 0x270, efis3_nh_left_scale, efis3_nh_needle_left_cb);
+StringElement efis3_nh_right_text = readout(  // 17
+    {.position = {162, 85}, .w = 24, .h = 12, .source = 0x283, .chars = 3, .callback = efis3_nh_right_cb});
+StringElement efis3_nh_right_tenths = readout(  // 18
+    {.position = {187, 85}, .w = 7, .h = 11, .source = 0x283, .chars = 1, .callback = efis3_nh_tenths_right_cb});
+NeedleElement efis3_nh_right_needle_red =  // 19
+    needle(0x140, {179, 78}, {1, 2}, 0x283, efis3_nh_right_scale, efis3_nh_needle_right_cb);
+NeedleElement efis3_nh_right_needle_white =  // 20
+    needle(0x130, {179, 78}, {1, 2}, 0x283, efis3_nh_right_scale, efis3_nh_needle_right_cb);
+
+// Fuel flow, PPH, and NL, % RPM.
+StringElement efis3_ff_left_text = readout(  // 21
+    {.position = {6, 131}, .w = 32, .h = 12, .source = 0x27e, .chars = 4, .callback = efis3_ff_cb});
+StringElement efis3_ff_right_text = readout(  // 22
+    {.position = {169, 131}, .w = 32, .h = 12, .source = 0x291, .chars = 4, .callback = efis3_ff_cb});
+StringElement efis3_nl_left_text = readout(  // 23
+    {.position = {11, 174}, .w = 24, .h = 12, .source = 0x271, .chars = 3, .callback = efis3_nl_cb});
+StringElement efis3_nl_right_text = readout(  // 24
+    {.position = {176, 174}, .w = 24, .h = 12, .source = 0x284, .chars = 3, .callback = efis3_nl_cb});
+
+// Oil pressure, PSI: readout, red and white needles.
+StringElement efis3_oil_press_left_text = readout(  // 25
+    {.position = {56, 197}, .w = 14, .h = 11, .source = 0x94, .chars = 2, .callback = efis3_oil_press_cb});
+NeedleElement efis3_oil_press_left_needle_red =  // 26
+    needle(0x170, {42, 213}, {2, 3}, 0x94, efis3_oil_press_left_scale, efis3_oil_press_needle_left_cb);
+NeedleElement efis3_oil_press_left_needle_white =  // 27
+    needle(0x160, {42, 213}, {2, 3}, 0x94, efis3_oil_press_left_scale, efis3_oil_press_needle_left_cb);
+StringElement efis3_oil_press_right_text = readout(  // 28
+    {.position = {190, 197}, .w = 14, .h = 11, .source = 0xb7, .chars = 2, .callback = efis3_oil_press_cb});
+NeedleElement efis3_oil_press_right_needle_red =  // 29
+    needle(0x170, {174, 213}, {2, 3}, 0xb7, efis3_oil_press_right_scale, efis3_oil_press_needle_right_cb);
+NeedleElement efis3_oil_press_right_needle_white =  // 30
+    needle(0x160, {174, 213}, {2, 3}, 0xb7, efis3_oil_press_right_scale, efis3_oil_press_needle_right_cb);
+
+// Oil temperature, degrees C.
+StringElement efis3_oil_temp_left_text = readout(  // 31
+    {.position = {8, 198}, .w = 21, .h = 11, .source = 0x93, .chars = 3, .callback = efis3_oil_temp_cb});
+NeedleElement efis3_oil_temp_left_needle =  // 32
+    needle(0x150, {43, 215}, {2, 3}, 0x93, efis3_oil_temp_left_scale, efis3_oil_temp_needle_cb);
+StringElement efis3_oil_temp_right_text = readout(  // 33
+    {.position = {141, 198}, .w = 21, .h = 11, .source = 0xb6, .chars = 3, .callback = efis3_oil_temp_cb});
+NeedleElement efis3_oil_temp_right_needle =  // 34
+    needle(0x150, {175, 215}, {2, 3}, 0xb6, efis3_oil_temp_right_scale, efis3_oil_temp_needle_cb);
+
+// Fuel quantity, LBS, and fuel temperature, degrees C; static air temperature.
+StringElement efis3_fuel_qty_left_text = readout(  // 35
+    {.position = {74, 198}, .w = 28, .h = 11, .source = 0x130, .chars = 4, .callback = efis3_fuel_qty_cb});
+StringElement efis3_fuel_qty_right_text = readout(  // 36
+    {.position = {114, 198}, .w = 28, .h = 11, .source = 0x12f, .chars = 4, .callback = efis3_fuel_qty_cb});
+StringElement efis3_fuel_temp_left_text = readout(  // 37
+    {.position = {82, 208}, .w = 21, .h = 11, .source = 0x15e, .chars = 3, .callback = efis3_fuel_temp_left_cb});
+StringElement efis3_fuel_temp_right_text = readout(  // 38
+    {.position = {115, 208}, .w = 21, .h = 11, .source = 0x15e, .chars = 3, .callback = efis3_fuel_temp_right_cb});
+StringElement efis3_sat_text = readout(  // 39
+    {.position = {103, 221}, .w = 21, .h = 11, .source = 0x320, .chars = 3, .callback = efis3_sat_cb});
 
 MOUSERECT efis3_mouse[] = {
     mouse_parent(),
@@ -15,10 +294,297 @@ MOUSERECT efis3_mouse[] = {
     mouse_end(),
 };
 
-ElementChain<1> efis3_chain{&efis3_gauge, {&efis3_background.header}};
+ElementChain<40> efis3_chain{
+    &efis3_gauge,
+    {
+        &efis3_background.header,                   // 0
+        &efis3_trq_left_text.header,                // 1
+        &efis3_trq_left_needle.header,              // 2
+        &efis3_trq_right_text.header,               // 3
+        &efis3_trq_right_needle.header,             // 4
+        &efis3_prop_left_text.header,               // 5
+        &efis3_prop_left_needle.header,             // 6
+        &efis3_prop_right_text.header,              // 7
+        &efis3_prop_right_needle.header,            // 8
+        &efis3_itt_left_text.header,                // 9
+        &efis3_itt_left_needle.header,              // 10
+        &efis3_itt_right_text.header,               // 11
+        &efis3_itt_right_needle.header,             // 12
+        &efis3_nh_left_text.header,                 // 13
+        &efis3_nh_left_tenths.header,               // 14
+        &efis3_nh_left_needle_red.header,           // 15
+        &efis3_nh_left_needle_white.header,         // 16
+        &efis3_nh_right_text.header,                // 17
+        &efis3_nh_right_tenths.header,              // 18
+        &efis3_nh_right_needle_red.header,          // 19
+        &efis3_nh_right_needle_white.header,        // 20
+        &efis3_ff_left_text.header,                 // 21
+        &efis3_ff_right_text.header,                // 22
+        &efis3_nl_left_text.header,                 // 23
+        &efis3_nl_right_text.header,                // 24
+        &efis3_oil_press_left_text.header,          // 25
+        &efis3_oil_press_left_needle_red.header,    // 26
+        &efis3_oil_press_left_needle_white.header,  // 27
+        &efis3_oil_press_right_text.header,         // 28
+        &efis3_oil_press_right_needle_red.header,   // 29
+        &efis3_oil_press_right_needle_white.header, // 30
+        &efis3_oil_temp_left_text.header,           // 31
+        &efis3_oil_temp_left_needle.header,         // 32
+        &efis3_oil_temp_right_text.header,          // 33
+        &efis3_oil_temp_right_needle.header,        // 34
+        &efis3_fuel_qty_left_text.header,           // 35
+        &efis3_fuel_qty_right_text.header,          // 36
+        &efis3_fuel_temp_left_text.header,          // 37
+        &efis3_fuel_temp_right_text.header,         // 38
+        &efis3_sat_text.header,                     // 39
+    },
+};
+
+// The needle pairs the gauge callback swaps.
+enum Efis3Element : u32 {
+    NH_LEFT_RED = 15,
+    NH_LEFT_WHITE = 16,
+    NH_RIGHT_RED = 19,
+    NH_RIGHT_WHITE = 20,
+    OIL_PRESS_LEFT_RED = 26,
+    OIL_PRESS_LEFT_WHITE = 27,
+    OIL_PRESS_RIGHT_RED = 29,
+    OIL_PRESS_RIGHT_WHITE = 30,
+};
+
+// Full scale of the host's scaled engine variables: 16384 is 100 % torque,
+// 55 PSI of oil pressure, 140 degrees C of oil temperature.
+constexpr f64 FULL_SCALE = 16384;
+
+// Degrees Rankine (the host's ITT) to degrees Celsius.
+f64 rankine_to_celsius(f64 r) { return r * 0.5555555555555556 - 273.15; }
+
+f64 oil_pressure_psi(f64 v) { return v / FULL_SCALE * 55; }
+
+// Writes x, truncated toward zero, with an integer format into a readout.
+// A value with more digits than the readout has characters (an ITT of
+// 1000 degrees C in three, an oil pressure of 100 PSI in two) shows the
+// largest number that fits, as the needle rests at its stop, instead of
+// its leading digits (1000 cut to "100" would read as a tenth of it).
+// Formats with "+" spend one character on the sign.
+void write_number(ElementHeader* e, const char* format, f64 x, bool signed_format = false) {
+    StringElement* s = as_string(e);
+    f64 top = 1;
+    for (u32 i = 0; i < s->char_count; ++i)
+        top *= 10;
+    const f64 largest = (signed_format ? top / 10 : top) - 1;
+    const f64 smallest = -(top / 10 - 1);
+    s32 n = trunc_i32(clamp(x, smallest, largest));
+    if (n == INT32_MIN)   // not a number at all: the readout shows the bottom of its range
+        n = trunc_i32(smallest);
+    format_text(s, format, n);
+}
+
+void set_color(ElementHeader* e, bool red) { as_string(e)->text_color = red ? TEXT_RED : TEXT_GREY; }
+
+// The tenths digit of an NH. A negative NH reads 0 in the whole-percent
+// readout, so its tenths read 0 as well.
+s32 tenths_digit(f64 v) {
+    if (!(v >= 0))
+        return 0;
+    const s32 d = trunc_i32(std::fmod(std::trunc(v * 10), 10.0));
+    return d < 0 ? 0 : d;
+}
 
 }  // namespace
 
-void HOSTCALL efis3_gauge_cb(GaugeHeader*, s32, u32) {}
-
 GaugeHeader efis3_gauge = make_gauge_header("EFIS3", efis3_chain.head, 218, efis3_mouse, efis3_gauge_cb);
+
+// ---------------------------------------------------------------------------
+// Needles
+
+f64 HOSTCALL efis3_trq_needle_cb(ElementHeader* e) { return clamp(source_value(e) / FULL_SCALE * 100, 0, 120); }
+
+f64 HOSTCALL efis3_prop_needle_cb(ElementHeader* e) { return clamp(source_value(e), 0, 1300); }
+
+f64 HOSTCALL efis3_itt_needle_cb(ElementHeader* e) { return clamp(rankine_to_celsius(source_value(e)), 0, 1000); }
+
+f64 HOSTCALL efis3_nh_needle_left_cb(ElementHeader* e) {
+    const f64 v = source_value(e);
+    efis3_nh_over_left = v > 100 ? 1 : 0;
+    return clamp(v, 0, 120);
+}
+
+f64 HOSTCALL efis3_nh_needle_right_cb(ElementHeader* e) {
+    const f64 v = source_value(e);
+    efis3_nh_over_right = v > 100 ? 1 : 0;
+    return clamp(v, 0, 120);
+}
+
+f64 HOSTCALL efis3_oil_press_needle_left_cb(ElementHeader* e) {
+    const f64 x = oil_pressure_psi(source_value(e));
+    efis3_oil_press_low_left = x < 40 ? 1 : 0;
+    return clamp(x, 0, 100);
+}
+
+f64 HOSTCALL efis3_oil_press_needle_right_cb(ElementHeader* e) {
+    const f64 x = oil_pressure_psi(source_value(e));
+    efis3_oil_press_low_right = x < 40 ? 1 : 0;
+    return clamp(x, 0, 100);
+}
+
+f64 HOSTCALL efis3_oil_temp_needle_cb(ElementHeader* e) { return clamp(source_value(e) / FULL_SCALE * 140, -50, 150); }
+
+// ---------------------------------------------------------------------------
+// Readouts
+
+f64 HOSTCALL efis3_trq_cb(ElementHeader* e) {
+    f64 x = source_value(e) / FULL_SCALE * 100;
+    if (x < 0)
+        x = 0;
+    write_number(e, "%3d", x);
+    return x;
+}
+
+f64 HOSTCALL efis3_prop_cb(ElementHeader* e) {
+    f64 x = source_value(e);
+    if (x < 0)
+        x = 0;
+    write_number(e, "%4d", x);
+    return x;
+}
+
+f64 HOSTCALL efis3_itt_cb(ElementHeader* e) {
+    const f64 x = rankine_to_celsius(source_value(e));
+    write_number(e, "%3d", x);
+    return x;
+}
+
+namespace {
+
+f64 nh_whole(ElementHeader* e, s32 over) {
+    f64 x = source_value(e);
+    if (x < 0)
+        x = 0;
+    write_number(e, "%3d", x);
+    set_color(e, over != 0);
+    return x;
+}
+
+f64 nh_tenths(ElementHeader* e, s32 over) {
+    const s32 d = tenths_digit(source_value(e));
+    format_text(as_string(e), "%01d", d);
+    set_color(e, over != 0);
+    return d;
+}
+
+}  // namespace
+
+f64 HOSTCALL efis3_nh_left_cb(ElementHeader* e) { return nh_whole(e, efis3_nh_over_left); }
+f64 HOSTCALL efis3_nh_right_cb(ElementHeader* e) { return nh_whole(e, efis3_nh_over_right); }
+f64 HOSTCALL efis3_nh_tenths_left_cb(ElementHeader* e) { return nh_tenths(e, efis3_nh_over_left); }
+f64 HOSTCALL efis3_nh_tenths_right_cb(ElementHeader* e) { return nh_tenths(e, efis3_nh_over_right); }
+
+f64 HOSTCALL efis3_ff_cb(ElementHeader* e) {
+    const f64 x = source_value(e);
+    write_number(e, "%4d", x);
+    return x;
+}
+
+f64 HOSTCALL efis3_nl_cb(ElementHeader* e) {
+    f64 x = source_value(e);
+    if (x < 0)
+        x = 0;
+    write_number(e, "%3d", x);
+    set_color(e, !(x < 105));
+    return x;
+}
+
+f64 HOSTCALL efis3_oil_press_cb(ElementHeader* e) {
+    const f64 x = oil_pressure_psi(source_value(e));
+    write_number(e, "%2d", x);
+    set_color(e, x < 40);
+    return x;
+}
+
+f64 HOSTCALL efis3_oil_temp_cb(ElementHeader* e) {
+    const f64 x = source_value(e) / FULL_SCALE * 140;
+    write_number(e, "%3d", x);
+    return x;
+}
+
+f64 HOSTCALL efis3_fuel_qty_cb(ElementHeader* e) {
+    // 6.69922 lb per unit of the host's fuel quantity.
+    const f64 x = source_value(e) * 6.69922;
+    write_number(e, "%4d", x);
+    return x;
+}
+
+// Both fuel temperatures come from the one variable, read with a different
+// factor on each side.
+f64 HOSTCALL efis3_fuel_temp_left_cb(ElementHeader* e) {
+    const f64 x = clamp(source_value(e) * 256 * 0.8, -60, 60);
+    write_number(e, "%+2d", x, true);
+    return x;
+}
+
+f64 HOSTCALL efis3_fuel_temp_right_cb(ElementHeader* e) {
+    const f64 x = clamp(source_value(e) * 256 * 0.7, -60, 60);
+    write_number(e, "%+2d", x, true);
+    return x;
+}
+
+f64 HOSTCALL efis3_sat_cb(ElementHeader* e) {
+    const f64 x = clamp(source_value(e), -99, 99);
+    write_number(e, "%+2d", x, true);
+    return x;
+}
+
+// ---------------------------------------------------------------------------
+// Gauge callback
+
+// Three values of variable 0x36 are passed on to the simulator as key
+// events, every frame the value holds.
+void efis3_trigger_on_value() {
+    const f64 w = efis3_trigger_var.value;
+    if (w == 70) {
+        trigger_key_event(0x100a4, 0);
+        trigger_key_event(0x10081, 0);
+    } else if (w == 75) {
+        trigger_key_event(0x100a4, 1);
+        trigger_key_event(0x10081, 0);
+    } else if (w == 79) {
+        trigger_key_event(0x10034, 1);
+        trigger_key_event(0x10081, 0);
+    }
+}
+
+namespace {
+
+// Shows the red needle of a pair while `over` holds, else the white one; the
+// hide comes first so that the pair never shows both.
+void swap_needles(ElementHeader* root, u32 red, u32 white, s32 over) {
+    if (over == 1) {
+        hide(root, white);
+        show(root, red);
+    } else {
+        hide(root, red);
+        show(root, white);
+    }
+}
+
+}  // namespace
+
+void HOSTCALL efis3_gauge_cb(GaugeHeader* gauge, s32 service, u32) {
+    if (service == SERVICE_INSTALL) {
+        initialize_var(efis3_trigger_var);
+        return;
+    }
+    if (service != SERVICE_PRE_UPDATE)
+        return;
+    lookup_var(efis3_trigger_var);
+
+    // The flags were set by the needle callbacks of the previous frame.
+    ElementHeader* root = gauge_root(gauge);
+    swap_needles(root, NH_LEFT_RED, NH_LEFT_WHITE, efis3_nh_over_left);
+    swap_needles(root, NH_RIGHT_RED, NH_RIGHT_WHITE, efis3_nh_over_right);
+    swap_needles(root, OIL_PRESS_LEFT_RED, OIL_PRESS_LEFT_WHITE, efis3_oil_press_low_left);
+    swap_needles(root, OIL_PRESS_RIGHT_RED, OIL_PRESS_RIGHT_WHITE, efis3_oil_press_low_right);
+
+    efis3_trigger_on_value();
+}
