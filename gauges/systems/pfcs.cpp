@@ -27,10 +27,15 @@ f64 HOSTCALL rudder_deflection_cb(ElementHeader* e) { return -(source_value(e) *
 // table puts 0, 50, 100, 150 and 350 on the dial's 0, 5, 10, 15 and 35 marks.
 f64 HOSTCALL flap_angle_cb(ElementHeader* e) { return source_value(e) * 0.021363608618690105; }
 
-// The bars read 0 to 100 and stop at both ends of their scale.
-f64 HOSTCALL brake_press_cb(ElementHeader* e) { return clamp(source_value(e) * 0.0030517578125, 0, 100); }
-f64 HOSTCALL hyd_press_cb(ElementHeader* e) { return clamp(source_value(e) * 0.00006103515625 * 25, 0, 100); }
-f64 HOSTCALL hyd_qty_cb(ElementHeader* e) { return clamp(source_value(e) * 0.00006103515625 * 100, 0, 100); }
+// The bars read 0 to 100 and stop at both ends of their scale. They move
+// up and down only: their value is the slider's y source.
+namespace {
+f64 bar_source(ElementHeader* e) { return pass_y_value_cb(e); }
+}  // namespace
+
+f64 HOSTCALL brake_press_cb(ElementHeader* e) { return clamp(bar_source(e) * 0.0030517578125, 0, 100); }
+f64 HOSTCALL hyd_press_cb(ElementHeader* e) { return clamp(bar_source(e) * 0.00006103515625 * 25, 0, 100); }
+f64 HOSTCALL hyd_qty_cb(ElementHeader* e) { return clamp(bar_source(e) * 0.00006103515625 * 100, 0, 100); }
 
 // The quantity-3 bar always stands at 70, whatever its variable says.
 f64 HOSTCALL hyd_qty_fixed_cb(ElementHeader*) { return 70; }

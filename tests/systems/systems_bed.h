@@ -1,0 +1,84 @@
+// The aircraft-systems panels on a fresh module: pedestal, flight-control and
+// flap displays, gear, overhead, annunciators and placards. The simulator is
+// played by the test through its variables; key events are what it would
+// receive.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/testbed/testbed.h"
+
+namespace systems_test {
+
+// Simulator variables.
+constexpr u32 VAR_PANEL_LIGHTS = 0xa;
+constexpr u32 VAR_POWER_LEVER1 = 0x80;
+constexpr u32 VAR_COMPANION1 = 0x81;        // condition lever 1's companion, 16384 = 100 %
+constexpr u32 VAR_CONDITION1 = 0x82;
+constexpr u32 VAR_ENGINE1_RUNNING = 0x83;
+constexpr u32 VAR_POWER_LEVER2 = 0xa3;
+constexpr u32 VAR_COMPANION2 = 0xa4;
+constexpr u32 VAR_CONDITION2 = 0xa5;
+constexpr u32 VAR_ENGINE2_RUNNING = 0xa6;
+constexpr u32 VAR_TRIM = 0x13e;
+constexpr u32 VAR_PARKING_BRAKE = 0x143;
+constexpr u32 VAR_FLAP_LEVER = 0x148;
+constexpr u32 VAR_FLAP_POSITION = 0x14a;
+constexpr u32 VAR_GEAR_HANDLE = 0x14b;
+constexpr u32 VAR_GEAR_NOSE = 0x14c;
+constexpr u32 VAR_GEAR_LEFT = 0x14d;
+constexpr u32 VAR_GEAR_RIGHT = 0x14e;
+
+// Key events the module sends itself.
+constexpr u32 KEY_POWER_LEVER1 = 0x1011c;
+constexpr u32 KEY_POWER_LEVER2 = 0x1011d;
+constexpr u32 KEY_STARTER1 = 0x1018c;
+constexpr u32 KEY_STARTER2 = 0x10192;
+
+// Mouse areas of OH, by their place in the table.
+enum OhArea : std::size_t {
+    OH_SELECT_1 = 0,
+    OH_SELECT_OFF,
+    OH_SELECT_2,
+    OH_START,
+};
+
+// Element numbers.
+constexpr u32 PWR_CONDITION_LEVER2 = 2;
+constexpr u32 PWR_CONDITION_LEVER1 = 3;
+constexpr u32 PWR_FLAP_LEVER = 6;
+constexpr u32 PWR_TRIM_UNLIT = 7;
+constexpr u32 PWR_TRIM_LIT = 8;
+constexpr u32 PWR_PARKING_BRAKE = 9;
+constexpr u32 OH_SELECTOR = 2;
+constexpr u32 OH_START_LEGEND = 3;
+constexpr u32 OH_SELECT_LEGEND = 4;
+
+// A key event as the simulator received it.
+struct Key {
+    u32 id;
+    u32 value;
+    bool operator==(const Key&) const = default;
+};
+
+inline void PrintTo(const Key& k, std::ostream* os) { *os << "{0x" << std::hex << k.id << std::dec << ", " << k.value << "}"; }
+
+inline std::vector<Key> keys(const std::vector<testbed::KeyEvent>& events) {
+    std::vector<Key> out;
+    for (const auto& e : events)
+        out.push_back({e.id, e.value});
+    return out;
+}
+
+// An icon's answer: a frame, or -1 for hidden.
+inline f64 icon(const testbed::TestBed& bed, const std::string& gauge, u32 n) { return bed.element(gauge, n).value; }
+
+// The ANN lamps and the OH legends answer 1 (ANN) or 0 (OH) for lit and -1
+// for dark.
+inline bool lit(const testbed::TestBed& bed, const std::string& gauge, u32 n) { return bed.element(gauge, n).value >= 0; }
+
+}  // namespace systems_test
