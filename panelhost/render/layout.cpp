@@ -12,12 +12,12 @@ namespace panelhost::render {
 const Layout& default_layout() {
     static const Layout layout = {
         1440,
-        1240,
+        1290,
         {
             {"OVERHEAD", 0, 0, 1440, 300},
             {"GLARESHIELD", 0, 300, 1440, 130},
-            {"MAIN PANEL", 0, 430, 1440, 540},
-            {"PEDESTAL", 420, 970, 600, 270},
+            {"MAIN PANEL", 0, 430, 1440, 580},
+            {"PEDESTAL", 420, 1010, 600, 280},
         },
         {
             // Overhead.
@@ -39,7 +39,7 @@ const Layout& default_layout() {
             {"GPS", 1060, 336},
             // Main panel.
             {"SATT", 20, 450},
-            {"CLK", 85, 760},
+            {"CLK", 85, 800},
             {"EADI", 370, 450},
             {"EHSI", 370, 744},
             {"ND", 840, 450},
@@ -49,7 +49,7 @@ const Layout& default_layout() {
             {"GEAR", 1180, 712},
             {"LDGGS", 1300, 712},
             // Pedestal.
-            {"PWR", 520, 982},
+            {"PWR", 520, 1026},
         },
     };
     return layout;

@@ -53,14 +53,15 @@ double table_angle(const NeedleElement* n, double v) {
     v = finite_or(v, t[0].value);
     bool rising = t[count - 1].value >= t[0].value;
     auto before = [&](double a, double b) { return rising ? a <= b : a >= b; };
+    // Beyond either end the first or last step of the table carries on.
     double a = ang(0);
-    if (before(v, t[0].value))
-        return a;
     for (u32 i = 1; i < count; ++i) {
         double d = std::remainder(ang(i) - ang(i - 1), 360.0);
-        if (before(v, t[i].value)) {
+        if (before(v, t[i].value) || i == count - 1) {
             double span = t[i].value - t[i - 1].value;
             double f = span == 0 ? 1.0 : (v - t[i - 1].value) / span;
+            if (i > 1 && f < 0)
+                f = 0;   // inside the table, below this step: the earlier step holds it
             return a + d * f;
         }
         a += d;

@@ -263,15 +263,14 @@ double table_angle(Pt pivot, const std::vector<TablePoint>& t, double v) {
         return angle_to(pivot, t[0].p);
     bool rising = t.back().value >= t.front().value;
     auto before = [&](double a, double b) { return rising ? a <= b : a >= b; };
-    if (before(v, t.front().value))
-        return angle_to(pivot, t.front().p);
     double a = angle_to(pivot, t.front().p);
     for (std::size_t i = 1; i < t.size(); ++i) {
-        double b = angle_to(pivot, t[i].p);
-        double d = std::remainder(b - a, 360.0);
-        if (before(v, t[i].value)) {
+        double d = std::remainder(angle_to(pivot, t[i].p) - angle_to(pivot, t[i - 1].p), 360.0);
+        if (before(v, t[i].value) || i + 1 == t.size()) {
             double span = t[i].value - t[i - 1].value;
             double f = span == 0 ? 1.0 : (v - t[i - 1].value) / span;
+            if (i > 1 && f < 0)
+                f = 0;
             return a + d * f;
         }
         a = a + d;

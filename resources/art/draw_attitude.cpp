@@ -115,15 +115,19 @@ void sphere(Art& a, double cx, double cy, double ppd, bool big) {
     }
 }
 
-// Roll scale ticks around a centre, from radius r outward.
-void roll_ticks(Art& a, Pt c, double r) {
+// Roll scale ticks where the roll pointer's point table turns it for each
+// bank angle (its table puts 45 degrees of bank at the points it names, a
+// little more than 45 degrees of arc), from radius r outward.
+void roll_ticks(Art& a, Pt c, const std::vector<TablePoint>& table, double r) {
+    Pt pc{c.x + 0.5, c.y + 0.5};
     for (int deg : {-60, -45, -30, -20, -10, 10, 20, 30, 45, 60}) {
         double len = (std::abs(deg) == 30 || std::abs(deg) == 60) ? 10 : 6;
-        Pt p = compass(c, deg, r), q = compass(c, deg, r + len);
+        double ang = table_angle(c, table, deg);
+        Pt p = polar(pc, ang, r), q = polar(pc, ang, r + len);
         a.line(p.x, p.y, q.x, q.y, 2, col::white);
         a.mark("roll " + num(deg), p.x, p.y);
     }
-    Pt t = compass(c, 0, r);
+    Pt t = polar(pc, table_angle(c, table, 0), r);
     a.poly({{t.x, t.y}, {t.x - 6, t.y - 9}, {t.x + 6, t.y - 9}}, col::white);
     a.mark("roll 0", t.x, t.y);
 }
@@ -146,6 +150,7 @@ void dots_h(Art& a, double cx, double cy, double step) {
 // EADI
 
 const Pt eadi_centre{186, 143};   // roll scale centre, the roll pointers' pivot
+const std::vector<TablePoint> eadi_roll = {{{100, 70}, -45}, {{186, 34}, 0}, {{272, 70}, 45}};
 
 void eadi_face(Art& a) {
     a.fill(col::screen);
@@ -154,7 +159,7 @@ void eadi_face(Art& a) {
     a.frame(346, 39, 44, 225, 1, {70, 74, 80});
     a.line(0, 36.5, 452, 36.5, 1, {50, 54, 60});
     a.text(Face::SansBold, 9, 33, 276, "KTS", col::grey_text);
-    roll_ticks(a, eadi_centre, 104);
+    roll_ticks(a, eadi_centre, eadi_roll, 104);
 }
 
 void eadi_window(Art& a) {
@@ -173,7 +178,7 @@ void eadi_window(Art& a) {
     cairo_fill(cr);
     cairo_restore(cr);
     a.marks.clear();
-    roll_ticks(a, eadi_centre, 104);
+    roll_ticks(a, eadi_centre, eadi_roll, 104);
 }
 
 void aircraft_symbol(Art& a, double cx, double cy, double span, double gap) {
@@ -295,6 +300,7 @@ void register_eadi() {
     add(0x940, col::screen, [](Art& a) {
         // Points left from the pivot at the picture's centre.
         a.line(100 - 99, 100, 100 - 18, 100, 2.6, col::white);
+        a.mark("tip", 1, 100);
     });
     add(0x941, col::screen, window_key);
     const char* lateral[] = {"HDG", "LOC", "VOR", "LNAV", "BC"};
@@ -323,8 +329,9 @@ void register_eadi() {
     });
     add(0x1241, col::screen, window_key);
     add(0x1250, col::screen, [](Art& a) {
-        // Ground at row 106.5 and below: at the readout line for 0 feet.
-        double top = 106.5;
+        // Ground from row 112 down: out of the window at 420 feet and above,
+        // 5 pixels under the readout line at 0 feet.
+        double top = 112;
         cairo_t* cr = a.cr;
         cairo_save(cr);
         cairo_rectangle(cr, 0, top, a.w, a.h - top);
@@ -343,6 +350,7 @@ void register_eadi() {
 // Standby attitude
 
 const Pt satt_centre{167, 176};
+const std::vector<TablePoint> satt_roll = {{{90, 92}, -45}, {{167, 54}, 0}, {{246, 91}, 45}};
 
 void satt_face(Art& a) {
     a.fill({34, 36, 40});
@@ -361,7 +369,7 @@ void satt_face(Art& a) {
     a.text(Face::SansBold, 10, 262, 322, "BARO", col::lettering);
     a.text(Face::SansBold, 14, 281, 292, "-", col::lettering);
     a.text(Face::SansBold, 14, 327, 292, "+", col::lettering);
-    roll_ticks(a, satt_centre, 116);
+    roll_ticks(a, satt_centre, satt_roll, 116);
 }
 
 void satt_window(Art& a) {
@@ -371,7 +379,7 @@ void satt_window(Art& a) {
     a.marks.clear();
     cairo_save(a.cr);
     cairo_translate(a.cr, -73, -54);
-    roll_ticks(a, satt_centre, 116);
+    roll_ticks(a, satt_centre, satt_roll, 116);
     cairo_restore(a.cr);
 }
 
