@@ -85,6 +85,8 @@ struct Lever {
     const char* state;
 };
 
+void PrintTo(const Lever& l, std::ostream* os) { *os << l.name; }
+
 const Lever lever1{"lever_1", PWR_CONDITION_LEVER1, VAR_CONDITION1, VAR_COMPANION1, "pwr_condition_lever1_state"};
 const Lever lever2{"lever_2", PWR_CONDITION_LEVER2, VAR_CONDITION2, VAR_COMPANION2, "pwr_condition_lever2_state"};
 
