@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "panelhost/core/host.h"
 #include "panelhost/core/runner.h"
 #include "panelhost/core/scenario.h"
+#include "panelhost/render/render.h"
 #include "platform/posix/posix_audio.h"
 #include "platform/posix/posix_host.h"
 
@@ -25,6 +27,8 @@ struct RunOptions {
     std::string module = panelhost::default_module_path();
     std::string audio;
     std::string sim_root = COCKPIT_SIM_ROOT;
+    std::string frames;   // folder for a PNG per frame, empty: none
+    bool panel = false;   // the whole cockpit per frame rather than each gauge
 };
 
 // The command's options, one entry each: add a line here to add an option.
@@ -46,6 +50,10 @@ const std::vector<Option>& options() {
         {"--sim-root", "DIR", "the simulator's working folder, where the module finds gauges\\KORVANEL\\*.wav\n"
                               "                  (default: the folder the build produces)",
          [](RunOptions& o, const char* v) { o.sim_root = v; }},
+        {"--frames", "DIR", "draw every frame as PNG files in DIR: GAUGE-000001.png for each gauge",
+         [](RunOptions& o, const char* v) { o.frames = v; }},
+        {"--panel", nullptr, "with --frames, draw the whole cockpit instead: panel-000001.png",
+         [](RunOptions& o, const char*) { o.panel = true; }},
     };
     return list;
 }
@@ -206,7 +214,17 @@ int run(int argc, char** argv) {
         };
 
         panelhost::prepare_scenario(host, scenario);
+        std::unique_ptr<panelhost::render::FrameWriter> pictures;
+        if (!opt.frames.empty()) {
+            pictures = std::make_unique<panelhost::render::FrameWriter>(host, opt.frames, opt.panel);
+            hooks.after_frame = [&, report = hooks.after_frame](const panelhost::FrameResult& f) {
+                pictures->write(f);
+                report(f);
+            };
+        }
         panelhost::RunSummary sum = panelhost::play_scenario(host, scenario, hooks);
+        if (pictures && !pictures->error().empty())
+            return fail(1, pictures->error());
         if (write_failed || std::ferror(out))
             return fail(1, (opt.trace.empty() ? std::string("standard output") : opt.trace) +
                                ": cannot write the trace");
@@ -227,13 +245,15 @@ int run(int argc, char** argv) {
             return fail(1, error);
         if (progress_shown)
             std::fputc('\n', stderr);
-        if (!opt.trace.empty() || !opt.audio.empty()) {
+        if (!opt.trace.empty() || !opt.audio.empty() || pictures) {
             std::fprintf(stderr, "panelhost run: %s: %u frame(s), %u click(s), clock %u to %u ms\n",
                          opt.scenario.c_str(), sum.frames, sum.clicks, sum.start_ms, sum.end_ms);
             if (!opt.trace.empty())
                 std::fprintf(stderr, "  trace: %s\n", opt.trace.c_str());
             if (!opt.audio.empty())
                 std::fprintf(stderr, "  audio: %s\n", opt.audio.c_str());
+            if (pictures)
+                std::fprintf(stderr, "  frames: %u in %s\n", pictures->written(), opt.frames.c_str());
         }
         return 0;
     } catch (const panelhost::LoadError& e) {

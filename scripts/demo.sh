@@ -29,7 +29,7 @@ failed=()
 for s in "${scenarios[@]}"; do
   name=$(basename "$s" .json)
   printf '\n== %s\n' "$name"
-  if ! "$panelhost" run "$s" --trace "$out/$name.jsonl" --audio "$out/$name.wav"; then
+  if ! "$panelhost" run "$s" --trace "$out/$name.jsonl" --audio "$out/$name.wav" --frames "$out/$name-frames" --panel; then
     failed+=("$s")
   fi
 done
@@ -42,6 +42,7 @@ for s in "${scenarios[@]}"; do
   lines=$(wc -l <"$out/$name.jsonl")
   printf '  %-24s trace %s (%s lines)\n' "$name" "$out/$name.jsonl" "$lines"
   [ -e "$out/$name.wav" ] && printf '  %-24s audio %s\n' "" "$out/$name.wav"
+  [ -d "$out/$name-frames" ] && printf '  %-24s frames %s/panel-*.png\n' "" "$out/$name-frames"
 done
 echo
 echo "A trace line per frame: every gauge's elements (values, texts, colours, shown or hidden),"

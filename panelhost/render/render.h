@@ -155,4 +155,25 @@ Image draw_panel(Renderer& r, Host& host, const FrameResult& frame, const Lighti
 Image draw_gauges(Renderer& r, Host& host, const FrameResult& frame, const std::vector<std::string>& names,
                   const Lighting& light);
 
+// Writes each frame it is handed as PNG files in a folder (made if needed):
+// GAUGE-000001.png per installed gauge, or panel-000001.png for the whole
+// cockpit. Needles keep turning at their rate from frame to frame. The
+// first failure stops the writing and is kept in error().
+class FrameWriter {
+public:
+    FrameWriter(Host& host, const std::string& dir, bool panel);   // throws std::runtime_error
+    void write(const FrameResult& f);
+    const std::string& error() const { return error_; }
+    unsigned written() const { return written_; }
+
+private:
+    Host& host_;
+    std::string dir_;
+    bool panel_;
+    Bitmaps bitmaps_;
+    Renderer renderer_;
+    std::string error_;
+    unsigned written_ = 0;
+};
+
 }  // namespace panelhost::render
