@@ -8,7 +8,7 @@ packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 xvfb xauth
   sox espeak-ng
-  libcairo2-dev libpng-dev fonts-liberation fonts-dseg
+  libcairo2-dev libpng-dev libfreetype-dev pkg-config fonts-liberation fonts-dseg
   python3
 )
 
