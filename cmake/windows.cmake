@@ -7,6 +7,8 @@ target_include_directories(cockpit PRIVATE ${PROJECT_SOURCE_DIR})
 set_target_properties(cockpit PROPERTIES PREFIX "" OUTPUT_NAME "cockpit")
 target_link_options(cockpit PRIVATE -static-libgcc -static-libstdc++ -static)
 target_link_libraries(cockpit PRIVATE dsound winmm msacm32 user32 kernel32)
+# Its 251 bitmaps as resources, by numeric id.
+include(${PROJECT_SOURCE_DIR}/resources/art.cmake)
 
 # Windows-side tests that run under wine (added by the areas that need them).
 file(GLOB WIN_TEST_LISTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win32/*.cmake)
