@@ -51,12 +51,30 @@ double table_angle(const NeedleElement* n, double v) {
     if (count == 1)
         return ang(0);
     v = finite_or(v, t[0].value);
+    // A needle turns one way through its whole table: the way in which its
+    // sweep from the first point to the last stays under a full turn (for
+    // two points, the short way). Taking each step the short way on its own
+    // would turn a dial whose first step spans more than half a turn (the NH
+    // dials, 0 to 100 over the top) back through the readout beneath it.
+    auto clockwise = [&](u32 i) {   // the step from point i - 1 to point i, turning clockwise
+        double d = std::fmod(ang(i) - ang(i - 1), 360.0);
+        return d < 0 ? d + 360.0 : d;
+    };
+    double cw = 0, ccw = 0;
+    for (u32 i = 1; i < count; ++i) {
+        double d = clockwise(i);
+        cw += d;
+        ccw += d == 0 ? 0 : 360.0 - d;
+    }
+    bool turn_cw = cw <= ccw;
     bool rising = t[count - 1].value >= t[0].value;
     auto before = [&](double a, double b) { return rising ? a <= b : a >= b; };
     // Beyond either end the first or last step of the table carries on.
     double a = ang(0);
     for (u32 i = 1; i < count; ++i) {
-        double d = std::remainder(ang(i) - ang(i - 1), 360.0);
+        double d = clockwise(i);
+        if (!turn_cw && d != 0)
+            d -= 360.0;
         if (before(v, t[i].value) || i == count - 1) {
             double span = t[i].value - t[i - 1].value;
             double f = span == 0 ? 1.0 : (v - t[i - 1].value) / span;

@@ -261,11 +261,26 @@ double table_angle(Pt pivot, const std::vector<TablePoint>& t, double v) {
         return v;
     if (t.size() == 1)
         return angle_to(pivot, t[0].p);
+    // One way through the whole table, the way that keeps the sweep under a
+    // full turn, as the host turns the needle.
+    auto clockwise = [&](std::size_t i) {
+        double d = std::fmod(angle_to(pivot, t[i].p) - angle_to(pivot, t[i - 1].p), 360.0);
+        return d < 0 ? d + 360.0 : d;
+    };
+    double cw = 0, ccw = 0;
+    for (std::size_t i = 1; i < t.size(); ++i) {
+        double d = clockwise(i);
+        cw += d;
+        ccw += d == 0 ? 0 : 360.0 - d;
+    }
+    bool turn_cw = cw <= ccw;
     bool rising = t.back().value >= t.front().value;
     auto before = [&](double a, double b) { return rising ? a <= b : a >= b; };
     double a = angle_to(pivot, t.front().p);
     for (std::size_t i = 1; i < t.size(); ++i) {
-        double d = std::remainder(angle_to(pivot, t[i].p) - angle_to(pivot, t[i - 1].p), 360.0);
+        double d = clockwise(i);
+        if (!turn_cw && d != 0)
+            d -= 360.0;
         if (before(v, t[i].value) || i + 1 == t.size()) {
             double span = t[i].value - t[i - 1].value;
             double f = span == 0 ? 1.0 : (v - t[i - 1].value) / span;
@@ -284,6 +299,12 @@ Pt polar(Pt c, double deg, double r) {
 }
 
 Pt compass(Pt c, double deg, double r) { return polar(c, deg - 90.0, r); }
+
+Pt turn_about(Pt p, Pt pivot, double deg) {
+    double rad = deg * M_PI / 180.0, c = std::cos(rad), s = std::sin(rad);
+    double dx = p.x - pivot.x, dy = p.y - pivot.y;
+    return {pivot.x + c * dx - s * dy, pivot.y + s * dx + c * dy};
+}
 
 std::map<unsigned, Job>& jobs() {
     static std::map<unsigned, Job> all;

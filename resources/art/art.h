@@ -122,6 +122,8 @@ double table_angle(Pt pivot, const std::vector<TablePoint>& table, double value)
 Pt polar(Pt c, double deg_cw_from_x, double r);
 // Degrees clockwise from 12 o'clock to the screen direction.
 Pt compass(Pt c, double deg_cw_from_up, double r);
+// Point p turned clockwise by deg about pivot.
+Pt turn_about(Pt p, Pt pivot, double deg_cw);
 
 // Every drawing, by bitmap id. A drawer fills the canvas it is handed.
 using Drawer = std::function<void(Art&)>;

@@ -24,6 +24,7 @@ struct Dial {
     std::vector<TablePoint> table;
     std::vector<Band> bands;
     std::vector<double> labels;   // values printed beside their tick
+    double tip = 0;               // how far the needle reaches from the pivot; 0: ticks of the given length
 };
 
 double radius(const Dial& d) {
@@ -34,7 +35,10 @@ double radius(const Dial& d) {
 }
 
 // The arc through the table's points, coloured bands inside it, a tick on
-// each table point, and marks named after the dial and value.
+// each table point, and marks named after the dial and value: "trq_l 90" the
+// table point, "trq_l 90 in" and "trq_l 90 out" the ends of its tick. Where
+// the needle is shorter than the arc's radius the ticks reach in to its tip,
+// so that the tip rests on the printed mark.
 void draw_dial(Art& a, const Dial& d, double label_px, double tick = 4) {
     // Table points and pivots name pixels; their centres are half a pixel in.
     cairo_save(a.cr);
@@ -55,10 +59,15 @@ void draw_dial(Art& a, const Dial& d, double label_px, double tick = 4) {
     arc(lo, hi, r, 1.2, col::white);
     for (auto& b : d.bands)
         arc(b.from, b.to, r - 2.2, 2.6, b.c);
+    double inner = d.tip > 0 ? d.tip - 0.5 : r - tick;
     for (auto& t : d.table) {
-        Pt p = at(t.value, r + 1), q = at(t.value, r - tick);
+        Pt p = at(t.value, r + 1), q = at(t.value, inner);
         a.line(p.x, p.y, q.x, q.y, 1.4, col::white);
-        a.mark(std::string(d.name) + " " + num(int(t.value)), t.p.x + 0.5, t.p.y + 0.5);
+        std::string name = std::string(d.name) + " " + num(int(t.value));
+        a.mark(name, t.p.x + 0.5, t.p.y + 0.5);
+        // Marks are in bitmap pixels: undo the half-pixel shift of this drawing.
+        a.mark(name + " in", q.x + 0.5, q.y + 0.5);
+        a.mark(name + " out", p.x + 0.5, p.y + 0.5);
     }
     for (double v : d.labels) {
         Pt p = at(v, r + label_px * 0.9);
@@ -67,32 +76,34 @@ void draw_dial(Art& a, const Dial& d, double label_px, double tick = 4) {
     cairo_restore(a.cr);
 }
 
+// The needles reach 21 (TRQ), 19 (PROP, ITT) and 13 pixels (NH, oil) from
+// their pivots: bitmap width less the pivot's column, less half a pixel.
 std::vector<Dial> efis3_dials() {
     Rgb g = col::green, y = col::amber, r = col::red;
     return {
         {"trq_l", {74, 44}, {{{50, 54}, 0}, {{99, 33}, 90}, {{105, 41}, 100}, {{99, 53}, 120}},
-         {{0, 90, g}, {90, 100, y}, {100, 120, r}}, {}},
+         {{0, 90, g}, {90, 100, y}, {100, 120, r}}, {}, 21},
         {"trq_r", {138, 44}, {{{113, 54}, 0}, {{165, 33}, 90}, {{168, 41}, 100}, {{165, 53}, 120}},
-         {{0, 90, g}, {90, 100, y}, {100, 120, r}}, {}},
+         {{0, 90, g}, {90, 100, y}, {100, 120, r}}, {}, 21},
         {"prop_l", {74, 110}, {{{52, 118}, 0}, {{78, 86}, 700}, {{100, 103}, 1100}, {{101, 107}, 1200}, {{98, 118}, 1300}},
-         {{700, 1100, g}, {1100, 1200, y}, {1200, 1300, r}}, {}},
+         {{700, 1100, g}, {1100, 1200, y}, {1200, 1300, r}}, {}, 19},
         {"prop_r", {138, 110},
          {{{116, 118}, 0}, {{143, 86}, 700}, {{164, 103}, 1100}, {{167, 107}, 1200}, {{163, 118}, 1300}},
-         {{700, 1100, g}, {1100, 1200, y}, {1200, 1300, r}}, {}},
+         {{700, 1100, g}, {1100, 1200, y}, {1200, 1300, r}}, {}, 19},
         {"itt_l", {74, 160}, {{{52, 169}, 0}, {{55, 144}, 300}, {{103, 156}, 900}, {{94, 176}, 1100}},
-         {{300, 800, g}, {800, 900, y}, {900, 1100, r}}, {}},
+         {{300, 800, g}, {800, 900, y}, {900, 1100, r}}, {}, 19},
         {"itt_r", {138, 160}, {{{116, 169}, 0}, {{119, 144}, 300}, {{169, 156}, 900}, {{159, 176}, 1100}},
-         {{300, 800, g}, {800, 900, y}, {900, 1100, r}}, {}},
-        {"nh_l", {34, 78}, {{{17, 85}, 0}, {{53, 74}, 100}, {{51, 85}, 120}}, {{0, 100, g}, {100, 120, r}}, {}},
-        {"nh_r", {179, 78}, {{{160, 85}, 0}, {{200, 74}, 100}, {{197, 85}, 120}}, {{0, 100, g}, {100, 120, r}}, {}},
+         {{300, 800, g}, {800, 900, y}, {900, 1100, r}}, {}, 19},
+        {"nh_l", {34, 78}, {{{17, 85}, 0}, {{53, 74}, 100}, {{51, 85}, 120}}, {{0, 100, g}, {100, 120, r}}, {}, 13},
+        {"nh_r", {179, 78}, {{{160, 85}, 0}, {{200, 74}, 100}, {{197, 85}, 120}}, {{0, 100, g}, {100, 120, r}}, {}, 13},
         {"oilp_l", {42, 213}, {{{47, 198}, 100}, {{57, 203}, 80}, {{57, 231}, 40}, {{47, 233}, 0}},
-         {{100, 80, y}, {80, 40, g}, {40, 0, r}}, {}},
+         {{100, 80, y}, {80, 40, g}, {40, 0, r}}, {}, 13},
         {"oilt_l", {43, 215}, {{{33, 232}, -50}, {{27, 227}, 0}, {{27, 204}, 130}, {{30, 198}, 150}},
-         {{-50, 0, y}, {0, 130, g}, {130, 150, r}}, {}},
+         {{-50, 0, y}, {0, 130, g}, {130, 150, r}}, {}, 13},
         {"oilp_r", {174, 213}, {{{179, 197}, 100}, {{189, 201}, 80}, {{189, 230}, 40}, {{180, 231}, 0}},
-         {{100, 80, y}, {80, 40, g}, {40, 0, r}}, {}},
+         {{100, 80, y}, {80, 40, g}, {40, 0, r}}, {}, 13},
         {"oilt_r", {175, 215}, {{{165, 232}, -50}, {{160, 227}, 0}, {{159, 203}, 130}, {{162, 197}, 150}},
-         {{-50, 0, y}, {0, 130, g}, {130, 150, r}}, {}},
+         {{-50, 0, y}, {0, 130, g}, {130, 150, r}}, {}, 13},
     };
 }
 
@@ -109,25 +120,28 @@ void register_efis3() {
         a.fill(col::screen);
         for (auto& d : efis3_dials())
             draw_dial(a, d, 7);
+        // Legends in the gaps the dials and readouts leave: between the
+        // columns of dials there are barely 12 pixels, so the centre legends
+        // sit above each pair of dials, the side ones above or below their
+        // readouts.
         Rgb t = col::grey_text;
         auto label = [&](double x, double y, const char* s, double px = 8) { a.text(Face::SansBold, px, x, y, s, t); };
-        label(109, 30, "TRQ");
-        label(109, 40, "%", 7);
-        label(20, 70, "NH", 7);
-        label(196, 70, "NH", 7);
-        label(109, 74, "%RPM", 7);
-        label(109, 97, "PROP");
-        label(109, 107, "RPM", 7);
-        label(22, 124, "FF", 7);
-        label(185, 124, "FF", 7);
-        label(109, 128, "PPH", 7);
-        label(109, 149, "ITT");
-        label(109, 159, "\xc2\xb0" "C", 7);
-        label(23, 167, "NL", 7);
-        label(188, 167, "NL", 7);
-        label(109, 172, "%RPM", 7);
-        label(42, 190, "OIL");
-        label(175, 190, "OIL");
+        label(109, 9, "TRQ");
+        label(109, 18, "%", 7);
+        label(20, 43, "NH", 7);
+        label(20, 51, "%RPM", 6);
+        label(198, 43, "NH", 7);
+        label(198, 51, "%RPM", 6);
+        label(109, 70, "PROP");
+        label(109, 79, "RPM", 7);
+        label(22, 124, "FF PPH", 7);
+        label(185, 124, "FF PPH", 7);
+        label(109, 132, "ITT");
+        label(109, 141, "\xc2\xb0" "C", 7);
+        label(23, 167, "NL %RPM", 6);
+        label(192, 167, "NL %RPM", 6);
+        label(38, 189, "OIL", 7);
+        label(172, 189, "OIL", 7);
         label(109, 190, "FUEL");
         label(70, 224, "LBS", 6);
         label(146, 224, "\xc2\xb0" "C", 6);

@@ -43,8 +43,8 @@ void rose(Art& a, Pt c, double r, double turn, double px, bool ring) {
             cairo_rotate(a.cr, (b + turn) * M_PI / 180);
             a.text(Face::SansBold, px, 0, 0, rose_label(b), col::white);
             cairo_restore(a.cr);
-            a.mark("hdg " + num(b), p.x, p.y);
         }
+        a.mark("hdg " + num(b), p.x, p.y);   // where the tick meets the rim
     }
 }
 
@@ -57,6 +57,12 @@ void turned(Art& a, Pt p, double deg, F draw) {
     cairo_translate(a.cr, -p.x, -p.y);
     draw();
     cairo_restore(a.cr);
+}
+
+// A mark on a drawing turned clockwise by `deg` about p.
+void turned_mark(Art& a, const std::string& name, Pt q, Pt p, double deg) {
+    Pt t = turn_about(q, p, deg);
+    a.mark(name, t.x, t.y);
 }
 
 void window_key(Art&) {}
@@ -73,7 +79,11 @@ void bearing_legend(Art& a, const std::string& name, bool twin, Rgb c) {
 }
 
 // ---------------------------------------------------------------------------
-// EHSI: rose centre (181, 105) on the gauge.
+// EHSI: the rose turns about (180, 104); the pointers and the deviation bar
+// turn about (181, 105), a pixel to the right and below. Each pointer is
+// drawn so that it reads true when it points straight up (the selected
+// heading under the lubber line, a bearing dead ahead); turned elsewhere, the
+// pixel between the two pivots shows as up to two pixels along the rim.
 
 void register_ehsi() {
     add(0x1000, col::screen, [](Art& a) {
@@ -83,46 +93,73 @@ void register_ehsi() {
             Pt p = compass(c, b, 89), q = compass(c, b, 97);
             a.line(p.x, p.y, q.x, q.y, 2, col::white);
         }
-        // Lubber mark at the top.
-        a.poly({{180.5, 89}, {174.5, 79}, {186.5, 79}}, col::white);
-        a.mark("lubber", 180.5, 89);
+        // Lubber mark: a triangle just outside the rose's rim (radius 84),
+        // its tip on the rim at the top.
+        a.poly({{180.5, 20.5}, {175, 10.5}, {186, 10.5}}, col::white);
+        a.mark("lubber", 180.5, 20.5);
         a.text(Face::SansBold, 11, 10, 199, "DME1", col::grey_text, Align::Left);
         a.text(Face::SansBold, 11, 120, 199, "NM", col::grey_text, Align::Left);
         a.text(Face::SansBold, 11, 300, 199, "DME2", col::grey_text, Align::Left);
         a.text(Face::SansBold, 11, 413, 199, "NM", col::grey_text, Align::Left);
         a.text(Face::SansBold, 9, 335, 16, "NAV", col::grey_text, Align::Left);
     });
-    add(0x1010, col::screen, [](Art& a) { rose(a, {86.5, 86.5}, 84, 0, 11, false); });
+    add(0x1010, col::screen, [](Art& a) {
+        rose(a, {86.5, 86.5}, 84, 0, 11, false);
+        a.mark("centre", 86.5, 86.5);
+    });
     add(0x1020, col::screen, [](Art& a) {
-        // The callback points it 1 degree short of the course: draw it 1
-        // degree on. Head, deviation dots (24 and 48 pixels: full-scale
-        // deviation moves the bar 48), tail.
+        // The callback points it 1 degree short of the course: drawn 1
+        // degree on. Head, deviation dots at 24 and 48 pixels (full-scale
+        // deviation moves the bar 48), tail; the pivot is (47, 73).
         Pt p{47.5, 73.5};
         turned(a, p, 1, [&] {
-            a.poly({{47, 2}, {40, 16}, {54, 16}}, col::green);
-            a.rect(45.5, 16, 3, 29, col::green);
-            a.rect(45.5, 103, 3, 43, col::green);
+            a.poly({{47.5, 2}, {40.5, 16}, {54.5, 16}}, col::green);
+            a.rect(46, 16, 3, 29, col::green);
+            a.rect(46, 103, 3, 43, col::green);
             for (int i : {-2, -1, 1, 2})
-                a.ring(47 + i * 24, 73, 3, 1.4, col::white);
+                a.ring(47.5 + i * 24, 73.5, 3, 1.4, col::white);
         });
-        a.mark("head", 47, 2);
+        turned_mark(a, "head", {47.5, 2}, p, 1);
+        turned_mark(a, "tail", {47.5, 146}, p, 1);
+        for (int i : {-2, -1, 1, 2})
+            turned_mark(a, "dot " + num(i), {47.5 + i * 24, 73.5}, p, 1);
     });
     add(0x1030, col::screen, [](Art& a) {
-        turned(a, {88.5, 88.5}, 1, [&] { a.rect(87, 60, 3, 57, col::green); });
-        a.mark("bar", 88.5, 88.5);
+        // The picture's centre turns about (181, 105): the bar is drawn a
+        // pixel left of it, on the course pointer's line (x 180).
+        Pt c{88.5, 88.5};
+        turned(a, c, 1, [&] { a.rect(86, 60, 3, 57, col::green); });
+        turned_mark(a, "bar", {87.5, 88.5}, c, 1);
+        turned_mark(a, "bar top", {87.5, 60}, c, 1);
+        turned_mark(a, "bar bottom", {87.5, 117}, c, 1);
     });
     add(0x1031, col::screen, window_key);
-    add(0x1040, col::screen, [](Art& a) { a.poly({{4.5, 0}, {0, 5}, {9, 5}}, col::white); });
+    add(0x1040, col::screen, [](Art& a) {
+        // 21 to 26 pixels from the pivot (4, -22), on the pivot's own line
+        // whether it points to or from the station; 1 degree on, as the
+        // course pointer.
+        Pt p{4.5, -21.5};
+        turned(a, p, 1, [&] { a.poly({{4.5, 0}, {0, 5}, {9, 5}}, col::white); });
+        turned_mark(a, "tip", {4.5, 0}, p, 1);
+    });
     add(0x1050, col::screen, [](Art& a) {
         // 84 to 95 pixels from the pivot (15, -84), notch toward the centre;
-        // the callback adds 180 and is 1 degree short.
-        turned(a, {15, -84}, 1, [&] {
-            a.poly({{1, 0}, {11, 0}, {15, 5}, {19, 0}, {28, 0}, {28, 10}, {1, 10}}, col::cyan);
+        // the callback adds 180 and is 1 degree short. The notch sits a
+        // pixel right of the pivot's line, so that turned to the top it
+        // lies on the lubber line (x 180).
+        Pt p{15.5, -83.5};
+        turned(a, p, 1, [&] {
+            a.poly({{4, 0}, {12.5, 0}, {16.5, 5}, {20.5, 0}, {29, 0}, {29, 10}, {4, 10}}, col::cyan);
         });
+        turned_mark(a, "index", {16.5, 0.5}, p, 1);
     });
     add(0x1060, col::screen, [](Art& a) {
-        for (int i : {-2, -1, 1, 2})
-            a.ring(5, 48.5 + i * 22.5, 2.6, 1.3, col::white);
+        // Row 48.5 is the diamond's centre at zero deviation; dots every 21
+        // pixels fit the 94 rows.
+        for (int i : {-2, -1, 1, 2}) {
+            a.ring(5, 48.5 + i * 21, 2.4, 1.2, col::white);
+            a.mark("dot " + num(i), 5, 48.5 + i * 21);
+        }
         a.line(0, 48.5, 10, 48.5, 1.6, col::white);
         a.mark("centre", 5, 48.5);
     });
@@ -131,40 +168,57 @@ void register_ehsi() {
         a.mark("centre", 8.5, 8.5);
     });
     add(0x1080, col::screen, [](Art& a) {
-        a.rect(13, 2, 3, 28, col::white);
-        a.poly({{1, 13}, {28, 13}, {28, 16}, {1, 16}}, col::white);
-        a.rect(8, 26, 13, 3, col::white);
+        // Centred on the rose's pivot (180, 104): bitmap (13.5, 12.5).
+        a.rect(12, 1, 3, 29, col::white);
+        a.rect(0, 11, 27, 3, col::white);
+        a.rect(7.5, 26, 12, 3, col::white);
+        a.mark("centre", 13.5, 12.5);
     });
+    // The bearing pointers' heads: 80 pixels above the pivot (5, 80), drawn
+    // a pixel left of it so that dead ahead they sit on the lubber line.
     add(0x1090, col::screen, [](Art& a) {
-        a.poly({{5, 0}, {0, 8}, {10, 8}}, col::cyan);
-        a.rect(4, 8, 2, 11, col::cyan);
+        a.poly({{4.5, 0}, {0.5, 8}, {8.5, 8}}, col::cyan);
+        a.rect(3.5, 8, 2, 11, col::cyan);
+        a.mark("head", 4.5, 0);
     });
     add(0x1100, col::screen, [](Art& a) {
-        a.poly({{5.5, 0}, {0, 9}, {11, 9}}, col::green);
-        a.rect(2.5, 9, 2, 17, col::green);
-        a.rect(6.5, 9, 2, 17, col::green);
+        a.poly({{4.5, 0}, {0, 9}, {9, 9}}, col::green);
+        a.rect(1.5, 9, 2, 17, col::green);
+        a.rect(5.5, 9, 2, 17, col::green);
+        a.mark("head", 4.5, 0);
     });
 }
 
 // ---------------------------------------------------------------------------
-// ND: rose centre (157, 224); the pointer sprites turn about (151, 224), so
-// their pictures are drawn 6 pixels right of centre.
+// ND: the rose turns about (157, 224); the heading bug, bearing pointers
+// and track line turn about (151, 224), so their pictures are drawn 6 pixels
+// right of their centre: they read true pointing straight up, and turned
+// by a the 6 pixels between the pivots show as 6 (1 - cos a) along the rim
+// (under a pixel within 30 degrees of the lubber line). The course arrow
+// turns about (153, 198), the deviation bars about (155, 198): the bars are
+// drawn 2 pixels left of their centre, on the arrow's line.
 
 void register_nd() {
     add(0x400, col::screen, [](Art& a) { a.fill(col::screen); });
-    // The callback returns 359 - heading: drawn turned back 1 degree.
-    add(0x410, col::screen, [](Art& a) { rose(a, {217.5, 217.5}, 190, -1, 13, true); });
+    // The callback turns it by 359 - heading, a degree short of true: drawn
+    // a degree on.
+    add(0x410, col::screen, [](Art& a) {
+        rose(a, {217.5, 217.5}, 190, 1, 13, true);
+        a.mark("centre", 217.5, 217.5);
+    });
     add(0x411, col::screen, [](Art& a) {
         Rgb t = col::grey_text;
         a.text(Face::SansBold, 10, 4, 9, "CRS", t, Align::Left);
         a.ring(61, 4, 2, 1, t);
         a.frame(136, 0, 38, 19, 1.2, col::white);
-        a.poly({{157.5, 33}, {152.5, 23}, {162.5, 23}}, col::white);
-        a.mark("lubber", 157.5, 34);
+        // Lubber mark, its tip on the rim (radius 190 about (157, 224)).
+        a.poly({{157.5, 34.5}, {152.5, 24}, {162.5, 24}}, col::white);
+        a.mark("lubber", 157.5, 34.5);
         a.text(Face::SansBold, 10, 6, 184, "TAS", t, Align::Left);
         a.text(Face::SansBold, 10, 13, 200, "GS", t, Align::Left);
-        a.line(153, 219, 161, 219, 1, col::white);
-        a.line(157, 215, 157, 223, 1, col::white);
+        // The aircraft cross, under the aircraft symbol (153, 198).
+        a.line(148.5, 198.5, 158.5, 198.5, 1, col::white);
+        a.line(153.5, 193.5, 153.5, 210.5, 1, col::white);
         a.text(Face::SansBold, 10, 4, 237, "DME1", t, Align::Left);
         a.text(Face::SansBold, 10, 90, 237, "NM", t, Align::Left);
         a.text(Face::SansBold, 10, 200, 237, "DME2", t, Align::Left);
@@ -174,6 +228,7 @@ void register_nd() {
         double x = 226, y = 220 - 190;
         a.poly({{x - 8, y - 9}, {x - 3, y - 9}, {x, y - 3}, {x + 3, y - 9}, {x + 8, y - 9}, {x + 8, y}, {x - 8, y}},
                col::cyan);
+        a.mark("index", x, y);
     });
     add(0x421, col::screen, window_key);
     auto pointer = [](Art& a, bool twin, Rgb c) {
@@ -188,6 +243,8 @@ void register_nd() {
         }
         a.ring(cx, cy - 120, 6, 1.6, c);
         a.rect(twin ? cx - 4 : cx - 1, cy + 40, twin ? 8 : 2, 150, c);
+        a.mark("head", cx, tip);
+        a.mark("rim", cx, cy - 190);
     };
     add(0x430, col::screen, [pointer](Art& a) { pointer(a, false, col::white); });
     add(0x431, col::screen, window_key);
@@ -195,46 +252,69 @@ void register_nd() {
     add(0x441, col::screen, window_key);
     // Course arrow and bars: the callback is 2 degrees short of the course.
     add(0x450, col::screen, [](Art& a) {
-        turned(a, {47, 47}, 2, [&] {
+        Pt c{47, 47};
+        turned(a, c, 2, [&] {
             a.poly({{47, 3}, {41, 14}, {53, 14}}, col::magenta);
             a.rect(45.8, 14, 2.4, 16, col::magenta);
             a.rect(45.8, 64, 2.4, 28, col::magenta);
             for (int i : {-2, -1, 1, 2})
                 a.ring(47 + i * 22, 47, 2.4, 1.2, col::white);
         });
+        turned_mark(a, "head", {47, 3}, c, 2);
+        for (int i : {-2, -1, 1, 2})
+            turned_mark(a, "dot " + num(i), {47.0 + i * 22, 47}, c, 2);
     });
     add(0x451, col::screen, window_key);
     add(0x460, col::screen, [](Art& a) {
-        turned(a, {65, 65}, 2, [&] {
+        Pt c{65, 65};
+        turned(a, c, 2, [&] {
             std::vector<Pt> bar = {{61.5, 44}, {64.5, 44}, {64.5, 86}, {61.5, 86}};
             a.poly_outline(bar, 1.3, col::magenta);
         });
+        turned_mark(a, "bar", {63, 65}, c, 2);
     });
     add(0x461, col::screen, window_key);
-    add(0x470, col::screen, [](Art& a) { turned(a, {65, 65}, 2, [&] { a.rect(61.5, 44, 3.5, 42, col::magenta); }); });
+    add(0x470, col::screen, [](Art& a) {
+        Pt c{65, 65};
+        turned(a, c, 2, [&] { a.rect(61.25, 44, 3.5, 42, col::magenta); });
+        turned_mark(a, "bar", {63, 65}, c, 2);
+    });
     add(0x471, col::screen, window_key);
     add(0x480, col::screen, [](Art& a) {
         double cx = 226, cy = 220;
         for (double r = 20; r < 186; r += 12)
             a.line(cx, cy - r, cx, cy - r - 7, 1.6, col::white);
+        a.mark("rim", cx, cy - 190);
     });
     add(0x481, col::screen, window_key);
     add(0x490, col::screen, [](Art& a) {
-        for (int i : {-2, -1, 1, 2})
+        for (int i : {-2, -1, 1, 2}) {
             a.ring(9, 45 + i * 21, 2.8, 1.3, col::white);
+            a.mark("dot " + num(i), 9, 45 + i * 21);
+        }
         a.line(2, 45, 16, 45, 1.6, col::white);
         a.mark("centre", 9, 45);
     });
-    add(0x500, col::screen, [](Art& a) { a.poly_outline({{6, 1}, {11, 9.5}, {6, 18}, {1, 9.5}}, 1.4, col::magenta); });
-    add(0x510, col::screen, [](Art& a) { a.poly({{6, 1}, {11, 9.5}, {6, 18}, {1, 9.5}}, col::magenta); });
+    add(0x500, col::screen, [](Art& a) {
+        a.poly_outline({{6, 1}, {11, 9.5}, {6, 18}, {1, 9.5}}, 1.4, col::magenta);
+        a.mark("centre", 6, 9.5);
+    });
+    add(0x510, col::screen, [](Art& a) {
+        a.poly({{6, 1}, {11, 9.5}, {6, 18}, {1, 9.5}}, col::magenta);
+        a.mark("centre", 6, 9.5);
+    });
     add(0x520, col::screen, [](Art& a) {
-        a.poly({{4.5, 0}, {0, 8}, {9, 8}}, col::white);
-        a.rect(3.5, 8, 2, 21, col::white);
+        // Turned about its pivot (5, 15): the shaft on the pivot's line.
+        a.poly({{5.5, 0}, {2, 8}, {9, 8}}, col::white);
+        a.rect(4.5, 8, 2, 21, col::white);
+        a.mark("head", 5.5, 0);
     });
     add(0x530, col::screen, [](Art& a) {
-        a.rect(9, 1, 3, 22, col::white);
-        a.rect(1, 9, 19, 3, col::white);
+        // Centred on the course arrow's pivot (153, 198): bitmap (10.5, 6.5).
+        a.rect(9, 0, 3, 23, col::white);
+        a.rect(1, 5, 19, 3, col::white);
         a.rect(6, 20, 9, 3, col::white);
+        a.mark("centre", 10.5, 6.5);
     });
     add(0x540, col::screen, [](Art& a) { bearing_legend(a, "ADF", false, col::white); });
     add(0x550, col::screen, [](Art& a) { bearing_legend(a, "VOR2", true, col::green); });

@@ -22,7 +22,9 @@ namespace {
 struct Listed {
     u32 id;
     int w, h;
-    std::string gauge, use;
+    std::string gauge, use, what;
+    // The gauge that owns the bitmap, or one that shares it: "(also EHSI)".
+    bool serves(const std::string& g) const { return g == gauge || what.find("(also " + g + ")") != std::string::npos; }
 };
 
 struct List {
@@ -51,6 +53,7 @@ List read_list() {
         Listed b;
         b.id = static_cast<u32>(std::stoul(first, nullptr, 16));
         s >> b.w >> b.h >> b.gauge >> b.use;
+        std::getline(s, b.what);
         l.bitmaps[b.id] = b;
     }
     return l;
@@ -132,6 +135,8 @@ TEST(Bitmaps, ElementsNameListedBitmapsWithTheirFramesAndWindows) {
             auto it = l.bitmaps.find(e->bitmap);
             ASSERT_NE(it, l.bitmaps.end()) << where << " names " << hex(e->bitmap) << ", which is not listed";
             EXPECT_EQ(it->second.use, "named") << where << " names " << hex(e->bitmap);
+            EXPECT_TRUE(it->second.serves(g->name))
+                << where << " names " << hex(e->bitmap) << ", which is listed for " << it->second.gauge;
             referenced.insert(e->bitmap);
             const auto* b = bitmaps.find(e->bitmap);
             ASSERT_NE(b, nullptr) << where;
@@ -165,7 +170,8 @@ TEST(Bitmaps, ElementsNameListedBitmapsWithTheirFramesAndWindows) {
             EXPECT_TRUE(referenced.count(id)) << hex(id) << " (" << b.gauge << ", " << b.use
                                               << ") is listed but no element uses it";
         }
-    EXPECT_TRUE(complete.count("EADI") && complete.count("GPWS")) << "the attitude and GPWS chains have landed";
+    for (const char* g : {"EADI", "SATT", "WCOMP", "GPWS", "EHSI", "ND", "GPS", "EFIS3"})
+        EXPECT_TRUE(complete.count(g)) << g << "'s chain has landed: it must hold its listed element count";
 }
 
 TEST(Bitmaps, GeneratorIsReproducible) {

@@ -3,64 +3,11 @@
 // number, a drum's digit, a card's heading, a scale's tick); these tests ask
 // the renderer where that mark lands for a value, and compare it with the
 // readout line, lubber line or needle it must meet, within a pixel.
-#include <cmath>
-#include <fstream>
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
-#include "panelhost/render/render.h"
-#include "tests/testbed/testbed.h"
+#include "tests/render/reading.h"
 
 namespace {
 
-using panelhost::render::Affine;
-using panelhost::render::Renderer;
-
-const nlohmann::json& marks() {
-    static nlohmann::json m = [] {
-        std::ifstream in(std::string(COCKPIT_ART_DIR) + "/marks.json");
-        return nlohmann::json::parse(in);
-    }();
-    return m;
-}
-
-struct P {
-    double x, y;
-};
-
-P mark(u32 bitmap, const std::string& name) {
-    char id[16];
-    std::snprintf(id, sizeof id, "0x%x", bitmap);
-    const auto& m = marks().at(id);
-    if (!m.contains(name)) {
-        ADD_FAILURE() << id << " has no mark '" << name << "'";
-        return {0, 0};
-    }
-    return {m[name][0].get<double>(), m[name][1].get<double>()};
-}
-
-// A bed with one gauge, its bitmaps and a renderer.
-struct Drawn {
-    testbed::TestBed bed;
-    panelhost::render::Bitmaps bitmaps;
-    Renderer renderer;
-    std::string gauge;
-    explicit Drawn(const std::string& g) : bed({g}), bitmaps(bed.host().module()), renderer(bitmaps), gauge(g) {}
-
-    ElementHeader* element(u32 n) { return panelhost::Host::chain(bed.host().gauge(gauge))[n]; }
-    // Where mark `name` of element n's bitmap lands on the gauge this frame.
-    P lands(u32 n, const std::string& name, u32 bitmap = 0) {
-        ElementHeader* e = element(n);
-        Affine a = renderer.placement(e, bed.element(gauge, n));
-        P p = mark(bitmap ? bitmap : e->bitmap, name);
-        return {a.x(p.x, p.y), a.y(p.x, p.y)};
-    }
-    // The centre row of element n's window.
-    double window_middle(u32 n) {
-        ElementHeader* e = element(n);
-        return e->position.y + bitmaps.find(e->bitmap + 1)->h / 2.0;
-    }
-};
+using namespace reading;
 
 TEST(EadiReading, AirspeedTapeNumberSitsOnTheReadoutLine) {
     Drawn d("EADI");
@@ -136,12 +83,6 @@ TEST(EadiReading, PitchLadderLineMeetsTheAircraftSymbol) {
         EXPECT_NEAR(line.y, symbol.y, 1.0) << pitch << " degrees";
         EXPECT_NEAR(line.x, symbol.x, 1.0) << pitch << " degrees";
     }
-}
-
-// Distance from point q to the line through a and b.
-double off_line(P a, P b, P q) {
-    double dx = b.x - a.x, dy = b.y - a.y;
-    return std::fabs(dx * (q.y - a.y) - dy * (q.x - a.x)) / std::hypot(dx, dy);
 }
 
 TEST(EadiReading, RollPointerPointsAtItsScaleTick) {
