@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -29,6 +30,8 @@ struct RunOptions {
     std::string sim_root = COCKPIT_SIM_ROOT;
     std::string frames;   // folder for a PNG per frame, empty: none
     bool panel = false;   // the whole cockpit per frame rather than each gauge
+    std::string every;    // with --frames or --preview: draw every Nth frame and the changes
+    std::string preview;  // an animated PNG of the cockpit, empty: none
 };
 
 // The command's options, one entry each: add a line here to add an option.
@@ -54,6 +57,13 @@ const std::vector<Option>& options() {
          [](RunOptions& o, const char* v) { o.frames = v; }},
         {"--panel", nullptr, "with --frames, draw the whole cockpit instead: panel-000001.png",
          [](RunOptions& o, const char*) { o.panel = true; }},
+        {"--preview", "FILE", "an animated PNG of the whole cockpit at half size, of the frames drawn",
+         [](RunOptions& o, const char* v) { o.preview = v; }},
+        {"--every", "N", "with --frames or --preview, draw only the first and the last frame,\n"
+                         "                  every Nth frame, and each frame in which a lamp, flag, switch\n"
+                         "                  or readout colour changed or an element was shown or hidden\n"
+                         "                  (default 1: every frame)",
+         [](RunOptions& o, const char* v) { o.every = v; }},
     };
     return list;
 }
@@ -159,6 +169,16 @@ int run(int argc, char** argv) {
         return fail(2, opt.scenario + ": an output would overwrite the scenario; choose another file name");
     if (same_file(opt.trace, opt.audio))
         return fail(2, opt.trace + ": --trace and --audio name the same file");
+    if (same_file(opt.preview, opt.scenario) || same_file(opt.preview, opt.trace) || same_file(opt.preview, opt.audio))
+        return fail(2, opt.preview + ": --preview names the scenario or another output; choose another file name");
+    unsigned every = 1;
+    if (!opt.every.empty()) {
+        char* end = nullptr;
+        unsigned long n = std::strtoul(opt.every.c_str(), &end, 10);
+        if (opt.every[0] == '-' || *end != '\0' || n < 1 || n > 100000)
+            return fail(2, "--every takes a whole number of frames from 1 to 100000, not '" + opt.every + "'");
+        every = unsigned(n);
+    }
 
     // Everything is checked before anything runs.
     panelhost::Scenario scenario;
@@ -215,14 +235,17 @@ int run(int argc, char** argv) {
 
         panelhost::prepare_scenario(host, scenario);
         std::unique_ptr<panelhost::render::FrameWriter> pictures;
-        if (!opt.frames.empty()) {
-            pictures = std::make_unique<panelhost::render::FrameWriter>(host, opt.frames, opt.panel);
+        if (!opt.frames.empty() || !opt.preview.empty()) {
+            pictures = std::make_unique<panelhost::render::FrameWriter>(
+                host, panelhost::render::FrameOptions{opt.frames, opt.panel, every, opt.preview});
             hooks.after_frame = [&, report = hooks.after_frame](const panelhost::FrameResult& f) {
                 pictures->write(f);
                 report(f);
             };
         }
         panelhost::RunSummary sum = panelhost::play_scenario(host, scenario, hooks);
+        if (pictures)
+            pictures->finish();
         if (pictures && !pictures->error().empty())
             return fail(1, pictures->error());
         if (write_failed || std::ferror(out))
@@ -252,8 +275,10 @@ int run(int argc, char** argv) {
                 std::fprintf(stderr, "  trace: %s\n", opt.trace.c_str());
             if (!opt.audio.empty())
                 std::fprintf(stderr, "  audio: %s\n", opt.audio.c_str());
-            if (pictures)
+            if (pictures && !opt.frames.empty())
                 std::fprintf(stderr, "  frames: %u in %s\n", pictures->written(), opt.frames.c_str());
+            if (pictures && !opt.preview.empty())
+                std::fprintf(stderr, "  preview: %s (%u frames drawn)\n", opt.preview.c_str(), pictures->written());
         }
         return 0;
     } catch (const panelhost::LoadError& e) {

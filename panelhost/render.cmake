@@ -2,7 +2,7 @@
 # module's bitmaps. A library of its own so that the tests and benchmarks can
 # draw too.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(RENDER_DEPS REQUIRED IMPORTED_TARGET freetype2 libpng)
+pkg_check_modules(RENDER_DEPS REQUIRED IMPORTED_TARGET freetype2 libpng zlib)
 file(GLOB PANELHOST_RENDER_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/render/*.cpp)
 add_library(panelhost_render STATIC ${PANELHOST_RENDER_SOURCES})
 target_link_libraries(panelhost_render PUBLIC panelhost_core PkgConfig::RENDER_DEPS ${CMAKE_DL_LIBS})

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The main job: builds the module and panelhost, flies every demo scenario
 # (scenarios/demo/*.json, in name order) and says where the outputs are: for
-# each scenario its trace (one JSON line per frame and per click) and the
-# WAV recording of everything the sound device played.
+# each scenario its trace (one JSON line per frame and per click), the WAV
+# recording of everything the sound device played, pictures of the whole
+# cockpit (the first and last frame, every 5th frame and every frame in which
+# a lamp, flag, switch or readout colour changed; `panelhost run --frames`
+# without --every draws them all) and an animated preview of them.
 #
 # COCKPIT_BUILD_DIR chooses the build folder (default build/default).
 set -euo pipefail
@@ -29,7 +32,8 @@ failed=()
 for s in "${scenarios[@]}"; do
   name=$(basename "$s" .json)
   printf '\n== %s\n' "$name"
-  if ! "$panelhost" run "$s" --trace "$out/$name.jsonl" --audio "$out/$name.wav" --frames "$out/$name-frames" --panel; then
+  if ! "$panelhost" run "$s" --trace "$out/$name.jsonl" --audio "$out/$name.wav" \
+    --frames "$out/$name-frames" --panel --every 5 --preview "$out/$name-preview.png"; then
     failed+=("$s")
   fi
 done
@@ -43,6 +47,7 @@ for s in "${scenarios[@]}"; do
   printf '  %-24s trace %s (%s lines)\n' "$name" "$out/$name.jsonl" "$lines"
   [ -e "$out/$name.wav" ] && printf '  %-24s audio %s\n' "" "$out/$name.wav"
   [ -d "$out/$name-frames" ] && printf '  %-24s frames %s/panel-*.png\n' "" "$out/$name-frames"
+  [ -e "$out/$name-preview.png" ] && printf '  %-24s preview %s (animated PNG)\n' "" "$out/$name-preview.png"
 done
 echo
 echo "A trace line per frame: every gauge's elements (values, texts, colours, shown or hidden),"

@@ -23,7 +23,11 @@ void write_png(const Image& img, const std::string& path) {
         throw std::runtime_error("cannot write " + path + ": PNG encoding failed");
     }
     png_init_io(png, f);
+    // Rows filtered "Up" (the difference from the row above), not chosen
+    // row by row: as small on these flat screens and panels, and three
+    // times faster to write.
     png_set_compression_level(png, 3);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     png_set_IHDR(png, info, png_uint_32(img.w), png_uint_32(img.h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);

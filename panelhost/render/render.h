@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -91,6 +92,10 @@ public:
     // degrees clockwise from the bitmap's +x axis.
     static double needle_target(const NeedleElement* n, double value);
 
+    // Turns the gauge's needles as draw_gauge would, without drawing: for a
+    // frame that is not drawn.
+    void advance(GaugeHeader* g, const GaugeFrame& frame);
+
     // Forget where needles were (the next frame draws them at their values).
     void reset_needles() { needles_.clear(); }
 
@@ -155,25 +160,87 @@ Image draw_panel(Renderer& r, Host& host, const FrameResult& frame, const Lighti
 Image draw_gauges(Renderer& r, Host& host, const FrameResult& frame, const std::vector<std::string>& names,
                   const Lighting& light);
 
-// Writes each frame it is handed as PNG files in a folder (made if needed):
-// GAUGE-000001.png per installed gauge, or panel-000001.png for the whole
-// cockpit. Needles keep turning at their rate from frame to frame. The
-// first failure stops the writing and is kept in error().
-class FrameWriter {
+// An animated PNG (APNG), written as the frames come: each frame stores only
+// the rectangle that changed since the one before, and shows until the next
+// one's clock time (a still lasts at most `longest_ms`, so that long waits
+// do not stall the animation). Viewers without animation show the first
+// frame. Written beside its name and moved into place by finish().
+class AnimatedPng {
 public:
-    FrameWriter(Host& host, const std::string& dir, bool panel);   // throws std::runtime_error
-    void write(const FrameResult& f);
-    const std::string& error() const { return error_; }
-    unsigned written() const { return written_; }
+    AnimatedPng(const std::string& path, int w, int h, unsigned longest_ms = 2000);   // throws std::runtime_error
+    ~AnimatedPng();
+    AnimatedPng(const AnimatedPng&) = delete;
+    AnimatedPng& operator=(const AnimatedPng&) = delete;
+    // A frame at clock time `clock_ms`; the same size as the animation.
+    void add(const Image& frame, u32 clock_ms);   // throws std::runtime_error
+    // The last frame shows for `last_ms`; then the file is complete.
+    void finish(unsigned last_ms);   // throws std::runtime_error
+    unsigned frames() const { return frames_; }
 
 private:
+    void write_chunk(const char* type, const std::vector<uint8_t>& data);
+    void flush_pending(unsigned delay_ms);
+
+    std::string path_, temp_;
+    std::FILE* f_ = nullptr;
+    int w_, h_;
+    unsigned longest_ms_;
+    Image last_;                     // the picture as the animation shows it so far
+    std::vector<uint8_t> pending_;   // the latest frame's fcTL fields and compressed data, not yet written
+    std::array<int, 4> pending_box_{};
+    bool have_pending_ = false;
+    u32 pending_clock_ = 0;
+    unsigned frames_ = 0;
+    uint32_t sequence_ = 0;
+};
+
+// Half the size: each pixel the mean of four.
+Image half_size(const Image& img);
+
+// Which frames a FrameWriter draws, and what it makes of them.
+struct FrameOptions {
+    std::string dir;      // a PNG per drawn frame in this folder (made if needed); empty: none
+    bool panel = false;   // the whole cockpit per frame (panel-000001.png) rather than each gauge (EADI-000001.png)
+    // 1 draws every frame. N > 1 draws the first and the last frame, every
+    // Nth frame, and each frame in which a picture changed: an icon's frame
+    // (a lamp, a flag, a switch), an element shown or hidden, a readout's
+    // colour.
+    unsigned every = 1;
+    std::string preview;  // an animated PNG of the whole cockpit at half size, of the drawn frames; empty: none
+};
+
+// Draws the frames it is handed. Needles keep turning at their rate from
+// frame to frame, drawn or not. The first failure stops the writing and is
+// kept in error().
+class FrameWriter {
+public:
+    FrameWriter(Host& host, const std::string& dir, bool panel);   // every frame; throws std::runtime_error
+    FrameWriter(Host& host, const FrameOptions& options);          // throws std::runtime_error
+    ~FrameWriter();
+    // After each frame.
+    void write(const FrameResult& f);
+    // After the last frame: draws it if it was passed over and completes the
+    // preview.
+    void finish();
+    const std::string& error() const { return error_; }
+    unsigned written() const { return written_; }   // frames drawn
+
+private:
+    bool changed(const FrameResult& f);
+    void draw(const FrameResult& f);
+    void advance(const FrameResult& f);
+
     Host& host_;
-    std::string dir_;
-    bool panel_;
+    FrameOptions options_;
     Bitmaps bitmaps_;
     Renderer renderer_;
+    Renderer preview_renderer_;   // when the frames are drawn gauge by gauge, the preview's cockpit
+    std::unique_ptr<AnimatedPng> preview_;
+    std::map<std::string, std::vector<uint64_t>> looks_;   // per gauge and element: what the last frame showed
+    std::unique_ptr<FrameResult> passed_over_;             // the latest frame, when it was not drawn
     std::string error_;
     unsigned written_ = 0;
+    unsigned seen_ = 0;
 };
 
 }  // namespace panelhost::render

@@ -153,6 +153,13 @@ Affine Renderer::placement(ElementHeader* e, const ElementResult& r) {
     }
 }
 
+void Renderer::advance(GaugeHeader* g, const GaugeFrame& frame) {
+    auto chain = Host::chain(g);
+    for (std::size_t i = 0; i < chain.size(); ++i)
+        if (chain[i]->kind == ELEMENT_NEEDLE)
+            needle_angle(as<NeedleElement>(chain[i]), i < frame.elements.size() ? frame.elements[i].value : 0.0, true);
+}
+
 void Renderer::draw_string(const StringElement* s, const ElementResult& r, Image& canvas, int ox, int oy,
                            unsigned dim) {
     const ElementHeader& e = s->header;

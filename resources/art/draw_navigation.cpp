@@ -109,20 +109,21 @@ void register_ehsi() {
     });
     add(0x1020, col::screen, [](Art& a) {
         // The callback points it 1 degree short of the course: drawn 1
-        // degree on. Head, deviation dots at 24 and 48 pixels (full-scale
-        // deviation moves the bar 48), tail; the pivot is (47, 73).
+        // degree on. Head, deviation dots at 22 and 44 pixels (full-scale
+        // deviation moves the bar 48, beyond the picture's 47 either side),
+        // tail; the pivot is (47, 73).
         Pt p{47.5, 73.5};
         turned(a, p, 1, [&] {
             a.poly({{47.5, 2}, {40.5, 16}, {54.5, 16}}, col::green);
             a.rect(46, 16, 3, 29, col::green);
             a.rect(46, 103, 3, 43, col::green);
             for (int i : {-2, -1, 1, 2})
-                a.ring(47.5 + i * 24, 73.5, 3, 1.4, col::white);
+                a.ring(47.5 + i * 22, 73.5, 2.6, 1.3, col::white);
         });
         turned_mark(a, "head", {47.5, 2}, p, 1);
         turned_mark(a, "tail", {47.5, 146}, p, 1);
         for (int i : {-2, -1, 1, 2})
-            turned_mark(a, "dot " + num(i), {47.5 + i * 24, 73.5}, p, 1);
+            turned_mark(a, "dot " + num(i), {47.5 + i * 22, 73.5}, p, 1);
     });
     add(0x1030, col::screen, [](Art& a) {
         // The picture's centre turns about (181, 105): the bar is drawn a
@@ -211,6 +212,10 @@ void register_nd() {
         a.text(Face::SansBold, 10, 4, 9, "CRS", t, Align::Left);
         a.ring(61, 4, 2, 1, t);
         a.frame(136, 0, 38, 19, 1.2, col::white);
+        // The rose's labels would peek in at the screen's sides below the
+        // arc: covered.
+        a.rect(0, 150, 6, 96, col::screen);
+        a.rect(301, 150, 6, 96, col::screen);
         // Lubber mark, its tip on the rim (radius 190 about (157, 224)).
         a.poly({{157.5, 34.5}, {152.5, 24}, {162.5, 24}}, col::white);
         a.mark("lubber", 157.5, 34.5);

@@ -147,15 +147,16 @@ TEST(EhsiReading, BearingPointersPointAtTheirBearing) {
 }
 
 // Full-scale deviation (127) moves a NAV bar 48 pixels, a GPS deviation of
-// 1 as far: the course pointer's dots are at 24 and 48 pixels.
+// 1 as far: the course pointer's dots are at 22 and 44 pixels.
 TEST(EhsiReading, DeviationBarsLieOnTheCoursePointerDots) {
+    const double dot = 22 * 127 / 48.0;   // the NAV deviation of one dot
     struct Case {
         u32 element;
         double deviation;
         const char* on;   // the dot the bar lies on, or "line" for the course line
     } cases[] = {
-        {3, 0, "line"},      {3, 63.5, "dot -1"}, {3, 127, "dot -2"}, {3, -63.5, "dot 1"}, {3, -127, "dot 2"},
-        {4, 0, "line"},      {4, 0.5, "dot -1"},  {4, -1, "dot 2"},
+        {3, 0, "line"},   {3, dot, "dot -1"},       {3, 2 * dot, "dot -2"}, {3, -dot, "dot 1"}, {3, -2 * dot, "dot 2"},
+        {4, 0, "line"},   {4, 22 / 48.0, "dot -1"}, {4, -44 / 48.0, "dot 2"},
     };
     struct Course {
         double heading, course;
