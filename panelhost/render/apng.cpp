@@ -111,7 +111,8 @@ void AnimatedPng::write_chunk(const char* type, const std::vector<uint8_t>& data
     std::vector<uint8_t> tail;
     put32(tail, uint32_t(crc));
     std::fwrite(head.data(), 1, head.size(), f_);
-    std::fwrite(data.data(), 1, data.size(), f_);
+    if (!data.empty())
+        std::fwrite(data.data(), 1, data.size(), f_);
     std::fwrite(tail.data(), 1, tail.size(), f_);
 }
 

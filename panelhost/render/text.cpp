@@ -24,6 +24,14 @@ struct Text::Impl {
     };
     std::map<std::tuple<std::string, long, std::string>, Mask> masks;
 
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl() {
+        if (lib != nullptr)
+            FT_Done_FreeType(lib);   // and every face opened with it
+    }
+
     FT_Face face(const std::string& file) {
         auto it = faces.find(file);
         if (it != faces.end())
