@@ -21,6 +21,13 @@ s32 trunc_i32(f64 x) {
     return static_cast<s32>(x);
 }
 
+f64 ms_since(f64 start_ms) {
+    f64 elapsed = static_cast<f64>(platform::time_ms()) - start_ms;
+    if (elapsed < 0)
+        elapsed += 4294967296.0;
+    return elapsed;
+}
+
 f64 source_value(ElementHeader* e) {
     switch (e->kind) {
     case ELEMENT_NEEDLE: return as<NeedleElement>(e)->source.value;

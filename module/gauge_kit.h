@@ -35,6 +35,12 @@ inline u32 trunc_u32(f64 x) { return static_cast<u32>(trunc_i32(x)); }
 // two's complement.
 inline u32 key_value(f64 x) { return trunc_u32(x); }
 
+// Milliseconds from `start_ms` (a reading of the millisecond clock held as a
+// double) to now. The clock wraps every 49.7 days: a start taken just before
+// the wrap still counts its few seconds instead of a negative age that would
+// never grow past a limit.
+f64 ms_since(f64 start_ms);
+
 inline f64 clamp(f64 x, f64 lo, f64 hi) { return x < lo ? lo : (x > hi ? hi : x); }
 
 // ---------------------------------------------------------------------------

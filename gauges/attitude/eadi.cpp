@@ -628,9 +628,7 @@ void eadi_update_dh_blink() {
         dh_blink_on = 0;
         return;
     }
-    f64 elapsed = static_cast<f64>(platform::time_ms()) - dh_blink_start_ms;
-    if (elapsed < 0)
-        elapsed += 4294967296.0;
+    f64 elapsed = ms_since(dh_blink_start_ms);
     if (!(elapsed < 3500)) {
         dh_blink_on = 0;
         dh_blink_running = 0;

@@ -154,9 +154,7 @@ void gpws_self_test_step() {
         return;
     // The clock wraps every 49.7 days; a test pressed just before the wrap
     // still runs its 7.5 s instead of holding its first step for 49 days.
-    f64 t = static_cast<f64>(platform::time_ms()) - gpws_test_start_ms;
-    if (t < 0)
-        t += 4294967296.0;
+    f64 t = ms_since(gpws_test_start_ms);
 
     for (const TestStep& step : test_timetable) {
         if (!(t < step.until_ms))

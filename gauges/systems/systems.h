@@ -11,16 +11,7 @@
 // ---------------------------------------------------------------------------
 // Time
 
-// Milliseconds from `start_ms` (a reading of the millisecond clock) to now.
-// The clock wraps every 49.7 days: a start taken just before the wrap still
-// counts its few seconds instead of a negative age that would never grow
-// past a limit.
-inline f64 ms_since(f64 start_ms) {
-    f64 elapsed = static_cast<f64>(platform::time_ms()) - start_ms;
-    if (elapsed < 0)
-        elapsed += 4294967296.0;
-    return elapsed;
-}
+// Elapsed times on the wrapping clock: ms_since() in module/gauge_kit.h.
 
 // ---------------------------------------------------------------------------
 // PWR: condition levers
