@@ -1,4 +1,7 @@
 // panelhost gauges: what the simulator would find in the module.
+#include <dlfcn.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -14,10 +17,28 @@ const char* kind_name(u32 kind) {
     return kind < 7 ? names[kind] : "unknown";
 }
 
+// The width and height of bitmap `id` as the module carries it (its BMP
+// header), or 0, 0 when the module has no such bitmap.
+std::pair<s32, s32> bitmap_size(const panelhost::Module& m, u32 id) {
+    using Find = const unsigned char* (*)(u32, u32*);
+    auto find = m.library != nullptr ? reinterpret_cast<Find>(::dlsym(m.library, "cockpit_find_bitmap")) : nullptr;
+    u32 bytes = 0;
+    const unsigned char* bmp = find != nullptr ? find(id, &bytes) : nullptr;
+    if (bmp == nullptr || bytes < 26)
+        return {0, 0};
+    auto s32_at = [&](std::size_t at) {
+        std::uint32_t v = bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | static_cast<std::uint32_t>(bmp[at + 3]) << 24;
+        return static_cast<s32>(v);
+    };
+    s32 h = s32_at(22);
+    return {s32_at(18), h < 0 ? -h : h};   // a negative height means rows stored top-down
+}
+
 const char* usage =
     "usage: panelhost gauges [--json] [--module PATH]\n\n"
     "Loads the module as the simulator does (Linkage, ImportTable, start routine),\n"
-    "lists every gauge: name, default size, root bitmap, elements in its chain,\n"
+    "lists every gauge: name, default size, root bitmap and its size in pixels,\n"
+    "elements in its chain, "
     "mouse areas (key event or callback) and whether it has a gauge callback;\n"
     "then calls the module's end routine.\n\n"
     "  --json         one JSON document instead of a table\n"
@@ -65,10 +86,13 @@ int run_gauges(int argc, char** argv) {
             for (ElementHeader* e : chain)
                 kinds.push_back(kind_name(e->kind));
             char bitmap[16];
-            std::snprintf(bitmap, sizeof bitmap, "0x%x", chain.empty() ? 0u : chain[0]->bitmap);
+            u32 root_id = chain.empty() ? 0u : chain[0]->bitmap;
+            std::snprintf(bitmap, sizeof bitmap, "0x%x", root_id);
+            auto [root_w, root_h] = bitmap_size(host.module(), root_id);
             list.push_back({{"name", g->name},
                             {"size", g->size},
                             {"root_bitmap", bitmap},
+                            {"root_size", {root_w, root_h}},
                             {"elements", chain.size()},
                             {"element_kinds", kinds},
                             {"mouse_table", g->mouse != nullptr},
@@ -79,8 +103,8 @@ int run_gauges(int argc, char** argv) {
         if (json) {
             std::cout << nlohmann::json{{"module", module}, {"gauges", list}}.dump(1) << "\n";
         } else {
-            std::printf("%-3s %-6s %5s %-8s %8s %-22s %s\n", "no", "name", "size", "root", "elements", "mouse areas",
-                        "gauge callback");
+            std::printf("%-3s %-6s %5s %-8s %-9s %8s %-22s %s\n", "no", "name", "size", "root", "root size",
+                        "elements", "mouse areas", "gauge callback");
             int no = 1;
             for (const auto& g : list) {
                 std::string mouse = "none";
@@ -91,8 +115,10 @@ int run_gauges(int argc, char** argv) {
                     mouse = std::to_string(keys + cbs) + " (" + std::to_string(keys) + " key, " +
                             std::to_string(cbs) + " callback)";
                 }
-                std::printf("%-3d %-6s %5u %-8s %8zu %-22s %s\n", no++, g["name"].get<std::string>().c_str(),
-                            g["size"].get<unsigned>(), g["root_bitmap"].get<std::string>().c_str(),
+                std::string root_size = std::to_string(g["root_size"][0].get<int>()) + " x " +
+                                        std::to_string(g["root_size"][1].get<int>());
+                std::printf("%-3d %-6s %5u %-8s %-9s %8zu %-22s %s\n", no++, g["name"].get<std::string>().c_str(),
+                            g["size"].get<unsigned>(), g["root_bitmap"].get<std::string>().c_str(), root_size.c_str(),
                             g["elements"].get<std::size_t>(), mouse.c_str(),
                             g["gauge_callback"].get<bool>() ? "yes" : "no");
             }

@@ -12,23 +12,37 @@ struct Registered {
     const char* name;
     unsigned size;
     const char* root_bitmap;
+    int root_w, root_h;   // the root bitmap's size in pixels
     bool mouse_table;
     bool gauge_callback;
 };
 const Registered registry[] = {
-    {"EFIS3", 218, "0x100", true, true},   {"GEAR", 107, "0x200", true, true},
-    {"CLK", 199, "0x310", true, true},     {"ND", 307, "0x400", true, true},
-    {"PFCS", 223, "0x640", true, true},    {"FLAP", 223, "0x640", true, false},
-    {"EADI", 452, "0x700", true, true},    {"EHSI", 452, "0x1000", true, true},
-    {"AP1", 373, "0x1110", true, true},    {"AP2", 58, "0x1150", true, false},
-    {"SATT", 330, "0x1300", true, false},  {"GPWS", 26, "0x1450", true, true},
-    {"WCOMP", 75, "0x1500", true, false},  {"OH", 596, "0x1550", true, true},
-    {"PWR", 400, "0x1700", true, true},    {"MOH", 313, "0x1800", true, false},
-    {"OHB", 25, "0x1840", true, false},    {"GPS", 42, "0x1850", true, false},
-    {"ANN", 380, "0x1900", true, true},    {"LDGGS", 107, "0x2200", true, false},
-    {"GS1", 144, "0x2240", true, false},   {"GS2", 40, "0x2260", false, false},
-    {"GS3", 64, "0x2280", false, false},   {"GS4", 59, "0x2300", false, false},
-    {"GS5", 89, "0x2320", false, false},   {"GS6", 75, "0x2340", false, false},
+    {"EFIS3", 218, "0x100", 218, 240, true, true},
+    {"GEAR", 107, "0x200", 107, 170, true, true},
+    {"CLK", 199, "0x310", 199, 196, true, true},
+    {"ND", 307, "0x400", 307, 246, true, true},
+    {"PFCS", 223, "0x640", 223, 61, true, true},
+    {"FLAP", 223, "0x640", 223, 61, true, false},
+    {"EADI", 452, "0x700", 452, 284, true, true},
+    {"EHSI", 452, "0x1000", 452, 210, true, true},
+    {"AP1", 373, "0x1110", 373, 83, true, true},
+    {"AP2", 58, "0x1150", 58, 90, true, false},
+    {"SATT", 330, "0x1300", 330, 330, true, false},
+    {"GPWS", 26, "0x1450", 26, 52, true, true},
+    {"WCOMP", 75, "0x1500", 75, 30, true, false},
+    {"OH", 596, "0x1550", 596, 238, true, true},
+    {"PWR", 400, "0x1700", 400, 247, true, true},
+    {"MOH", 313, "0x1800", 313, 38, true, false},
+    {"OHB", 25, "0x1840", 25, 25, true, false},
+    {"GPS", 42, "0x1850", 42, 39, true, false},
+    {"ANN", 380, "0x1900", 380, 77, true, true},
+    {"LDGGS", 107, "0x2200", 107, 130, true, false},
+    {"GS1", 144, "0x2240", 144, 6, true, false},
+    {"GS2", 40, "0x2260", 40, 15, false, false},
+    {"GS3", 64, "0x2280", 64, 15, false, false},
+    {"GS4", 59, "0x2300", 59, 14, false, false},
+    {"GS5", 89, "0x2320", 89, 44, false, false},
+    {"GS6", 75, "0x2340", 75, 15, false, false},
 };
 
 TEST(PanelhostGauges, JsonListsTheRegistry) {
@@ -44,6 +58,7 @@ TEST(PanelhostGauges, JsonListsTheRegistry) {
         EXPECT_EQ(g["name"], want.name) << "gauge " << i + 1;
         EXPECT_EQ(g["size"], want.size) << want.name;
         EXPECT_EQ(g["root_bitmap"], want.root_bitmap) << want.name;
+        EXPECT_EQ(g["root_size"], nlohmann::json({want.root_w, want.root_h})) << want.name;
         EXPECT_EQ(g["mouse_table"], want.mouse_table) << want.name;
         EXPECT_EQ(g["gauge_callback"], want.gauge_callback) << want.name;
         ASSERT_GE(g["elements"].get<int>(), 1) << want.name;
