@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 xvfb xauth
+  qemu-user-static gcc-multilib g++-multilib
   sox espeak-ng
   libcairo2-dev libpng-dev libfreetype-dev pkg-config fonts-liberation fonts-dseg
   python3
