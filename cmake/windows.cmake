@@ -16,14 +16,24 @@ foreach(f ${WIN_TEST_LISTS})
   include(${f})
 endforeach()
 
-# The folder a user drops into the simulator: the module and its call-outs
-# under gauges/KORVANEL/ (build/<preset>/package/).
+# The pilot's package (build/<preset>/package/), copied into the simulator's
+# folder: the module as the simulator's gauge file gauges/KORVANEL.gau, its
+# call-outs in gauges/KORVANEL/ (where it looks for them, relative to the
+# simulator's working folder) and INSTALL.txt. The panel configuration and the
+# pilot's guide are drawn by the Linux panelhost and added by
+# scripts/checks/32-package.sh, which also zips the folder.
 include(${PROJECT_SOURCE_DIR}/resources/callouts.cmake)
 set(PACKAGE_DIR ${CMAKE_BINARY_DIR}/package)
+# INSTALL.txt with Windows line ends, for Notepad.
+set(PACKAGE_INSTALL_TEXT ${CMAKE_BINARY_DIR}/package-INSTALL.txt)
+configure_file(${PROJECT_SOURCE_DIR}/resources/package/INSTALL.txt ${PACKAGE_INSTALL_TEXT} @ONLY NEWLINE_STYLE CRLF)
 add_custom_target(package ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PACKAGE_DIR}/gauges/KORVANEL
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:cockpit> ${PACKAGE_DIR}/
+  # The module's name before it became a gauge file.
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${PACKAGE_DIR}/cockpit.dll
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:cockpit> ${PACKAGE_DIR}/gauges/KORVANEL.gau
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CALLOUT_FILES} ${PACKAGE_DIR}/gauges/KORVANEL/
-  DEPENDS cockpit callouts ${CALLOUT_FILES}
-  COMMENT "Packing the module and its call-outs into ${PACKAGE_DIR}"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PACKAGE_INSTALL_TEXT} ${PACKAGE_DIR}/INSTALL.txt
+  DEPENDS cockpit callouts ${CALLOUT_FILES} ${PACKAGE_INSTALL_TEXT}
+  COMMENT "Packing the module, its call-outs and INSTALL.txt into ${PACKAGE_DIR}"
   VERBATIM)

@@ -8,7 +8,7 @@ packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 xvfb xauth
   qemu-user-static gcc-multilib g++-multilib
-  sox espeak-ng
+  sox espeak-ng zip
   libcairo2-dev libpng-dev libfreetype-dev pkg-config fonts-liberation fonts-dseg
   python3
 )
