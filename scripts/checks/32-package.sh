@@ -177,12 +177,14 @@ EOF
 # The module: a 32-bit Windows DLL exporting Linkage, as the simulator loads it.
 gau=$work/zip/gauges/KORVANEL.gau
 dump=$(i686-w64-mingw32-objdump -p "$gau")
-grep -q 'file format pei-i386' <<<"$dump" || fail "gauges/KORVANEL.gau in the zip is not a 32-bit Windows (PE i386) file"
+grep -q 'file format pei-i386' <<<"$dump" ||
+    fail "gauges/KORVANEL.gau in the zip is not a 32-bit Windows (PE i386) file"
 grep -Eq '^\s+DLL$' <<<"$dump" || fail "gauges/KORVANEL.gau in the zip is not a DLL"
 grep -Eq '^\s+\[\s*[0-9]+\] Linkage$' <<<"$dump" || fail "gauges/KORVANEL.gau in the zip does not export Linkage"
 
 # Each call-out loads as the module loads it.
 for wav in "$work"/zip/gauges/KORVANEL/*.wav; do
-    "$panelhost" wave "$wav" >/dev/null || fail "gauges/KORVANEL/$(basename "$wav") in the zip does not load: $panelhost wave $wav"
+    "$panelhost" wave "$wav" >/dev/null ||
+        fail "gauges/KORVANEL/$(basename "$wav") in the zip does not load as the module loads it (panelhost wave)"
 done
 echo "32-package: KORVANEL.gau is a PE i386 DLL exporting Linkage; every call-out loads"
