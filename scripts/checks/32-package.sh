@@ -30,8 +30,9 @@ zipfile=$win/KORVANEL-cockpit.zip
 # Assembled afresh, so that nothing of an older package stays behind.
 rm -rf "$package" "$zipfile"
 cmake --build "$win" -j "$(nproc)" --target package >/dev/null
-"$panelhost" panel-cfg --out "$package/panel"
-"$panelhost" guide --out "$package/guide"
+"$panelhost" panel-cfg --out "$package/panel" || fail "panelhost panel-cfg failed (the lines above say why)"
+"$panelhost" guide --out "$package/guide" ||
+    fail "panelhost guide failed (the lines above say why; its texts are resources/package/*.tsv)"
 partial=$(realpath -m "$zipfile.partial")
 rm -f "$partial"
 (cd "$package" && zip -q -r -X -D "$partial" .)
