@@ -1,6 +1,4 @@
 // panelhost gauges: what the simulator would find in the module.
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,29 +7,13 @@
 
 #include "panelhost/commands.h"
 #include "panelhost/core/host.h"
+#include "panelhost/core/system.h"
 
 namespace {
 
 const char* kind_name(u32 kind) {
     static const char* names[] = {"static", "needle", "string", "slider", "icon", "moving", "sprite"};
     return kind < 7 ? names[kind] : "unknown";
-}
-
-// The width and height of bitmap `id` as the module carries it (its BMP
-// header), or 0, 0 when the module has no such bitmap.
-std::pair<s32, s32> bitmap_size(const panelhost::Module& m, u32 id) {
-    using Find = const unsigned char* (*)(u32, u32*);
-    auto find = m.library != nullptr ? reinterpret_cast<Find>(::dlsym(m.library, "cockpit_find_bitmap")) : nullptr;
-    u32 bytes = 0;
-    const unsigned char* bmp = find != nullptr ? find(id, &bytes) : nullptr;
-    if (bmp == nullptr || bytes < 26)
-        return {0, 0};
-    auto s32_at = [&](std::size_t at) {
-        std::uint32_t v = bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | static_cast<std::uint32_t>(bmp[at + 3]) << 24;
-        return static_cast<s32>(v);
-    };
-    s32 h = s32_at(22);
-    return {s32_at(18), h < 0 ? -h : h};   // a negative height means rows stored top-down
 }
 
 const char* usage =
@@ -88,7 +70,7 @@ int run_gauges(int argc, char** argv) {
             char bitmap[16];
             u32 root_id = chain.empty() ? 0u : chain[0]->bitmap;
             std::snprintf(bitmap, sizeof bitmap, "0x%x", root_id);
-            auto [root_w, root_h] = bitmap_size(host.module(), root_id);
+            auto [root_w, root_h] = panelhost::sys::bitmap_size(host.module(), root_id);
             list.push_back({{"name", g->name},
                             {"size", g->size},
                             {"root_bitmap", bitmap},

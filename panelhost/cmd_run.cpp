@@ -1,7 +1,5 @@
 // panelhost run: flies a scenario on the virtual clock and writes its trace
 // (and, with --audio, what the sound device played).
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,15 +8,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "panelhost/commands.h"
 #include "panelhost/core/host.h"
 #include "panelhost/core/runner.h"
 #include "panelhost/core/scenario.h"
+#include "panelhost/core/system.h"
+#if COCKPIT_DRAWING
 #include "panelhost/render/render.h"
-#include "platform/posix/posix_audio.h"
-#include "platform/posix/posix_host.h"
+#endif
 
 namespace {
 
@@ -27,7 +27,8 @@ struct RunOptions {
     std::string trace;   // empty: standard output
     std::string module = panelhost::default_module_path();
     std::string audio;
-    std::string sim_root = COCKPIT_SIM_ROOT;
+    std::string sim_root = panelhost::sys::default_sim_root();
+    bool realtime = false;   // frames paced to the real clock
     std::string frames;   // folder for a PNG per frame, empty: none
     bool panel = false;   // the whole cockpit per frame rather than each gauge
     std::string every;    // with --frames or --preview: draw every Nth frame and the changes
@@ -53,6 +54,10 @@ const std::vector<Option>& options() {
         {"--sim-root", "DIR", "the simulator's working folder, where the module finds gauges\\KORVANEL\\*.wav\n"
                               "                  (default: the folder the build produces)",
          [](RunOptions& o, const char* v) { o.sim_root = v; }},
+        {"--realtime", nullptr, "pace the frames to the real clock (the module's clock still reads the\n"
+                                "                  scenario's), so that what the sound device plays can be heard",
+         [](RunOptions& o, const char*) { o.realtime = true; }},
+#if COCKPIT_DRAWING
         {"--frames", "DIR", "draw every frame as PNG files in DIR: GAUGE-000001.png for each gauge",
          [](RunOptions& o, const char* v) { o.frames = v; }},
         {"--panel", nullptr, "with --frames, draw the whole cockpit instead: panel-000001.png",
@@ -64,6 +69,7 @@ const std::vector<Option>& options() {
                          "                  or readout colour changed or an element was shown or hidden\n"
                          "                  (default 1: every frame)",
          [](RunOptions& o, const char* v) { o.every = v; }},
+#endif
     };
     return list;
 }
@@ -97,7 +103,7 @@ struct PendingFile {
 
     bool open(const std::string& path, bool binary, std::string* error) {
         final_path = path;
-        temp_path = path + ".partial-" + std::to_string(::getpid());
+        temp_path = path + ".partial-" + std::to_string(panelhost::sys::process_id());
         f = std::fopen(temp_path.c_str(), binary ? "wb" : "w");
         if (f == nullptr) {
             *error = path + ": cannot write: " + std::strerror(errno);
@@ -112,7 +118,7 @@ struct PendingFile {
             ok = std::fclose(f) == 0 && ok;
             f = nullptr;
         }
-        if (ok && std::rename(temp_path.c_str(), final_path.c_str()) != 0)
+        if (ok && !panelhost::sys::replace_file(temp_path, final_path))
             ok = false;
         if (!ok) {
             *error = final_path + ": cannot write: " + std::strerror(errno);
@@ -135,6 +141,7 @@ int fail(int code, const std::string& message) {
 }
 
 int run(int argc, char** argv) {
+    panelhost::sys::binary_stdout();
     RunOptions opt;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -188,10 +195,13 @@ int run(int argc, char** argv) {
         return fail(2, e.what());
     }
     std::uint64_t span = panelhost::scenario_span_ms(scenario);
+    if (!opt.audio.empty() && !panelhost::sys::can_record_audio())
+        return fail(2, opt.audio + ": this panelhost plays the call-outs through the system's sound device and "
+                                   "cannot record them; record the device's output instead, or run panelhost on Linux");
     if (!opt.audio.empty() && span > 0xFFFFFFFFull)
         return fail(2, opt.scenario + ": the scenario covers " + std::to_string(span) +
                            " ms, more than the 32-bit clock holds; --audio cannot record it");
-    platform::posix::set_sim_root(opt.sim_root);
+    panelhost::sys::set_sim_root(opt.sim_root);
     try {
         panelhost::Host host(panelhost::load_module(opt.module));
         try {
@@ -206,7 +216,7 @@ int run(int argc, char** argv) {
         PendingFile trace_file;
         std::FILE* out = stdout;
         if (!opt.trace.empty()) {
-            if (!trace_file.open(opt.trace, false, &error))
+            if (!trace_file.open(opt.trace, true, &error))
                 return fail(1, error);
             out = trace_file.f;
         }
@@ -220,7 +230,7 @@ int run(int argc, char** argv) {
         // Long runs say how far they are, on a terminal.
         auto started = std::chrono::steady_clock::now();
         auto last_report = started;
-        bool tty = ::isatty(2) != 0;
+        bool tty = panelhost::sys::stderr_is_terminal();
         bool progress_shown = false;
         hooks.after_frame = [&](const panelhost::FrameResult& f) {
             if (!tty || (f.frame & 255) != 0)
@@ -233,7 +243,17 @@ int run(int argc, char** argv) {
             }
         };
 
+        if (opt.realtime) {
+            // Frame k runs when as much real time has passed as the scenario's
+            // clock has moved on since its start.
+            auto origin = std::chrono::steady_clock::now();
+            hooks.wait_until = [origin](std::uint64_t span_ms) {
+                std::this_thread::sleep_until(origin + std::chrono::milliseconds(span_ms));
+            };
+        }
+
         panelhost::prepare_scenario(host, scenario);
+#if COCKPIT_DRAWING
         std::unique_ptr<panelhost::render::FrameWriter> pictures;
         if (!opt.frames.empty() || !opt.preview.empty()) {
             pictures = std::make_unique<panelhost::render::FrameWriter>(
@@ -243,11 +263,17 @@ int run(int argc, char** argv) {
                 report(f);
             };
         }
+#endif
         panelhost::RunSummary sum = panelhost::play_scenario(host, scenario, hooks);
+#if COCKPIT_DRAWING
         if (pictures)
             pictures->finish();
         if (pictures && !pictures->error().empty())
             return fail(1, pictures->error());
+#else
+        const bool pictures = false;
+        (void)every;
+#endif
         if (write_failed || std::ferror(out))
             return fail(1, (opt.trace.empty() ? std::string("standard output") : opt.trace) +
                                ": cannot write the trace");
@@ -256,8 +282,8 @@ int run(int argc, char** argv) {
         if (!opt.audio.empty()) {
             // The recording is written before the end routine releases the sounds.
             audio_file.final_path = opt.audio;
-            audio_file.temp_path = opt.audio + ".partial-" + std::to_string(::getpid());
-            if (!platform::posix::write_audio(audio_file.temp_path, sum.start_ms, sum.end_ms, &error))
+            audio_file.temp_path = opt.audio + ".partial-" + std::to_string(panelhost::sys::process_id());
+            if (!panelhost::sys::write_audio(audio_file.temp_path, sum.start_ms, sum.end_ms, &error))
                 return fail(1, error.empty() ? opt.audio + ": cannot write the audio" : error);
         }
         host.stop();
@@ -275,10 +301,12 @@ int run(int argc, char** argv) {
                 std::fprintf(stderr, "  trace: %s\n", opt.trace.c_str());
             if (!opt.audio.empty())
                 std::fprintf(stderr, "  audio: %s\n", opt.audio.c_str());
+#if COCKPIT_DRAWING
             if (pictures && !opt.frames.empty())
                 std::fprintf(stderr, "  frames: %u in %s\n", pictures->written(), opt.frames.c_str());
             if (pictures && !opt.preview.empty())
                 std::fprintf(stderr, "  preview: %s (%u frames drawn)\n", opt.preview.c_str(), pictures->written());
+#endif
         }
         return 0;
     } catch (const panelhost::LoadError& e) {

@@ -1,5 +1,7 @@
 #include "panelhost/commands.h"
 
+#include "panelhost/core/system.h"
+
 namespace panelhost {
 
 std::map<std::string, Command>& commands() {
@@ -7,6 +9,6 @@ std::map<std::string, Command>& commands() {
     return all;
 }
 
-std::string default_module_path() { return COCKPIT_DEFAULT_MODULE; }
+std::string default_module_path() { return sys::default_module_path(); }
 
 }  // namespace panelhost

@@ -1,22 +1,29 @@
+# The commands that draw: built where panelhost draws (COCKPIT_DRAWING).
+set(PANELHOST_DRAWING_COMMANDS
+  ${CMAKE_CURRENT_LIST_DIR}/cmd_atlas.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cmd_render.cpp)
+
 # The renderer (panelhost/render/): drawing gauges from their chains and the
 # module's bitmaps. A library of its own so that the tests and benchmarks can
 # draw too.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(RENDER_DEPS REQUIRED IMPORTED_TARGET freetype2 libpng zlib)
-file(GLOB PANELHOST_RENDER_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/render/*.cpp)
-add_library(panelhost_render STATIC ${PANELHOST_RENDER_SOURCES})
-target_link_libraries(panelhost_render PUBLIC panelhost_core PkgConfig::RENDER_DEPS ${CMAKE_DL_LIBS})
-foreach(f SANS:LiberationSans-Regular.ttf SANS_BOLD:LiberationSans-Bold.ttf MONO:LiberationMono-Regular.ttf
-          MONO_BOLD:LiberationMono-Bold.ttf SEG:DSEG7Classic-Regular.ttf)
-  string(REPLACE ":" ";" pair ${f})
-  list(GET pair 0 var)
-  list(GET pair 1 file)
-  find_file(RENDER_FONT_${var} ${file}
-            PATHS /usr/share/fonts/truetype/liberation /usr/share/fonts/truetype/liberation2
-                  /usr/share/fonts/truetype/dseg NO_DEFAULT_PATH)
-  if(NOT RENDER_FONT_${var})
-    message(FATAL_ERROR "font ${file} not found: install fonts-liberation and fonts-dseg (scripts/setup.sh)")
-  endif()
-  target_compile_definitions(panelhost_render PRIVATE RENDER_FONT_${var}="${RENDER_FONT_${var}}")
-endforeach()
-target_link_libraries(panelhost PRIVATE panelhost_render)
+function(add_panelhost_renderer)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(RENDER_DEPS REQUIRED IMPORTED_TARGET freetype2 libpng zlib)
+  file(GLOB PANELHOST_RENDER_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/render/*.cpp)
+  add_library(panelhost_render STATIC ${PANELHOST_RENDER_SOURCES})
+  target_link_libraries(panelhost_render PUBLIC panelhost_core PkgConfig::RENDER_DEPS ${CMAKE_DL_LIBS})
+  foreach(f SANS:LiberationSans-Regular.ttf SANS_BOLD:LiberationSans-Bold.ttf MONO:LiberationMono-Regular.ttf
+            MONO_BOLD:LiberationMono-Bold.ttf SEG:DSEG7Classic-Regular.ttf)
+    string(REPLACE ":" ";" pair ${f})
+    list(GET pair 0 var)
+    list(GET pair 1 file)
+    find_file(RENDER_FONT_${var} ${file}
+              PATHS /usr/share/fonts/truetype/liberation /usr/share/fonts/truetype/liberation2
+                    /usr/share/fonts/truetype/dseg NO_DEFAULT_PATH)
+    if(NOT RENDER_FONT_${var})
+      message(FATAL_ERROR "font ${file} not found: install fonts-liberation and fonts-dseg (scripts/setup.sh)")
+    endif()
+    target_compile_definitions(panelhost_render PRIVATE RENDER_FONT_${var}="${RENDER_FONT_${var}}")
+  endforeach()
+  target_link_libraries(panelhost PRIVATE panelhost_render)
+endfunction()

@@ -1,13 +1,10 @@
 #include "panelhost/core/host.h"
 
-#include <dlfcn.h>
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 #include <sstream>
 
-#include "platform/posix/posix_host.h"
+#include "panelhost/core/system.h"
 
 namespace panelhost {
 
@@ -38,25 +35,23 @@ void check_records(const Module& m, const std::string& where) {
 Module load_module(const std::string& path) {
     Module m;
     m.path = path;
-    // dlopen searches the library path for a bare name; a module is always a file.
-    std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-    m.library = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (m.library == nullptr) {
-        const char* why = ::dlerror();
-        throw LoadError(path + ": cannot load the module: " + (why ? why : "unknown error") +
+    std::string why;
+    m.library = sys::open_library(path, &why);
+    if (m.library == nullptr)
+        throw LoadError(path + ": cannot load the module: " + why +
                         " (build it with the README's main command, or pass --module PATH)");
-    }
-    m.linkage = static_cast<MODULE_LINKAGE*>(::dlsym(m.library, "Linkage"));
-    m.imports = static_cast<IMPORT_TABLE*>(::dlsym(m.library, "ImportTable"));
+    m.linkage = static_cast<MODULE_LINKAGE*>(sys::library_symbol(m.library, "Linkage"));
+    m.imports = static_cast<IMPORT_TABLE*>(sys::library_symbol(m.library, "ImportTable"));
     if (m.linkage == nullptr || m.imports == nullptr) {
         std::string missing = m.linkage == nullptr ? "Linkage" : "ImportTable";
-        ::dlclose(m.library);
+        sys::close_library(m.library);
         throw LoadError(path + ": the library exports no '" + missing + "' record; it is not a gauge module");
     }
     try {
         check_records(m, path);
+        sys::attach_module(m);
     } catch (...) {
-        ::dlclose(m.library);
+        sys::close_library(m.library);
         throw;
     }
     return m;
@@ -77,15 +72,13 @@ Module linked_module(MODULE_LINKAGE* linkage, IMPORT_TABLE* imports) {
 Variables::Variables() {
     // Texts are handed to the module by a 32-bit handle: keep them below 4 GiB.
     arena_size_ = 8u << 20;
-    void* p = ::mmap(nullptr, arena_size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
-    if (p == MAP_FAILED)
+    arena_ = sys::reserve_low_memory(arena_size_);
+    if (arena_ == nullptr)
         throw HostError("cannot reserve text memory below 4 GiB for host texts");
-    arena_ = static_cast<char*>(p);
 }
 
 Variables::~Variables() {
-    if (arena_ != nullptr)
-        ::munmap(arena_, arena_size_);
+    sys::release_low_memory(arena_, arena_size_);
 }
 
 void Variables::set_number(u32 id, f64 value) {
@@ -200,17 +193,14 @@ Host::Host(Module module) : module_(std::move(module)) {
         Services::lookup_var,
     };
     pending_sounds.clear();
-    platform::posix::set_play_listener([](const platform::posix::PlayReport& r) {
-        Host::report_sound({r.sound, r.volume, r.loop, r.result});
-    });
+    sys::listen_for_plays([](const SoundEvent& e) { Host::report_sound(e); });
 }
 
 Host::~Host() {
     stop();
-    platform::posix::set_play_listener(nullptr);
+    sys::listen_for_plays(nullptr);
     module_.imports->panels.table = nullptr;
-    if (module_.library != nullptr)
-        ::dlclose(module_.library);
+    sys::close_library(module_.library);
     the_host = nullptr;
 }
 
@@ -220,7 +210,7 @@ void Host::start() {
     started_ = true;
     module_.imports->panels.table = &services_;
     if (module_.linkage->module_init != nullptr)
-        module_.linkage->module_init();
+        sys::in_sim_root([&] { module_.linkage->module_init(); });
 }
 
 void Host::stop() {
@@ -231,7 +221,7 @@ void Host::stop() {
         if (g->kill != nullptr)
             g->kill();
     if (module_.linkage->module_deinit != nullptr)
-        module_.linkage->module_deinit();
+        sys::in_sim_root([&] { module_.linkage->module_deinit(); });
 }
 
 std::vector<GaugeHeader*> Host::gauges() const {
@@ -317,8 +307,8 @@ bool Host::text_intact(const ElementHeader* e) const {
     return true;
 }
 
-void Host::set_clock(u32 ms) { platform::posix::set_time_ms(ms); }
-u32 Host::clock() const { return platform::posix::get_time_ms(); }
+void Host::set_clock(u32 ms) { sys::set_clock(ms); }
+u32 Host::clock() const { return sys::clock(); }
 
 void Host::refresh(MODULE_VAR& v) {
     if (v.id == 0)

@@ -1,19 +1,11 @@
 #include "panelhost/core/runner.h"
 
 #include "panelhost/core/trace.h"
-#include "platform/posix/posix_host.h"
+#include "panelhost/core/system.h"
 
 namespace panelhost {
 
-void set_host_window(const std::string& which) {
-    platform::posix::clear_windows();
-    if (which == "none")
-        return;
-    if (which == "FS98MAIN" || which == "MSCFSMAIN")
-        platform::posix::add_window("", which);
-    else
-        platform::posix::add_window(which, "");
-}
+void set_host_window(const std::string& which) { sys::set_host_window(which); }
 
 void apply_setting(Variables& vars, const VarSetting& v) {
     switch (v.carry) {
@@ -47,6 +39,8 @@ RunSummary play_scenario(Host& host, const Scenario& s, const RunHooks& hooks) {
         switch (step.kind) {
         case StepKind::Frames:
             for (u32 i = 0; i < step.frames; ++i) {
+                if (hooks.wait_until)
+                    hooks.wait_until(sum.span_ms);
                 host.set_clock(now);
                 FrameResult f = host.frame();
                 emit(trace::frame(f));
@@ -63,6 +57,8 @@ RunSummary play_scenario(Host& host, const Scenario& s, const RunHooks& hooks) {
             break;
         case StepKind::Click:
         case StepKind::Hold: {
+            if (hooks.wait_until)
+                hooks.wait_until(sum.span_ms);
             host.set_clock(now);
             ClickResult r = step.kind == StepKind::Click
                                 ? host.click(step.gauge, step.area, step.x, step.y)

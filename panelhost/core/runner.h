@@ -23,6 +23,9 @@ struct RunHooks {
     std::function<void(const std::string& line)> trace;
     // After each frame, with what it answered (for drawing, progress ...).
     std::function<void(const FrameResult& frame)> after_frame;
+    // Before each frame, click and hold, with the clock's advance since the
+    // scenario began (unwrapped): a live run waits here for the real clock.
+    std::function<void(std::uint64_t span_ms)> wait_until;
 };
 
 struct RunSummary {

@@ -1,0 +1,74 @@
+// What panelhost needs of the operating system it runs on, and how it wires
+// itself to the module's view of the world. On Linux the module runs on the
+// platform stand-in that panelhost configures (platform/posix); on Windows it
+// runs on the real system calls, and panelhost points the module's imports of
+// the clock and the sound device at its own, as hosts and profilers on
+// Windows do. Everything above this seam is the same on both.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "panelhost/core/host.h"
+
+namespace panelhost::sys {
+
+// The module library: opened, its exported records found, closed. open_library
+// returns null and says why in *error.
+void* open_library(const std::string& path, std::string* error);
+void* library_symbol(void* library, const char* name);
+void close_library(void* library);
+
+// Called once a loaded module's records are checked, before its start routine:
+// on Windows, the module's clock and sound device are routed through the host
+// here. Throws LoadError when the module cannot be driven.
+void attach_module(Module& module);
+
+// The width and height of bitmap `id` as the module carries it, or 0, 0 when
+// it has no such bitmap.
+std::pair<s32, s32> bitmap_size(const Module& module, u32 id);
+
+// Memory whose addresses fit in 32 bits, for host texts: the module reads a
+// text's handle from the low 32 bits of a variable. Null when there is none.
+char* reserve_low_memory(std::size_t bytes);
+void release_low_memory(char* memory, std::size_t bytes);
+
+// The millisecond clock the module reads.
+void set_clock(u32 ms);
+u32 clock();
+
+// The host's top-level windows as a scenario names them: a title ("Microsoft
+// Flight Simulator 2000"), a class ("FS98MAIN", "MSCFSMAIN"), or "none".
+void set_host_window(const std::string& which);
+
+// The simulator's working folder, where the module finds
+// gauges\KORVANEL\*.wav. The module's start and end routines run in it.
+void set_sim_root(const std::string& dir);
+void in_sim_root(const std::function<void()>& work);
+
+// Play requests, as the sound device answered them.
+void listen_for_plays(std::function<void(const SoundEvent&)> listener);
+
+// Whether the host can write a recording of what the sound device played
+// (the Linux stand-in mixes it; on Windows the real device plays it), and the
+// recording of the clock's span from_ms to to_ms as a WAV file. write_audio
+// says why in *error when it fails.
+bool can_record_audio();
+bool write_audio(const std::string& path, u32 from_ms, u32 to_ms, std::string* error);
+
+// Moves a finished output over its final name, replacing what was there.
+bool replace_file(const std::string& from, const std::string& to);
+int process_id();
+bool stderr_is_terminal();
+// Standard output written byte for byte (no line-ending translation).
+void binary_stdout();
+
+// The module panelhost loads when no --module is given, and the simulator
+// folder it runs it in when no --sim-root is given.
+std::string default_module_path();
+std::string default_sim_root();
+
+}  // namespace panelhost::sys

@@ -1,0 +1,228 @@
+// panelhost on Windows: the module runs on the real system calls. It is loaded
+// with LoadLibrary as the simulator loads it; a real top-level window of the
+// simulator's class is there for it to find; its call-outs load through the
+// multimedia file reader and the Audio Compression Manager into DirectSound.
+//
+// Two of its imports are routed through panelhost after loading, by rewriting
+// the module's import address table (as hosts and profilers on Windows
+// commonly do), so that the module never knows which host it is in:
+// - timeGetTime reads the host's clock, so a scenario runs on its own clock;
+// - DirectSoundCreate hands out the real device behind a thin recorder that
+//   reports every play request with what the device answered (win32_sound.cpp).
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "panelhost/core/system.h"
+#include "panelhost/system/win32_sound.h"
+
+namespace panelhost::sys {
+
+namespace {
+
+u32 host_clock = 0;
+std::string sim_root = ".";
+std::vector<HWND> windows;
+
+DWORD WINAPI host_time_get_time() { return host_clock; }
+
+std::string last_error_text() {
+    DWORD code = GetLastError();
+    char text[512] = {};
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                             sizeof text, nullptr);
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.'))
+        text[--n] = '\0';
+    return n > 0 ? std::string(text) + " (error " + std::to_string(code) + ")" : "error " + std::to_string(code);
+}
+
+// The module's import address table entry for `function` of `dll`, or null
+// when the module does not import it by name.
+void** import_slot(HMODULE module, const char* dll, const char* function) {
+    auto* base = reinterpret_cast<unsigned char*>(module);
+    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE)
+        return nullptr;
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    if (nt->Signature != IMAGE_NT_SIGNATURE)
+        return nullptr;
+    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (dir.VirtualAddress == 0)
+        return nullptr;
+    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name != 0; ++d) {
+        if (lstrcmpiA(reinterpret_cast<const char*>(base + d->Name), dll) != 0)
+            continue;
+        // Names come from the original thunks; the bound addresses sit at the
+        // same index in the first thunks.
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + (d->OriginalFirstThunk != 0 ? d->OriginalFirstThunk
+                                                                                             : d->FirstThunk));
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                continue;
+            auto* by_name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), function) == 0)
+                return reinterpret_cast<void**>(&slots->u1.Function);
+        }
+    }
+    return nullptr;
+}
+
+// Points the module's import of `function` at `replacement`; returns what it
+// pointed at, or null when the module does not import it.
+void* route_import(HMODULE module, const char* dll, const char* function, void* replacement) {
+    void** slot = import_slot(module, dll, function);
+    if (slot == nullptr)
+        return nullptr;
+    DWORD old = 0;
+    if (!VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old))
+        return nullptr;
+    void* original = *slot;
+    *slot = replacement;
+    VirtualProtect(slot, sizeof(void*), old, &old);
+    return original;
+}
+
+LRESULT CALLBACK host_window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    return DefWindowProcA(window, message, w, l);
+}
+
+// A hidden top-level window of class `class_name` titled `title`.
+HWND make_window(const char* class_name, const char* title) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = host_window_procedure;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = class_name;
+    RegisterClassA(&wc);   // already registered on a second scenario: fine
+    return CreateWindowExA(0, class_name, title, WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,
+                           wc.hInstance, nullptr);
+}
+
+std::string beside_this_program(const char* name) {
+    char path[MAX_PATH] = {};
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string dir(path, n);
+    std::size_t slash = dir.find_last_of("\\/");
+    dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
+    return dir + "\\" + name;
+}
+
+}  // namespace
+
+void* open_library(const std::string& path, std::string* error) {
+    HMODULE library = LoadLibraryA(path.c_str());
+    if (library == nullptr)
+        *error = last_error_text();
+    return reinterpret_cast<void*>(library);
+}
+
+void* library_symbol(void* library, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+void close_library(void* library) {
+    if (library != nullptr)
+        FreeLibrary(static_cast<HMODULE>(library));
+}
+
+void attach_module(Module& m) {
+    if (m.library == nullptr)
+        return;
+    auto module = static_cast<HMODULE>(m.library);
+    if (route_import(module, "winmm.dll", "timeGetTime", reinterpret_cast<void*>(&host_time_get_time)) == nullptr)
+        throw LoadError(m.path + ": the module does not import timeGetTime from winmm.dll by name; "
+                                 "panelhost cannot drive its clock");
+    // A module without sound has no device to record: nothing to route.
+    route_sound_imports(module, route_import);
+}
+
+std::pair<s32, s32> bitmap_size(const Module& m, u32 id) {
+    auto module = static_cast<HMODULE>(m.library);
+    if (module == nullptr || id > 0xFFFF)
+        return {0, 0};
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(2) /* bitmap */);
+    if (found == nullptr || SizeofResource(module, found) < sizeof(BITMAPINFOHEADER))
+        return {0, 0};
+    HGLOBAL loaded = LoadResource(module, found);
+    const auto* info = loaded != nullptr ? static_cast<const BITMAPINFOHEADER*>(LockResource(loaded)) : nullptr;
+    if (info == nullptr)
+        return {0, 0};
+    return {info->biWidth, info->biHeight < 0 ? -info->biHeight : info->biHeight};
+}
+
+char* reserve_low_memory(std::size_t bytes) {
+    // The first free place from 256 MiB up: below it lie the program and the
+    // system's own early allocations.
+    for (std::uintptr_t at = 0x10000000; at + bytes <= 0x100000000ull; at += 0x01000000) {
+        void* p = VirtualAlloc(reinterpret_cast<void*>(at), bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        if (p != nullptr)
+            return static_cast<char*>(p);
+    }
+    return nullptr;
+}
+
+void release_low_memory(char* memory, std::size_t) {
+    if (memory != nullptr)
+        VirtualFree(memory, 0, MEM_RELEASE);
+}
+
+void set_clock(u32 ms) { host_clock = ms; }
+u32 clock() { return host_clock; }
+
+void set_host_window(const std::string& which) {
+    for (HWND w : windows)
+        DestroyWindow(w);
+    windows.clear();
+    if (which == "none")
+        return;
+    HWND w = which == "FS98MAIN" || which == "MSCFSMAIN" ? make_window(which.c_str(), "panelhost")
+                                                         : make_window("PanelhostMain", which.c_str());
+    if (w == nullptr)
+        throw HostError("cannot create the simulator's window '" + which + "': " + last_error_text() +
+                        " (under wine, run panelhost with a display, e.g. xvfb-run)");
+    windows.push_back(w);
+}
+
+void set_sim_root(const std::string& dir) { sim_root = dir.empty() ? std::string(".") : dir; }
+
+void in_sim_root(const std::function<void()>& work) {
+    char here[MAX_PATH] = {};
+    GetCurrentDirectoryA(sizeof here, here);
+    if (!SetCurrentDirectoryA(sim_root.c_str()))
+        throw HostError(sim_root + ": cannot enter the simulator's folder: " + last_error_text() +
+                        " (give an existing folder with --sim-root)");
+    struct Back {
+        const char* dir;
+        ~Back() { SetCurrentDirectoryA(dir); }
+    } back{here};
+    work();
+}
+
+void listen_for_plays(std::function<void(const SoundEvent&)> listener) { set_sound_listener(std::move(listener)); }
+
+bool can_record_audio() { return false; }
+bool write_audio(const std::string& path, u32, u32, std::string* error) {
+    *error = path + ": the sound device plays the call-outs itself; there is no recording to write";
+    return false;
+}
+
+bool replace_file(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+int process_id() { return static_cast<int>(GetCurrentProcessId()); }
+bool stderr_is_terminal() { return _isatty(2) != 0; }
+void binary_stdout() {
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
+std::string default_module_path() { return beside_this_program("cockpit.dll"); }
+std::string default_sim_root() { return beside_this_program("sim"); }
+
+}  // namespace panelhost::sys
