@@ -37,3 +37,9 @@ add_custom_target(package ALL
   DEPENDS cockpit callouts ${CALLOUT_FILES} ${PACKAGE_INSTALL_TEXT}
   COMMENT "Packing the module, its call-outs and INSTALL.txt into ${PACKAGE_DIR}"
   VERBATIM)
+
+# panelhost for Windows (x86-64, run under wine by the checks): loads this
+# build's cockpit.dll with LoadLibrary and drives it on the real system calls.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  add_subdirectory(${PROJECT_SOURCE_DIR}/panelhost ${CMAKE_BINARY_DIR}/panelhost)
+endif()

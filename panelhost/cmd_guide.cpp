@@ -4,7 +4,6 @@
 // with the package's sources; the pictures, the areas and their places come
 // from the module, so a table that no longer matches the module stops the
 // guide instead of describing a cockpit that is not there.
-#if !defined(COCKPIT_DRAWING) || COCKPIT_DRAWING
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -522,4 +521,3 @@ panelhost::Register reg{"guide", "write the pilot's guide: every gauge pictured,
                         run_guide};
 
 }  // namespace
-#endif

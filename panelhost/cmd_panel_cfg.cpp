@@ -1,7 +1,6 @@
 // panelhost panel-cfg: the simulator's panel configuration for the default
 // cockpit, written from the same layout that panelhost draws, so that the
 // pilot's panel and panelhost's pictures put every gauge in the same place.
-#if !defined(COCKPIT_DRAWING) || COCKPIT_DRAWING
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -188,4 +187,3 @@ int run_panel_cfg(int argc, char** argv) {
 panelhost::Register reg{"panel-cfg", "write the simulator's panel.cfg for the default cockpit layout", run_panel_cfg};
 
 }  // namespace
-#endif

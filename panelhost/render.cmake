@@ -1,6 +1,8 @@
 # The commands that draw: built where panelhost draws (COCKPIT_DRAWING).
 set(PANELHOST_DRAWING_COMMANDS
   ${CMAKE_CURRENT_LIST_DIR}/cmd_atlas.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cmd_guide.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cmd_panel_cfg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cmd_render.cpp)
 
 # The renderer (panelhost/render/): drawing gauges from their chains and the
