@@ -322,3 +322,6 @@ ElementHeader* set_chain_element_flags(ElementHeader* start, u32 n, u32 bits);
 
 // As set_chain_element_flags, clearing the bits instead.
 ElementHeader* clear_chain_element_flags(ElementHeader* start, u32 n, u32 bits);
+
+// The 32-bit builds check every record above against the simulator's layout.
+#include "host/panel_layout.h"

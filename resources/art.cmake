@@ -1,14 +1,15 @@
 # The module's artwork: artgen draws the 251 bitmaps at build time from
 # resources/art/bitmaps.tsv. On Linux the library carries them (a generated
 # table compiled into the module, looked up by id); on Windows they become
-# the DLL's bitmap resources, drawn by a natively built artgen.
+# the DLL's bitmap resources. A cross build (Windows, 32-bit Linux) draws them
+# with a natively built artgen.
 set(ART_LIST ${CMAKE_CURRENT_LIST_DIR}/art/bitmaps.tsv)
 set(COCKPIT_ART_DIR ${CMAKE_BINARY_DIR}/resources/artwork CACHE INTERNAL "generated bitmaps and their marks")
 set(ART_OUTPUTS ${COCKPIT_ART_DIR}/bitmaps_data.cpp ${COCKPIT_ART_DIR}/bitmaps.bin ${COCKPIT_ART_DIR}/bitmaps.rc
     ${COCKPIT_ART_DIR}/marks.json)
 file(GLOB ART_DRAWING_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/art/*.cpp ${CMAKE_CURRENT_LIST_DIR}/art/*.h)
 
-if(WIN32)
+if(CMAKE_CROSSCOMPILING)
   # A cross build cannot run what it compiles: build artgen for this machine.
   include(ExternalProject)
   set(ART_NATIVE_DIR ${CMAKE_BINARY_DIR}/artgen-native)
