@@ -65,7 +65,9 @@ void file_stem(const char* path, char* out, std::size_t cap) {
 }
 
 // Everything one load acquires, released on every way out: a load that
-// fails leaves nothing open or allocated behind it.
+// fails leaves nothing open or allocated behind it. A prepared header is
+// unprepared first, while the buffers it names (the raw samples here, the
+// converted ones in the sound) still exist, as the converter requires.
 struct LoadState {
     platform::RiffFile* file = nullptr;
     WaveFormat* source_format = nullptr;
@@ -117,9 +119,11 @@ void SoundBuffer::release_sample_data() {
 }
 
 int SoundBuffer::load_wave(const char* path) {
-    LoadState s;
     int ok = 0;
     // A failed load keeps no samples: nothing may later copy from them.
+    // Declared before the load state so that it runs after it: the converter
+    // must let go of its header (unprepare) while the samples it converts
+    // into are still there.
     struct OnFailure {
         SoundBuffer* sound;
         const int& ok;
@@ -130,6 +134,7 @@ int SoundBuffer::load_wave(const char* path) {
             }
         }
     } on_failure{this, ok};
+    LoadState s;
 
     s.file = platform::riff_open(path);
     if (s.file == nullptr)

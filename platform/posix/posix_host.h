@@ -42,4 +42,9 @@ struct PlayReport {
 void set_play_listener(std::function<void(const PlayReport&)> listener);
 void report_play(const PlayReport& report);
 
+// For tests of the loader's failure paths: while set, the converter refuses
+// every conversion at the convert step, after its stream and header are
+// prepared, as a converter that gives up on a file mid-way does.
+void set_conversion_failure(bool fail);
+
 }  // namespace platform::posix

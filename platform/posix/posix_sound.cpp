@@ -194,7 +194,18 @@ struct ConvertHeader {
     u32 target_length;
     u32 target_used;
     bool prepared;
+    // The buffers as they were when the header was prepared: unpreparing
+    // needs the same ones, still there.
+    u8* prepared_source;
+    u32 prepared_source_length;
+    u8* prepared_target;
+    u32 prepared_target_length;
+    u8 touched;   // what unpreparing read of them
 };
+
+namespace {
+bool refuse_conversions = false;
+}
 
 Converter* convert_open(const WaveFormat* source, const WaveFormat* target) {
     if (target->format_tag != WAVE_TAG_PCM || target->bits_per_sample != 16 || target->channels != source->channels ||
@@ -234,11 +245,15 @@ bool convert_prepare(Converter*, ConvertHeader* h) {
     if (h->prepared || h->source == nullptr || h->target == nullptr)
         return false;
     h->prepared = true;
+    h->prepared_source = h->source;
+    h->prepared_source_length = h->source_length;
+    h->prepared_target = h->target;
+    h->prepared_target_length = h->target_length;
     return true;
 }
 
 bool convert_run(Converter* c, ConvertHeader* h) {
-    if (!h->prepared)
+    if (!h->prepared || refuse_conversions)
         return false;
     std::uint64_t need = posix::decoded_bytes(c->plan, h->source_length);
     if (need > h->target_length)
@@ -255,6 +270,18 @@ void convert_set_source_length(ConvertHeader* h, u32 source_length) { h->source_
 bool convert_unprepare(Converter*, ConvertHeader* h) {
     if (!h->prepared)
         return false;
+    if (h->source != h->prepared_source || h->source_length != h->prepared_source_length ||
+        h->target != h->prepared_target || h->target_length != h->prepared_target_length)
+        return false;
+    // The Windows converter lets go of both buffers here and may still touch
+    // them: they must not have been freed yet. Reading every byte makes a
+    // sanitizer build report a caller that frees them first.
+    u8 touched = 0;
+    for (u32 i = 0; i < h->source_length; ++i)
+        touched = static_cast<u8>(touched ^ h->source[i]);
+    for (u32 i = 0; i < h->target_length; ++i)
+        touched = static_cast<u8>(touched ^ h->target[i]);
+    h->touched = touched;
     h->prepared = false;
     return true;
 }
@@ -442,6 +469,8 @@ void buffer_release(DeviceBuffer* b) {
 }
 
 }  // namespace platform
+
+void platform::posix::set_conversion_failure(bool fail) { refuse_conversions = fail; }
 
 void* platform::posix::sound_device_window() { return the_device != nullptr ? the_device->window : nullptr; }
 

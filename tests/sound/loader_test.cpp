@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/posix_host.h"
 #include "sound/sound.h"
 #include "tests/sound/wave_bytes.h"
 
@@ -334,6 +335,43 @@ TEST_F(Loader, DamagedAndUnsupportedFilesFailCleanly) {
     }
     SoundBuffer missing((dir / "missing.wav").c_str());
     EXPECT_EQ(missing.loaded, 0);
+}
+
+// A converter that gives up on the file after its header is prepared: the
+// load fails and keeps nothing, and the header is unprepared while the
+// buffers it names still exist (the stand-in reads them as it unprepares, so
+// the sanitizer build reports a loader that frees them first).
+TEST_F(Loader, AConversionThatFailsIsUnpreparedBeforeItsBuffersAreFreed) {
+    Bytes ima_extra;
+    put16(ima_extra, 1017);
+    struct Case {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"16-bit PCM", riff({{"fmt ", pcm_fmt(2, 22050, 16)}, {"data", Bytes(4000, 0x21)}})},
+        {"IMA ADPCM", riff({{"fmt ", fmt_body(0x11, 1, 8000, 512, 4, ima_extra)}, {"data", Bytes(1024, 0x37)}})},
+    };
+    struct Refusing {
+        Refusing() { platform::posix::set_conversion_failure(true); }
+        ~Refusing() { platform::posix::set_conversion_failure(false); }
+    };
+    const int files_before = open_files();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = file("f.wav", c.file);
+        {
+            Refusing refusing;
+            SoundBuffer s(p.c_str());
+            EXPECT_EQ(s.loaded, 0);
+            EXPECT_EQ(s.sample_data, nullptr);
+            EXPECT_EQ(s.data_size, 0u);
+            EXPECT_EQ(s.device_buffer, nullptr);
+            EXPECT_EQ(open_files(), files_before);
+        }
+        // The same file loads once the converter takes it again.
+        SoundBuffer again(p.c_str());
+        EXPECT_EQ(again.loaded, 1);
+    }
 }
 
 // Float samples beyond full scale clip; NaN is silence; the rounding is

@@ -10,14 +10,17 @@
 //           sample sox gives; the loader keeps whole blocks)
 //   report  print what the converter does, do not judge (encodings the
 //           machine's converter may not have)
-// Then runs the loader's edge cases on files built here, and the sound
-// start-up without a host window. Exit status 0 when all hold.
+// Then runs the loader's edge cases on files built here, a conversion the
+// real converter refuses, and the sound start-up without a host window. Exit
+// status 0 when all hold.
 //
 //   sound_loader_win.exe --window
 //
 // Makes the simulator's window (needs a display) and runs the sound start-up
 // and shut-down on the call-outs in gauges\KORVANEL\.
 #include <windows.h>
+#include <mmreg.h>
+#include <msacm.h>
 
 #include <cstdio>
 #include <cstring>
@@ -147,6 +150,116 @@ void edge_cases() {
     DeleteFileA("mono8.wav");
 }
 
+// ---------------------------------------------------------------------------
+// A conversion that fails, through the real converter. The program's own
+// imports of acmStreamConvert, acmStreamUnprepareHeader and free are pointed
+// at the wrappers below while one file loads: the convert wrapper hands the
+// real converter a header whose source is longer than when it was prepared,
+// which it refuses; the others record when the header is unprepared and when
+// its source and target buffers are freed.
+
+// Points this program's import of `function` (from whichever library) at
+// `replacement`; returns what it pointed at, or null when not imported.
+void* replace_import(const char* function, void* replacement) {
+    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0)
+        return nullptr;
+    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name != 0; ++d) {
+        const DWORD name_table = d->OriginalFirstThunk != 0 ? d->OriginalFirstThunk : d->FirstThunk;
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + name_table);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                continue;
+            auto* by_name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), function) != 0)
+                continue;
+            DWORD protection = 0;
+            if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection))
+                return nullptr;
+            void* original = reinterpret_cast<void*>(slots->u1.Function);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
+            return original;
+        }
+    }
+    return nullptr;
+}
+
+using ConvertCall = MMRESULT(WINAPI*)(HACMSTREAM, LPACMSTREAMHEADER, DWORD);
+using UnprepareCall = MMRESULT(WINAPI*)(HACMSTREAM, LPACMSTREAMHEADER, DWORD);
+using FreeCall = void (*)(void*);
+
+struct Watch {
+    ConvertCall convert = nullptr;
+    UnprepareCall unprepare = nullptr;
+    FreeCall free = nullptr;
+    void* source = nullptr;   // the header's buffers, once converted
+    void* target = nullptr;
+    std::vector<std::string> events;
+} watch;
+
+MMRESULT WINAPI refused_convert(HACMSTREAM stream, LPACMSTREAMHEADER header, DWORD flags) {
+    watch.source = header->pbSrc;
+    watch.target = header->pbDst;
+    header->cbSrcLength += 1;
+    MMRESULT r = watch.convert(stream, header, flags);
+    header->cbSrcLength -= 1;
+    watch.events.push_back(r == MMSYSERR_NOERROR ? "convert accepted" : "convert refused");
+    return r;
+}
+
+MMRESULT WINAPI recorded_unprepare(HACMSTREAM stream, LPACMSTREAMHEADER header, DWORD flags) {
+    MMRESULT r = watch.unprepare(stream, header, flags);
+    watch.events.push_back(r == MMSYSERR_NOERROR ? "unprepare" : "unprepare refused");
+    return r;
+}
+
+void recorded_free(void* p) {
+    if (p != nullptr && p == watch.source)
+        watch.events.push_back("free source");
+    else if (p != nullptr && p == watch.target)
+        watch.events.push_back("free target");
+    watch.free(p);
+}
+
+void refused_conversion() {
+    write_file("refused.wav", riff({{"fmt ", pcm_fmt(2, 22050, 16)}, {"data", Bytes(4000, 0x21)}}));
+    watch = Watch{};
+    auto replace = [](const char* function, auto replacement) {
+        return reinterpret_cast<decltype(replacement)>(replace_import(function, reinterpret_cast<void*>(replacement)));
+    };
+    watch.convert = replace("acmStreamConvert", &refused_convert);
+    watch.unprepare = replace("acmStreamUnprepareHeader", &recorded_unprepare);
+    watch.free = replace("free", &recorded_free);
+    if (watch.convert == nullptr || watch.unprepare == nullptr || watch.free == nullptr) {
+        check(false, "a refused conversion: this program does not import acmStreamConvert, "
+                     "acmStreamUnprepareHeader and free, so the order cannot be watched");
+        return;
+    }
+    int loaded = -1;
+    bool kept = true;
+    {
+        SoundBuffer s("refused.wav");
+        loaded = s.loaded;
+        kept = s.sample_data != nullptr || s.data_size != 0;
+    }
+    replace("acmStreamConvert", watch.convert);
+    replace("acmStreamUnprepareHeader", watch.unprepare);
+    replace("free", watch.free);
+    DeleteFileA("refused.wav");
+
+    std::string order;
+    for (const std::string& e : watch.events)
+        order += (order.empty() ? "" : ", ") + e;
+    const std::vector<std::string> expected = {"convert refused", "unprepare", "free source", "free target"};
+    check(loaded == 0 && !kept, "a conversion the converter refuses: the load fails and keeps no samples");
+    check(watch.events == expected,
+          "a refused conversion is unprepared before its source and target are freed (" + order + ")");
+}
+
 // Without the simulator's window there is no device and no sound.
 void startup_without_window() {
     sound_startup();
@@ -215,6 +328,7 @@ int main(int argc, char** argv) {
     while (cases >> name >> expect)
         conversion(name, expect);
     edge_cases();
+    refused_conversion();
     startup_without_window();
     std::printf("%d failure(s)\n", failures);
     return failures == 0 ? 0 : 1;
