@@ -248,7 +248,10 @@ TEST(SoundPlay, RequestsOnMissingSoundsAreRecordedSilent) {
     SoundBuffer* elsewhere = nullptr;
     EXPECT_EQ(name_of(&elsewhere), nullptr);
 
-    // A request on a null global is recorded silent under its name.
+    // A request on a null global is recorded silent under its name. (No
+    // device was opened, so the recording still holds what earlier tests in
+    // this program played: start from none.)
+    platform::posix::clear_played_sounds();
     play_sound(snd_glide_slope, 85, 0);
     const auto& f = bed.frame(10);
     ASSERT_EQ(f.sounds.size(), 1u);
