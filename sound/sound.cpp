@@ -297,14 +297,18 @@ int SoundBuffer::create_device_buffer() {
     if (platform::buffer_lock(device_buffer, 0, data_size, &locked_region[0], &locked_bytes[0], &locked_region[1],
                               &locked_bytes[1], 0)) {
         // The regions never exceed what was asked for; copy no more than the
-        // samples hold all the same.
-        u32 first = locked_bytes[0] < data_size ? locked_bytes[0] : data_size;
-        if (locked_region[0] != nullptr && first > 0)
-            std::memcpy(locked_region[0], sample_data, first);
-        u32 second = locked_bytes[1] < data_size - first ? locked_bytes[1] : data_size - first;
-        if (locked_region[1] != nullptr && second > 0)
-            std::memcpy(locked_region[1], sample_data + first, second);
-        platform::buffer_unlock(device_buffer, locked_region[0], locked_bytes[0], locked_region[1], locked_bytes[1]);
+        // samples hold all the same, and tell the device what was written in
+        // each region, not what it handed out.
+        u32 written[2] = {0, 0};
+        if (locked_region[0] != nullptr)
+            written[0] = locked_bytes[0] < data_size ? locked_bytes[0] : data_size;
+        if (locked_region[1] != nullptr)
+            written[1] = locked_bytes[1] < data_size - written[0] ? locked_bytes[1] : data_size - written[0];
+        if (written[0] > 0)
+            std::memcpy(locked_region[0], sample_data, written[0]);
+        if (written[1] > 0)
+            std::memcpy(locked_region[1], sample_data + written[0], written[1]);
+        platform::buffer_unlock(device_buffer, locked_region[0], written[0], locked_region[1], written[1]);
     }
     return 1;
 }

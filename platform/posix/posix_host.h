@@ -47,4 +47,11 @@ void report_play(const PlayReport& report);
 // prepared, as a converter that gives up on a file mid-way does.
 void set_conversion_failure(bool fail);
 
+// For tests of how buffers are filled: while above 0, the sound device makes
+// each new buffer this many bytes larger than asked (rounded up to whole
+// frames), as a device that rounds its buffers up, and a lock of the size
+// asked for hands out all of it. The extra bytes hold what the device's
+// memory held, loud noise; only what an unlock says was written is played.
+void set_buffer_slack(std::uint32_t bytes);
+
 }  // namespace platform::posix

@@ -303,8 +303,12 @@ struct SoundDevice {
 
 struct DeviceBuffer {
     SoundDevice* device = nullptr;
-    std::shared_ptr<std::vector<std::int16_t>> samples;
-    std::vector<u8> bytes;   // what a lock hands out
+    std::shared_ptr<std::vector<std::int16_t>> samples;   // what it plays: what unlocks said was written
+    std::vector<u8> bytes;   // the device's memory, which a lock hands out
+    u32 asked_bytes = 0;     // the size the buffer was asked for (the memory may be larger)
+    // The regions the last lock handed out, which its unlock names again.
+    void* locked[2] = {nullptr, nullptr};
+    u32 locked_bytes[2] = {0, 0};
     WaveFormat format{};
     std::string label;
     s32 volume = 0;          // the buffer's volume: full until a valid one is set
@@ -329,6 +333,10 @@ struct DeviceBuffer {
 
 namespace {
 SoundDevice* the_device = nullptr;
+u32 buffer_slack = 0;
+// What a device's memory holds before anything is written into it: loud
+// enough that a buffer playing it would be heard.
+constexpr u8 UNWRITTEN = 0x7F;
 }
 
 SoundDevice* device_create() {
@@ -375,13 +383,17 @@ DeviceBuffer* device_create_buffer(SoundDevice* device, const BufferDescription*
     auto* b = new (std::nothrow) DeviceBuffer;
     if (b == nullptr)
         return nullptr;
+    // Rounded up by whole frames when a test asks for it.
+    const std::size_t slack = (buffer_slack + f.block_align - 1) / f.block_align * f.block_align;
     try {
         b->bytes.assign(d->buffer_bytes, 0);
-        b->samples = std::make_shared<std::vector<std::int16_t>>(d->buffer_bytes / 2, 0);
+        b->bytes.resize(d->buffer_bytes + slack, UNWRITTEN);
+        b->samples = std::make_shared<std::vector<std::int16_t>>(b->bytes.size() / 2, 0);
     } catch (const std::bad_alloc&) {
         delete b;
         return nullptr;
     }
+    b->asked_bytes = d->buffer_bytes;
     b->device = device;
     b->format = f;
     device->buffers.push_back(b);
@@ -391,6 +403,10 @@ DeviceBuffer* device_create_buffer(SoundDevice* device, const BufferDescription*
 bool buffer_lock(DeviceBuffer* b, u32 offset, u32 bytes, void** r1, u32* n1, void** r2, u32* n2, u32) {
     if (offset >= b->bytes.size() || bytes > b->bytes.size())
         return false;
+    // A buffer rounded up hands out all of itself to a lock of the size it
+    // was asked for.
+    if (offset == 0 && bytes == b->asked_bytes)
+        bytes = static_cast<u32>(b->bytes.size());
     // A static buffer wraps round: what does not fit after `offset` comes
     // from its start.
     u32 first = static_cast<u32>(b->bytes.size()) - offset;
@@ -398,17 +414,35 @@ bool buffer_lock(DeviceBuffer* b, u32 offset, u32 bytes, void** r1, u32* n1, voi
         first = bytes;
     *r1 = b->bytes.data() + offset;
     *n1 = first;
+    b->locked[0] = *r1;
+    b->locked_bytes[0] = first;
+    b->locked[1] = nullptr;
+    b->locked_bytes[1] = 0;
     if (r2 != nullptr && n2 != nullptr) {
         *r2 = bytes > first ? b->bytes.data() : nullptr;
         *n2 = bytes - first;
+        b->locked[1] = *r2;
+        b->locked_bytes[1] = *n2;
     }
     return true;
 }
 
-bool buffer_unlock(DeviceBuffer* b, void*, u32, void*, u32) {
-    // A sound already playing keeps the samples it started with.
-    auto fresh = std::make_shared<std::vector<std::int16_t>>(b->bytes.size() / 2);
-    std::memcpy(fresh->data(), b->bytes.data(), fresh->size() * 2);
+bool buffer_unlock(DeviceBuffer* b, void* r1, u32 n1, void* r2, u32 n2) {
+    // The regions the lock handed out, each with at most its length: the
+    // bytes said to be written in it.
+    if (r1 != b->locked[0] || n1 > b->locked_bytes[0] || r2 != b->locked[1] || n2 > b->locked_bytes[1])
+        return false;
+    b->locked[0] = b->locked[1] = nullptr;
+    b->locked_bytes[0] = b->locked_bytes[1] = 0;
+    // Only the bytes written reach what the buffer plays; the rest keep what
+    // it held (silence in a new buffer). A sound already playing keeps the
+    // samples it started with.
+    auto fresh = std::make_shared<std::vector<std::int16_t>>(*b->samples);
+    auto* played = reinterpret_cast<u8*>(fresh->data());
+    if (n1 > 0)
+        std::memcpy(played + (static_cast<u8*>(r1) - b->bytes.data()), r1, n1);
+    if (n2 > 0)
+        std::memcpy(played + (static_cast<u8*>(r2) - b->bytes.data()), r2, n2);
     b->samples = std::move(fresh);
     return true;
 }
@@ -471,6 +505,7 @@ void buffer_release(DeviceBuffer* b) {
 }  // namespace platform
 
 void platform::posix::set_conversion_failure(bool fail) { refuse_conversions = fail; }
+void platform::posix::set_buffer_slack(std::uint32_t bytes) { buffer_slack = bytes; }
 
 void* platform::posix::sound_device_window() { return the_device != nullptr ? the_device->window : nullptr; }
 

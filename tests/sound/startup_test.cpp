@@ -10,6 +10,7 @@
 #include "platform/posix/posix_audio.h"
 #include "platform/posix/posix_host.h"
 #include "sound/sound.h"
+#include "tests/sound/wave_bytes.h"
 #include "tests/testbed/testbed.h"
 
 using testbed::TestBed;
@@ -258,4 +259,46 @@ TEST(SoundPlay, RequestsOnMissingSoundsAreRecordedSilent) {
     EXPECT_EQ(f.sounds[0].sound, "glide_slope");
     EXPECT_EQ(f.sounds[0].result, "silent");
     EXPECT_TRUE(platform::posix::played_sounds().empty());
+}
+
+// The device is told the bytes written into each region: a device that
+// rounds its buffers up and hands the whole of one out to the lock plays the
+// call-out and then silence, never the noise its memory held past the samples.
+TEST(SoundPlay, ABufferPlaysOnlyTheBytesWrittenIntoIt) {
+    struct Slack {
+        Slack() { platform::posix::set_buffer_slack(64); }
+        ~Slack() { platform::posix::set_buffer_slack(0); }
+    } slack;
+    fs::path wav = fs::temp_directory_path() / ("sound-slack-" + std::to_string(::getpid()) + ".wav");
+    std::vector<std::int16_t> samples;
+    wavebytes::Bytes data;
+    for (int i = 0; i < 100; ++i) {
+        samples.push_back(static_cast<std::int16_t>(1000 + i));
+        wavebytes::put16(data, static_cast<std::uint16_t>(1000 + i));
+    }
+    ASSERT_TRUE(
+        wavebytes::write_file(wav, wavebytes::riff({{"fmt ", wavebytes::pcm_fmt(1, 8000, 16)}, {"data", data}})));
+
+    platform::posix::clear_windows();
+    platform::posix::add_window("", "FS98MAIN");
+    create_sound_device();
+    ASSERT_NE(sound_device, nullptr);
+    SoundBuffer* s = load_sound(wav.c_str());
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->loaded, 1);
+    EXPECT_EQ(s->locked_bytes[0], 200u + 64u);   // the lock handed out the rounded buffer
+    s->play(0, 0);
+    const auto& played = platform::posix::played_sounds();
+    ASSERT_EQ(played.size(), 1u);
+    const std::vector<std::int16_t>& heard = *played.back().samples;
+    ASSERT_EQ(heard.size(), 132u);
+    EXPECT_EQ(std::vector<std::int16_t>(heard.begin(), heard.begin() + 100), samples);
+    // The 64 bytes the samples did not fill stay silent.
+    EXPECT_EQ(std::vector<std::int16_t>(heard.begin() + 100, heard.end()), std::vector<std::int16_t>(32, 0))
+        << "the device was told the noise past the samples was written";
+
+    release_sound(s);
+    release_sound_device();
+    platform::posix::clear_windows();
+    fs::remove(wav);
 }
