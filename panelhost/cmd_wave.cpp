@@ -1,5 +1,6 @@
 // panelhost wave: loads a WAV file exactly as the module loads its call-outs
 // and tells what came of it; for a file that does not load, why.
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,8 +27,12 @@ const char* usage =
     "  --pcm OUT.raw  write the converted samples (16-bit little-endian,\n"
     "                 channels interleaved, no header) to OUT.raw\n\n"
     "Encodings: PCM 8, 16, 24, 32 bit; IEEE float 32, 64 bit; A-law; mu-law;\n"
-    "IMA ADPCM; Microsoft ADPCM; extensible PCM or float.\n\n"
-    "Exit status: 0 loaded, 1 does not load, 2 bad command line or OUT.raw not written.\n";
+    "IMA ADPCM; Microsoft ADPCM; extensible PCM or float. Safe on Windows too:\n"
+    "8- and 16-bit PCM, IMA ADPCM, A-law, mu-law. The others load here with a\n"
+    "warning (in --json, the field \"warning\"): the Windows audio converter may\n"
+    "refuse them or decode them otherwise; re-encode such a file as 16-bit PCM.\n\n"
+    "Exit status: 0 loaded (with or without a warning), 1 does not load,\n"
+    "2 bad command line or OUT.raw not written.\n";
 
 std::string fourcc_text(u32 v) {
     std::string s;
@@ -140,6 +145,81 @@ Diagnosis diagnose(const char* path) {
     return d;
 }
 
+// Encodings that load here but that the Windows audio converter, which the
+// module uses in the simulator, may refuse (the call-out stays silent) or
+// decode otherwise than here (as measured under wine). A format matches a
+// row by its tag and, where the row gives them, its bits per sample.
+struct WindowsRisk {
+    u16 format_tag;
+    u16 bits;   // 0: any
+    const char* encoding;
+    const char* risk;
+};
+
+const WindowsRisk windows_risks[] = {
+    {.format_tag = WAVE_TAG_PCM,
+     .bits = 24,
+     .encoding = "24-bit PCM",
+     .risk = "the Windows audio converter may cut its samples to 16 bits rather than round them"},
+    {.format_tag = WAVE_TAG_PCM,
+     .bits = 32,
+     .encoding = "32-bit PCM",
+     .risk = "the Windows audio converter may refuse it, and the call-out would stay silent"},
+    {.format_tag = WAVE_TAG_FLOAT,
+     .bits = 0,
+     .encoding = "IEEE float",
+     .risk = "the Windows audio converter may refuse it, and the call-out would stay silent"},
+    {.format_tag = WAVE_TAG_EXTENSIBLE,
+     .bits = 0,
+     .encoding = "WAVE_FORMAT_EXTENSIBLE",
+     .risk = "the Windows audio converter may refuse it, and the call-out would stay silent"},
+    {.format_tag = WAVE_TAG_MS_ADPCM,
+     .bits = 0,
+     .encoding = "Microsoft ADPCM",
+     .risk = "the Windows audio converter may decode it slightly differently (some samples one step off)"},
+};
+
+const WindowsRisk* windows_risk(const WaveFormat& f) {
+    for (const WindowsRisk& r : windows_risks)
+        if (r.format_tag == f.format_tag && (r.bits == 0 || r.bits == f.bits_per_sample))
+            return &r;
+    return nullptr;
+}
+
+// `text` as one word of a shell command line.
+std::string shell_word(const std::string& text) {
+    bool plain = !text.empty();
+    for (char c : text)
+        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("_./-+:,=@%", c) != nullptr);
+    if (plain)
+        return text;
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The warning for a file of a risky encoding, naming the file, the encoding
+// and the command that re-encodes it as 16-bit PCM; empty for a safe one.
+// `f` is followed in memory by its extra data.
+std::string windows_warning(const std::string& file, const WaveFormat& f) {
+    const WindowsRisk* r = windows_risk(f);
+    if (r == nullptr)
+        return "";
+    std::string encoding = r->encoding;
+    if (f.format_tag == WAVE_TAG_EXTENSIBLE && f.extra_size >= 22) {
+        // The sub-format's tag opens its GUID, 6 bytes into the extra data.
+        const auto* extra = reinterpret_cast<const u8*>(&f + 1);
+        const u16 sub = static_cast<u16>(extra[6] | extra[7] << 8);
+        encoding += " (" + std::to_string(f.bits_per_sample) + "-bit " + platform::posix::encoding_name(sub) + ")";
+    }
+    // sox writes more than two channels in the extensible format unless told
+    // to write plain PCM.
+    const char* plain = f.channels > 2 ? " -t wavpcm" : "";
+    return file + " is " + encoding + ": " + r->risk + ". Re-encode it as 16-bit PCM, e.g. sox " + shell_word(file) +
+           plain + " -b 16 -e signed-integer OUT.wav";
+}
+
 nlohmann::json format_json(const WaveFormat& f, bool with_extra) {
     nlohmann::json j = {{"format_tag", f.format_tag},
                         {"encoding", platform::posix::encoding_name(f.format_tag)},
@@ -221,6 +301,8 @@ int run_wave(int argc, char** argv) {
     const WaveFormat& target = sound.wave_format;
     const double seconds =
         sound.loaded && target.avg_bytes_per_sec > 0 ? double(sound.data_size) / target.avg_bytes_per_sec : 0.0;
+    // A file that loads here but may not load, or not alike, on Windows.
+    const std::string warning = sound.loaded && d.source() != nullptr ? windows_warning(file, *d.source()) : "";
     if (json) {
         nlohmann::json j = {{"file", file}, {"loaded", sound.loaded == 1}};
         if (const WaveFormat* src = d.source())
@@ -232,6 +314,8 @@ int run_wave(int argc, char** argv) {
         } else {
             j["reason"] = reason;
         }
+        if (!warning.empty())
+            j["warning"] = warning;
         std::cout << j.dump(1) << "\n";
     } else if (sound.loaded) {
         std::printf("%s: loaded\n", file.c_str());
@@ -239,6 +323,9 @@ int run_wave(int argc, char** argv) {
             std::printf("  source: %s\n", format_text(*src).c_str());
         std::printf("  target: %s\n", format_text(target).c_str());
         std::printf("  converted: %u bytes, %.3f s\n", sound.data_size, seconds);
+        std::fflush(stdout);
+        if (!warning.empty())
+            std::fprintf(stderr, "panelhost wave: warning: %s\n", warning.c_str());
     } else {
         std::printf("%s: does not load: %s\n", file.c_str(), reason.c_str());
         if (const WaveFormat* src = d.source())

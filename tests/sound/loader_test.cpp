@@ -142,12 +142,8 @@ TEST_F(Loader, EveryEncodingMatchesSoxSampleForSample) {
     // sox writes float as plain IEEE float whatever the channels; the same
     // samples wrapped in an extensible format (4 channels, float sub-format).
     sh("sox -R -D source.wav -c 4 -t raw -e floating-point -b 32 float4.raw");
-    Bytes ext(22, 0);
-    ext[0] = 32;                       // valid bits
-    ext[2] = 0x33;                     // front left, right, back left, right
-    ext[6] = 3;                        // IEEE float
-    const std::uint8_t tail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-    std::memcpy(ext.data() + 10, tail, 12);
+    // Front left, right, back left, right.
+    Bytes ext = extensible_extra(32, 0x33, 3);
     auto wav = file("ext_float.wav",
                     riff({{"fmt ", fmt_body(0xFFFE, 4, 22050, 16, 32, ext)}, {"data", read_file(dir / "float4.raw")}}));
     sh("sox -D ext_float.wav -t raw -e signed-integer -b 16 ext_float.raw");
@@ -259,22 +255,12 @@ TEST_F(Loader, TheExtraSizeIsReadPastAShortFormatChunk) {
 // open.
 TEST_F(Loader, DamagedAndUnsupportedFilesFailCleanly) {
     Bytes frames(16, 0);
-    Bytes ima_extra;
-    put16(ima_extra, 1017);   // a 512-byte mono block holds 1017 samples
-    Bytes ima_wrong_extra;
-    put16(ima_wrong_extra, 1000);
-    Bytes ms_extra;           // samples per block, 7 coefficient pairs
-    put16(ms_extra, 500);
-    put16(ms_extra, 7);
-    for (int v : {256, 0, 512, -256, 0, 0, 192, 64, 240, 0, 460, -208, 392, -232})
-        put16(ms_extra, static_cast<std::uint16_t>(v));
+    Bytes ima_extra = ima_adpcm_extra(1017);   // a 512-byte mono block holds 1017 samples
+    Bytes ima_wrong_extra = ima_adpcm_extra(1000);
+    Bytes ms_extra = ms_adpcm_extra(500);
     Bytes ms_block(256, 0);
     ms_block[0] = 7;          // predictor 7 of a 7-entry table
-    Bytes ext_alaw(22, 0);
-    ext_alaw[0] = 8;
-    ext_alaw[6] = 6;          // A-law sub-format
-    const std::uint8_t tail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-    std::memcpy(ext_alaw.data() + 10, tail, 12);
+    Bytes ext_alaw = extensible_extra(8, 0, 6);   // A-law sub-format
 
     // The file ends 4 bytes into a 16-byte data chunk.
     Bytes truncated = riff({{"fmt ", pcm_fmt(1, 8000, 16)}, {"data", Bytes(4, 0), 16}});
@@ -342,8 +328,7 @@ TEST_F(Loader, DamagedAndUnsupportedFilesFailCleanly) {
 // buffers it names still exist (the stand-in reads them as it unprepares, so
 // the sanitizer build reports a loader that frees them first).
 TEST_F(Loader, AConversionThatFailsIsUnpreparedBeforeItsBuffersAreFreed) {
-    Bytes ima_extra;
-    put16(ima_extra, 1017);
+    Bytes ima_extra = ima_adpcm_extra(1017);
     struct Case {
         const char* name;
         Bytes file;

@@ -76,6 +76,37 @@ inline Bytes pcm_fmt(std::uint16_t channels, std::uint32_t rate, std::uint16_t b
     return fmt_body(1, channels, rate, static_cast<std::uint16_t>(channels * bits / 8), bits);
 }
 
+// The format-specific data of IMA ADPCM: its samples per block.
+inline Bytes ima_adpcm_extra(std::uint16_t samples_per_block) {
+    Bytes b;
+    put16(b, samples_per_block);
+    return b;
+}
+
+// The format-specific data of Microsoft ADPCM: samples per block and the
+// seven standard predictor coefficient pairs.
+inline Bytes ms_adpcm_extra(std::uint16_t samples_per_block) {
+    Bytes b;
+    put16(b, samples_per_block);
+    put16(b, 7);
+    for (int v : {256, 0, 512, -256, 0, 0, 192, 64, 240, 0, 460, -208, 392, -232})
+        put16(b, static_cast<std::uint16_t>(v));
+    return b;
+}
+
+// The format-specific data of WAVE_FORMAT_EXTENSIBLE: valid bits, channel
+// mask and the sub-format GUID of format tag `sub_format`.
+inline Bytes extensible_extra(std::uint16_t valid_bits, std::uint32_t channel_mask, std::uint16_t sub_format) {
+    Bytes b;
+    put16(b, valid_bits);
+    put32(b, channel_mask);
+    put16(b, sub_format);
+    put16(b, 0);
+    for (std::uint8_t v : {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
+        b.push_back(v);
+    return b;
+}
+
 inline bool write_file(const std::filesystem::path& path, const Bytes& b) {
     std::FILE* f = std::fopen(path.string().c_str(), "wb");
     if (f == nullptr)

@@ -135,3 +135,62 @@ TEST(WaveCommand, CommandLineMistakesAreNamed) {
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
     }
 }
+
+// Every encoding that loads here loads with exit status 0; those the Windows
+// audio converter may refuse or decode otherwise carry a warning that names
+// the file, the encoding and the command that re-encodes it as 16-bit PCM.
+TEST(WaveCommand, EncodingsRiskyOnWindowsLoadWithAWarning) {
+    TempDir t;
+    Bytes ms_block(256, 0);   // predictor 0, silence
+    struct Case {
+        const char* name;
+        Bytes fmt;
+        std::size_t data_bytes;
+        const char* warning;   // the encoding the warning names; null: no warning
+        const char* fix;       // the re-encoding the warning gives
+    } cases[] = {
+        {"pcm8.wav", pcm_fmt(1, 8000, 8), 100, nullptr, nullptr},
+        {"pcm16.wav", pcm_fmt(2, 22050, 16), 400, nullptr, nullptr},
+        {"ima.wav", fmt_body(0x11, 1, 8000, 512, 4, ima_adpcm_extra(1017)), 512, nullptr, nullptr},
+        {"alaw.wav", fmt_body(6, 1, 8000, 1, 8, Bytes{}), 100, nullptr, nullptr},
+        {"mulaw.wav", fmt_body(7, 1, 8000, 1, 8, Bytes{}), 100, nullptr, nullptr},
+        {"pcm24.wav", pcm_fmt(1, 8000, 24), 300, "24-bit PCM", "sox %s -b 16 -e signed-integer OUT.wav"},
+        {"pcm32.wav", pcm_fmt(2, 8000, 32), 400, "32-bit PCM", "sox %s -b 16 -e signed-integer OUT.wav"},
+        {"float.wav", fmt_body(3, 1, 8000, 4, 32, Bytes{}), 400, "IEEE float",
+         "sox %s -b 16 -e signed-integer OUT.wav"},
+        {"msadpcm.wav", fmt_body(2, 1, 8000, 256, 4, ms_adpcm_extra(500)), 256, "Microsoft ADPCM",
+         "sox %s -b 16 -e signed-integer OUT.wav"},
+        {"ext24.wav", fmt_body(0xFFFE, 1, 8000, 3, 24, extensible_extra(24, 0x4, 1)), 300,
+         "WAVE_FORMAT_EXTENSIBLE (24-bit PCM)", "sox %s -b 16 -e signed-integer OUT.wav"},
+        {"ext_float.wav", fmt_body(0xFFFE, 2, 8000, 8, 32, extensible_extra(32, 0x3, 3)), 800,
+         "WAVE_FORMAT_EXTENSIBLE (32-bit IEEE float)", "sox %s -b 16 -e signed-integer OUT.wav"},
+        // More than two channels: sox writes plain PCM only when told to.
+        {"ext16_4ch.wav", fmt_body(0xFFFE, 4, 8000, 8, 16, extensible_extra(16, 0x33, 1)), 800,
+         "WAVE_FORMAT_EXTENSIBLE (16-bit PCM)", "sox %s -t wavpcm -b 16 -e signed-integer OUT.wav"},
+        // A name the shell would split is quoted in the command.
+        {"my call.wav", pcm_fmt(1, 8000, 24), 300, "24-bit PCM", "sox '%s' -b 16 -e signed-integer OUT.wav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (t.dir / c.name).string();
+        ASSERT_TRUE(write_file(path, riff({{"fmt ", c.fmt}, {"data", Bytes(c.data_bytes, 0)}})));
+        CommandRun text = panelhost("wave '" + path + "'");
+        CommandRun json = panelhost("wave '" + path + "' --json");
+        ASSERT_EQ(text.status, 0) << text.out;
+        ASSERT_EQ(json.status, 0) << json.out;
+        auto j = nlohmann::json::parse(json.out);
+        EXPECT_EQ(j["loaded"], true);
+        if (c.warning == nullptr) {
+            EXPECT_EQ(text.out.find("warning"), std::string::npos) << text.out;
+            EXPECT_FALSE(j.contains("warning")) << json.out;
+            continue;
+        }
+        char fix[512];
+        std::snprintf(fix, sizeof fix, c.fix, path.c_str());
+        for (const std::string& said : {text.out, j.value("warning", std::string())}) {
+            EXPECT_NE(said.find(path + " is " + c.warning + ": "), std::string::npos) << said;
+            EXPECT_NE(said.find("Re-encode it as 16-bit PCM, e.g. " + std::string(fix)), std::string::npos) << said;
+        }
+        EXPECT_NE(text.out.find("panelhost wave: warning: "), std::string::npos) << text.out;
+    }
+}
