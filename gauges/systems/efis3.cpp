@@ -366,18 +366,31 @@ f64 oil_pressure_psi(f64 v) { return v / FULL_SCALE * 55; }
 // 1000 degrees C in three, an oil pressure of 100 PSI in two) shows the
 // largest number that fits, as the needle rests at its stop, instead of
 // its leading digits (1000 cut to "100" would read as a tenth of it).
-// Formats with "+" spend one character on the sign.
-void write_number(ElementHeader* e, const char* format, f64 x, bool signed_format = false) {
-    StringElement* s = as_string(e);
+// Signed readouts spend one character on the sign.
+s32 fitted_number(const StringElement* s, f64 x, bool with_sign) {
     f64 top = 1;
     for (u32 i = 0; i < s->char_count; ++i)
         top *= 10;
-    const f64 largest = (signed_format ? top / 10 : top) - 1;
+    const f64 largest = (with_sign ? top / 10 : top) - 1;
     const f64 smallest = -(top / 10 - 1);
     s32 n = trunc_i32(clamp(x, smallest, largest));
     if (n == INT32_MIN)   // not a number at all: the readout shows the bottom of its range
         n = trunc_i32(smallest);
-    format_text(s, format, n);
+    return n;
+}
+
+void write_number(ElementHeader* e, const char* format, f64 x) {
+    StringElement* s = as_string(e);
+    format_text(s, format, fitted_number(s, x, false));
+}
+
+// The temperatures read with their sign, "+15" or "-7", as "%+2d" would
+// print them. The system's integer formatter knows no '+' flag (it prints
+// the format's letters, "+2d"), so the sign is written here, then the digits.
+void write_signed_number(ElementHeader* e, f64 x) {
+    StringElement* s = as_string(e);
+    const s32 n = fitted_number(s, x, true);
+    format_text(s, "%c%d", n < 0 ? '-' : '+', n < 0 ? -n : n);
 }
 
 void set_color(ElementHeader* e, bool red) { as_string(e)->text_color = red ? TEXT_RED : TEXT_GREY; }
@@ -519,19 +532,19 @@ f64 HOSTCALL efis3_fuel_qty_cb(ElementHeader* e) {
 // factor on each side.
 f64 HOSTCALL efis3_fuel_temp_left_cb(ElementHeader* e) {
     const f64 x = clamp(source_value(e) * 256 * 0.8, -60, 60);
-    write_number(e, "%+2d", x, true);
+    write_signed_number(e, x);
     return x;
 }
 
 f64 HOSTCALL efis3_fuel_temp_right_cb(ElementHeader* e) {
     const f64 x = clamp(source_value(e) * 256 * 0.7, -60, 60);
-    write_number(e, "%+2d", x, true);
+    write_signed_number(e, x);
     return x;
 }
 
 f64 HOSTCALL efis3_sat_cb(ElementHeader* e) {
     const f64 x = clamp(source_value(e), -99, 99);
-    write_number(e, "%+2d", x, true);
+    write_signed_number(e, x);
     return x;
 }
 

@@ -33,6 +33,9 @@ std::pair<s32, s32> bitmap_size(const Module& module, u32 id);
 
 // Memory whose addresses fit in 32 bits, for host texts: the module reads a
 // text's handle from the low 32 bits of a variable. Null when there is none.
+// Every host tries LOW_MEMORY_PLACE first, so that handles (which gauges may
+// pass through as element values) read alike in every host's trace.
+constexpr std::uintptr_t LOW_MEMORY_PLACE = 0x10000000;
 char* reserve_low_memory(std::size_t bytes);
 void release_low_memory(char* memory, std::size_t bytes);
 

@@ -49,14 +49,23 @@ std::pair<s32, s32> bitmap_size(const Module& m, u32 id) {
 }
 
 char* reserve_low_memory(std::size_t bytes) {
+    // At 256 MiB when that is free, where panelhost on Windows puts it too, so
+    // that a text's handle reads the same in the traces of every host.
 #if defined(MAP_32BIT)
     const int low = MAP_32BIT;
 #else
     const int low = 0;   // a 32-bit process: every address fits
 #endif
-    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | low, -1, 0);
-    if (p == MAP_FAILED || reinterpret_cast<std::uintptr_t>(p) + bytes > 0x100000000ull)
+    void* p = ::mmap(reinterpret_cast<void*>(LOW_MEMORY_PLACE), bytes, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (p == MAP_FAILED)
+        p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | low, -1, 0);
+    if (p == MAP_FAILED)
         return nullptr;
+    if (reinterpret_cast<std::uintptr_t>(p) + bytes > 0x100000000ull) {
+        ::munmap(p, bytes);
+        return nullptr;
+    }
     return static_cast<char*>(p);
 }
 

@@ -158,7 +158,7 @@ std::pair<s32, s32> bitmap_size(const Module& m, u32 id) {
 char* reserve_low_memory(std::size_t bytes) {
     // The first free place from 256 MiB up: below it lie the program and the
     // system's own early allocations.
-    for (std::uintptr_t at = 0x10000000; at + bytes <= 0x100000000ull; at += 0x01000000) {
+    for (std::uintptr_t at = LOW_MEMORY_PLACE; at + bytes <= 0x100000000ull; at += 0x01000000) {
         void* p = VirtualAlloc(reinterpret_cast<void*>(at), bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
         if (p != nullptr)
             return static_cast<char*>(p);

@@ -2,6 +2,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -116,15 +117,83 @@ bool file_exists(const char* path) {
 }
 
 int format_int_v(char* out, std::size_t cap, const char* format, std::va_list args) {
-    // The module's integer formats are plain printf conversions of 32-bit
-    // values; wsprintf writes at most 1024 characters.
+    // The system's integer formatter reads a conversion as
+    //   %[-][#][0][width][.precision][l|h]type   type: c C d i u x X s S
+    // each flag at most once and in that order, with "%%" a percent sign and
+    // no floating point. Anything else is not a conversion: the percent sign
+    // and what was read of the conversion are dropped and printing goes on at
+    // the character that did not fit ("%+2d" prints "+2d"). It writes at most
+    // 1024 characters.
     char full[1025];
-    int n = std::vsnprintf(full, sizeof full, format, args);
-    if (n < 0)
-        n = 0;
-    std::size_t len = static_cast<std::size_t>(n);
-    if (len > sizeof full - 1)
-        len = sizeof full - 1;
+    std::size_t len = 0;
+    auto put = [&](const char* text, std::size_t n) {
+        n = std::min(n, sizeof full - 1 - len);
+        std::memcpy(full + len, text, n);
+        len += n;
+    };
+    for (const char* f = format; *f != '\0' && len < sizeof full - 1;) {
+        if (*f != '%') {
+            put(f++, 1);
+            continue;
+        }
+        ++f;
+        if (*f == '%') {
+            put(f++, 1);
+            continue;
+        }
+        // The conversion for the standard formatter: same flags, width and
+        // precision, which both read alike for these types.
+        char spec[32] = "%";
+        std::size_t k = 1;
+        const char* p = f;
+        for (char flag : {'-', '#', '0'})
+            if (*p == flag)
+                spec[k++] = *p++;
+        for (int digits = 0; *p >= '0' && *p <= '9'; ++p)
+            if (++digits <= 4)
+                spec[k++] = *p;
+        if (*p == '.') {
+            spec[k++] = *p++;
+            for (int digits = 0; *p >= '0' && *p <= '9'; ++p)
+                if (++digits <= 4)
+                    spec[k++] = *p;
+        }
+        if (*p == 'l' || *p == 'h')
+            ++p;
+        char piece[1025];
+        int n = -1;
+        switch (*p) {
+        case 'c':
+        case 'C':
+            spec[k++] = 'c';
+            n = std::snprintf(piece, sizeof piece, spec, va_arg(args, int));
+            break;
+        case 'd':
+        case 'i':
+            spec[k++] = 'd';
+            n = std::snprintf(piece, sizeof piece, spec, va_arg(args, int));
+            break;
+        case 'u':
+        case 'x':
+        case 'X':
+            spec[k++] = *p;
+            n = std::snprintf(piece, sizeof piece, spec, va_arg(args, unsigned));
+            break;
+        case 's':
+        case 'S': {
+            spec[k++] = 's';
+            const char* text = va_arg(args, const char*);
+            n = std::snprintf(piece, sizeof piece, spec, text != nullptr ? text : "(null)");
+            break;
+        }
+        default:
+            f = p;   // not a conversion: go on printing at the character that did not fit
+            continue;
+        }
+        f = p + 1;
+        if (n > 0)
+            put(piece, std::min(static_cast<std::size_t>(n), sizeof piece - 1));
+    }
     if (len > cap - 1)
         len = cap - 1;
     std::memcpy(out, full, len);

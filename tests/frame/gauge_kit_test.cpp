@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -13,8 +14,18 @@
 #include "module/gauge_kit.h"
 #include "module/linkage.h"
 #include "panelhost/core/host.h"
+#include "platform/platform.h"
+#include "tests/frame/int_format_cases.h"
 
 namespace {
+
+int format_int(char* out, std::size_t cap, const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    int n = platform::format_int_v(out, cap, format, args);
+    va_end(args);
+    return n;
+}
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan_ = std::numeric_limits<double>::quiet_NaN();
@@ -121,6 +132,16 @@ TEST(Texts, FormattingCutsAtTheCharacterCount) {
     format_text_std(&f.s, "%f", 1e300);   // over 300 characters before the cut
     EXPECT_EQ(f.text(), "1000");
     EXPECT_TRUE(f.guard_intact());
+}
+
+// Integer texts follow the system's formatter, flags and all: a format it
+// does not know shows on the panel as letters.
+TEST(Texts, IntegerFormatsFollowTheSystemFormatter) {
+    for (const IntFormatCase& c : INT_FORMAT_CASES) {
+        char out[64];
+        format_int(out, sizeof out, c.format, c.a, c.b);
+        EXPECT_STREQ(out, c.expected) << "format \"" << c.format << "\"";
+    }
 }
 
 TEST(Texts, NoBufferMeansNoWrite) {

@@ -1,0 +1,37 @@
+// The integer-format table against the real system formatter (wsprintfA
+// through the module's Windows platform), run under wine: the Linux
+// stand-in is held to the same table in tests/frame.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "tests/frame/int_format_cases.h"
+
+namespace {
+
+int format_int(char* out, std::size_t cap, const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    int n = platform::format_int_v(out, cap, format, args);
+    va_end(args);
+    return n;
+}
+
+}  // namespace
+
+int main() {
+    int failed = 0;
+    for (const IntFormatCase& c : INT_FORMAT_CASES) {
+        char out[64];
+        format_int(out, sizeof out, c.format, c.a, c.b);
+        bool ok = std::strcmp(out, c.expected) == 0;
+        failed += !ok;
+        std::printf("  %-4s \"%s\" -> \"%s\"%s%s%s\n", ok ? "ok" : "FAIL", c.format, out, ok ? "" : " (expected \"",
+                    ok ? "" : c.expected, ok ? "" : "\")");
+    }
+    std::printf("%d of %zu integer formats as the system formatter writes them\n",
+                int(sizeof INT_FORMAT_CASES / sizeof INT_FORMAT_CASES[0]) - failed,
+                sizeof INT_FORMAT_CASES / sizeof INT_FORMAT_CASES[0]);
+    return failed == 0 ? 0 : 1;
+}
