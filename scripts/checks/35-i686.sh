@@ -1,61 +1,126 @@
 # The module's code as 32-bit x86, run. The simulator's i686 DLL cannot run on
 # these machines; the same source built as 32-bit Linux code (the linux32
 # preset: 32-bit pointers, the DLL's record layout and floating-point
-# settings) runs under qemu-i386 and must write, for every demo and example
-# scenario, the very trace the x86-64 build writes, line for line; and list
-# the gauges as the x86-64 build does.
+# settings) runs under qemu-i386 and must write the very trace the x86-64
+# build writes, line for line: for every demo and example scenario, and for a
+# sweep of scenarios made here from the variables and mouse areas the module
+# has (every variable at hostile values; every variable at random values, with
+# decimals, where a truncation can land on a boundary). It must also list the
+# gauges as the x86-64 build does.
 #   I686_REFERENCE=build/other scripts/checks/35-i686.sh   compares with another x86-64 build
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 ref=${I686_REFERENCE:-build/default}
 build=build/linux32
+kept=$build/i686-differences
 
 fail() {
     echo "35-i686: $*"
     exit 1
 }
 command -v qemu-i386-static >/dev/null || fail "qemu-i386-static is missing (scripts/setup.sh installs qemu-user-static)"
-probe=$(mktemp -d)
 work=$(mktemp -d)
-trap 'rm -rf "$probe" "$work"' EXIT
-echo 'int main() { return 0; }' >"$probe/p.cpp"
-gcc -m32 -x c "$probe/p.cpp" -o "$probe/c" 2>/dev/null || fail "gcc cannot build 32-bit x86 programs (scripts/setup.sh installs gcc-multilib)"
-g++ -m32 "$probe/p.cpp" -o "$probe/cxx" 2>/dev/null || fail "g++ cannot build 32-bit x86 programs (scripts/setup.sh installs g++-multilib)"
+trap 'rm -rf "$work"' EXIT
+echo 'int main() { return 0; }' >"$work/probe.cpp"
+gcc -m32 -x c "$work/probe.cpp" -o "$work/probe-c" 2>/dev/null ||
+    fail "gcc cannot build 32-bit x86 programs (scripts/setup.sh installs gcc-multilib)"
+g++ -m32 "$work/probe.cpp" -o "$work/probe-cxx" 2>/dev/null ||
+    fail "g++ cannot build 32-bit x86 programs (scripts/setup.sh installs g++-multilib)"
 [ -x "$ref/panelhost/panelhost" ] && [ -e "$ref/libcockpit.so" ] ||
     fail "no x86-64 build to compare with in $ref (scripts/test.sh builds it first; or set I686_REFERENCE)"
 
 # The record pins bite: with the i386 Linux ABI's 4-byte doubles inside
 # records (no -malign-double) host/panel.h must not compile.
-if g++ -m32 -msse2 -mfpmath=sse -std=c++20 -I. -fsyntax-only host/panel.cpp 2>"$probe/abi.txt"; then
+if g++ -m32 -msse2 -mfpmath=sse -std=c++20 -I. -fsyntax-only host/panel.cpp 2>"$work/abi.txt"; then
     fail "host/panel.h compiles for i386 without -malign-double: host/panel_layout.h no longer pins the records"
 fi
-pins=$(grep -c 'static assertion failed' "$probe/abi.txt" || true)
-echo "without -malign-double, $pins record size/offset pins fail as they must"
+echo "without -malign-double, $(grep -c 'static assertion failed' "$work/abi.txt") record size/offset pins fail, as they must"
 
 cmake --preset linux32 >/dev/null
 cmake --build --preset linux32 -j "$(nproc)"
-for f in "$build/libcockpit.so" "$build/panelhost/panelhost"; do
-    file -L "$f" | grep -q 'ELF 32-bit LSB.*Intel 80386' || fail "$f is not 32-bit x86 code: $(file -L "$f")"
+for f in "$build/libcockpit.so" "$build/libcockpit_platform.so" "$build/panelhost/panelhost"; do
+    # ELF class 1 (32-bit) at byte 4, machine 3 (i386) at byte 18.
+    [ "$(od -An -tx1 -j4 -N1 "$f" | tr -d ' ')/$(od -An -tx1 -j18 -N2 "$f" | tr -d ' ')" = "01/0300" ] ||
+        fail "$f is not 32-bit x86 code"
 done
 
 run32() { qemu-i386-static -L / "$build/panelhost/panelhost" "$@" --module "$build/libcockpit.so"; }
 run64() { "$ref/panelhost/panelhost" "$@" --module "$ref/libcockpit.so"; }
 
-scenarios=(scenarios/demo/*.json scenarios/examples/*.json)
-for s in "${scenarios[@]}"; do
-    n=$(basename "$s" .json)
-    run32 run "$s" --trace "$work/$n.32.jsonl" --sim-root "$build/sim" 2>"$work/$n.32.err" ||
-        { cat "$work/$n.32.err"; fail "$s: the 32-bit panelhost failed under qemu-i386"; }
-    run64 run "$s" --trace "$work/$n.64.jsonl" --sim-root "$ref/sim" 2>"$work/$n.64.err" ||
-        { cat "$work/$n.64.err"; fail "$s: the x86-64 panelhost failed"; }
-done
 run32 gauges --json >"$work/gauges.32.json"
 run64 gauges --json >"$work/gauges.64.json"
+"$ref/panelhost/panelhost" vars --json >"$work/vars.json"
 
-python3 - "$work" "${scenarios[@]}" <<'EOF'
-import json, struct, sys
+# The sweep, seeded: every run flies the same scenarios.
+mkdir "$work/sweep"
+python3 - "$work" <<'PY'
+import json, random, sys
 
-work, scenarios = sys.argv[1], sys.argv[2:]
+work = sys.argv[1]
+variables = json.load(open(f"{work}/vars.json"))["vars"]
+gauges = json.load(open(f"{work}/gauges.64.json"))["gauges"]
+# Every mouse area, at its corners and in its middle.
+clicks = [{"click": {"gauge": g["name"], "area": i, "x": x, "y": y}}
+          for g in gauges for i, a in enumerate(g["mouse_areas"])
+          for x, y in sorted({(0, 0), (a["box"][2] // 2, a["box"][3] // 2), (a["box"][2] - 1, a["box"][3] - 1)})]
+
+hostile = ["NaN", "Infinity", "-Infinity", 1e300, -1e300, 4294967296.0, -2147483649.0, 2147483648.0, 3e9, -3e9,
+           -1.0, -0.5, 0.5, 5e-324, -0.0, 1e10, 65535.5, -65536.7]
+bit_sets = [0, 0xFFFFFFFF, 0x80000000, 0x7FFFFFFF, 0x12345678, 0x9999]
+texts = ["", "X" * 300, "\u00e9\u00ff", "ABCDEFGHIJKLMNOP"]
+
+def hostile_value(v, carry, k):
+    if carry == "number":
+        return v
+    if carry == "text":
+        return {"text": texts[k % len(texts)]}
+    return {"bits": bit_sets[k % len(bit_sets)]}
+
+for k, h in enumerate(hostile):
+    scenario = {"description": f"every number variable {h}", "clock_ms": 4294967000 if k % 3 == 0 else 1000,
+                "vars": {v["id"]: hostile_value(h, v["carry"], k) for v in variables},
+                "steps": [{"frames": 2}] + clicks + [{"frames": 2}]}
+    json.dump(scenario, open(f"{work}/sweep/hostile-{k:02d}.json", "w"), indent=1)
+
+rnd = random.Random(7)
+
+def random_value(carry):
+    if carry == "text":
+        return {"text": "".join(rnd.choice("ABCKLMNOZ0129 ") for _ in range(rnd.randint(0, 9)))}
+    if carry != "number":
+        return {"bits": rnd.choice([rnd.getrandbits(32), rnd.getrandbits(16), int(str(rnd.randint(1000, 1399)), 16)])}
+    kind = rnd.random()
+    if kind < 0.5:
+        return round(rnd.uniform(-400, 400), rnd.choice([0, 1, 2]))
+    if kind < 0.8:
+        return round(rnd.uniform(-40000, 40000), 1)
+    return rnd.uniform(-1, 1)
+
+for k in range(40):
+    steps = []
+    for f in range(6):
+        steps += [{"vars": {v["id"]: random_value(v["carry"]) for v in variables}}, {"frames": 3}]
+        if f == 3:
+            steps += rnd.sample(clicks, 12)
+    scenario = {"description": f"random values, seed 7, draw {k}", "clock_ms": rnd.randint(0, 2**32 - 1),
+                "frame_ms": rnd.randint(20, 300), "steps": steps}
+    json.dump(scenario, open(f"{work}/sweep/random-{k:02d}.json", "w"), indent=1)
+PY
+
+scenarios=(scenarios/demo/*.json scenarios/examples/*.json "$work"/sweep/*.json)
+for i in "${!scenarios[@]}"; do
+    s=${scenarios[$i]}
+    run32 run "$s" --trace "$work/$i.32.jsonl" --sim-root "$build/sim" 2>"$work/$i.32.err" ||
+        { cat "$work/$i.32.err"; fail "$s: the 32-bit panelhost failed under qemu-i386"; }
+    run64 run "$s" --trace "$work/$i.64.jsonl" --sim-root "$ref/sim" 2>"$work/$i.64.err" ||
+        { cat "$work/$i.64.err"; fail "$s: the x86-64 panelhost failed"; }
+done
+
+rm -rf "$kept"
+python3 - "$work" "$kept" "${scenarios[@]}" <<'PY'
+import json, os, shutil, struct, sys
+
+work, kept, scenarios = sys.argv[1], sys.argv[2], sys.argv[3:]
 
 def handle(v):
     """The 32-bit handle a value carries in its low word, or None."""
@@ -66,7 +131,7 @@ def handle(v):
 
 class Compare:
     def __init__(self):
-        self.shift = None   # where the two hosts' text memories lie apart
+        self.shift = None   # how far apart the two hosts' text memories lie
         self.handles = 0
 
     def first_difference(self, a, b, path):
@@ -88,8 +153,8 @@ class Compare:
             return None
         # A string callback hands back its text variable's value: the handle of
         # a text in the host's memory, an address that is the host's own. Both
-        # hosts place the scenario's texts in the same order in one block, so
-        # the handles must lie the same distance apart throughout a run.
+        # hosts place a scenario's texts in the same order in one block, so the
+        # handles must lie the same distance apart throughout a run.
         ha, hb = handle(a), handle(b)
         if ha is not None and hb is not None:
             if self.shift is None:
@@ -99,51 +164,46 @@ class Compare:
                 return None
         return path, a, b
 
-def scenario_texts(node):
-    """The host texts a scenario sets ({"text": ...} values)."""
+def walk(node):
     if isinstance(node, dict):
-        if set(node) == {"text"} and isinstance(node["text"], str):
-            yield node["text"]
+        yield node
         for v in node.values():
-            yield from scenario_texts(v)
+            yield from walk(v)
     elif isinstance(node, list):
         for v in node:
-            yield from scenario_texts(v)
+            yield from walk(v)
 
-def shown_texts(node):
-    if isinstance(node, dict):
-        if node.get("kind") == "string":
-            yield node.get("text", "")
-        for v in node.values():
-            yield from shown_texts(v)
-    elif isinstance(node, list):
-        for v in node:
-            yield from shown_texts(v)
-
-faults, lines, read_by_handle = [], 0, set()
-for s in scenarios:
-    texts = {t for t in scenario_texts(json.load(open(s))) if t.strip()}
-    name = s.rsplit("/", 1)[-1][: -len(".json")]
-    a = open(f"{work}/{name}.32.jsonl", encoding="latin-1").read().splitlines()
-    b = open(f"{work}/{name}.64.jsonl", encoding="latin-1").read().splitlines()
+faults, lines, handles, read_by_handle = [], 0, 0, set()
+for i, s in enumerate(scenarios):
+    swept = not s.startswith("scenarios/")
+    texts = {n["text"] for n in walk(json.load(open(s))) if set(n) == {"text"} and str(n["text"]).strip()}
+    a = open(f"{work}/{i}.32.jsonl", encoding="latin-1").read().splitlines()
+    b = open(f"{work}/{i}.64.jsonl", encoding="latin-1").read().splitlines()
     c = Compare()
-    if len(a) != len(b):
-        faults.append(f"{s}: the 32-bit trace has {len(a)} lines, the x86-64 trace {len(b)}")
+    problems = [] if len(a) == len(b) else [f"the 32-bit trace has {len(a)} lines, the x86-64 trace {len(b)}"]
     differing = []
-    for i, (x, y) in enumerate(zip(a, b), 1):
+    for n, (x, y) in enumerate(zip(a, b), 1):
         d = None if x == y else c.first_difference(json.loads(x), json.loads(y), "")
         if d:
-            differing.append((i, d))
-        if texts:
-            shown = set(shown_texts(json.loads(x)))
+            differing.append((n, d))
+        if texts and not swept:
+            shown = [e.get("text", "") for e in walk(json.loads(x)) if e.get("kind") == "string"]
             read_by_handle |= {t for t in texts if any(t in text for text in shown)}
-    lines += min(len(a), len(b))
     if differing:
-        i, (path, v32, v64) = differing[0]
-        faults.append(f"{s}: trace line {i} differs first at {path.lstrip('.')}: 32-bit {json.dumps(v32)}, "
-                      f"x86-64 {json.dumps(v64)} ({len(differing)} line(s) differ)")
-    note = f", {c.handles} text handle(s) matched by their place in the host's text memory" if c.handles else ""
-    print(f"  {s}: {min(len(a), len(b))} lines{note}")
+        n, (path, v32, v64) = differing[0]
+        problems.append(f"trace line {n} differs first at {path.lstrip('.')}: 32-bit {json.dumps(v32)}, "
+                        f"x86-64 {json.dumps(v64)} ({len(differing)} line(s) differ)")
+    if problems and swept:
+        # The generated scenario goes when the check ends: keep it to fly again.
+        os.makedirs(kept, exist_ok=True)
+        s = shutil.copy(s, kept)
+    faults += [f"{s}: {p}" for p in problems]
+    lines += min(len(a), len(b))
+    handles += c.handles
+    if not swept:
+        note = f" ({c.handles} text handles matched by their place in the host's text memory)" if c.handles else ""
+        print(f"  {s}: {min(len(a), len(b))} lines{note}")
+print(f"  {sum(not s.startswith('scenarios/') for s in scenarios)} swept scenarios (hostile and random values)")
 
 g32 = json.load(open(f"{work}/gauges.32.json"))
 g64 = json.load(open(f"{work}/gauges.64.json"))
@@ -155,7 +215,7 @@ if d:
                   f"x86-64 {json.dumps(d[2])}")
 
 # The module finds a host text through the 32-bit handle in its variable:
-# the 32-bit run must have shown some of the scenarios' texts.
+# the 32-bit run must have shown the scenarios' texts.
 if not read_by_handle:
     faults.append("no scenario text reached a string element in the 32-bit run: the text handles went unread")
 else:
@@ -165,5 +225,6 @@ for f in faults:
     print(f"35-i686: {f}")
 if faults:
     sys.exit(1)
-print(f"{len(scenarios)} scenarios, {lines} trace lines and the gauge list identical in 32-bit x86 and x86-64")
-EOF
+print(f"{len(scenarios)} scenarios, {lines} trace lines ({handles} text handles among them) and the gauge list "
+      "identical in 32-bit x86 and x86-64")
+PY
