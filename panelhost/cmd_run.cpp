@@ -141,7 +141,6 @@ int fail(int code, const std::string& message) {
 }
 
 int run(int argc, char** argv) {
-    panelhost::sys::binary_stdout();
     RunOptions opt;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -201,6 +200,17 @@ int run(int argc, char** argv) {
     if (!opt.audio.empty() && span > 0xFFFFFFFFull)
         return fail(2, opt.scenario + ": the scenario covers " + std::to_string(span) +
                            " ms, more than the 32-bit clock holds; --audio cannot record it");
+    {
+        // The module finds its call-outs under the simulator's folder; a run
+        // in a folder that is not there would be silent without saying why.
+        std::error_code ec;
+        if (!std::filesystem::is_directory(opt.sim_root, ec))
+            return fail(2, opt.sim_root + ": no such folder; --sim-root names the simulator's working folder, "
+                                          "the one that holds gauges/KORVANEL/");
+        if (!std::filesystem::is_directory(std::filesystem::path(opt.sim_root) / "gauges" / "KORVANEL", ec))
+            std::fprintf(stderr, "panelhost run: warning: %s holds no gauges/KORVANEL/ folder; the module will "
+                                 "find no call-outs\n", opt.sim_root.c_str());
+    }
     panelhost::sys::set_sim_root(opt.sim_root);
     try {
         panelhost::Host host(panelhost::load_module(opt.module));
@@ -246,8 +256,11 @@ int run(int argc, char** argv) {
         if (opt.realtime) {
             // Frame k runs when as much real time has passed as the scenario's
             // clock has moved on since its start.
-            auto origin = std::chrono::steady_clock::now();
-            hooks.wait_until = [origin](std::uint64_t span_ms) {
+            // The real clock starts with the first frame, after the module
+            // has started and loaded its call-outs.
+            hooks.wait_until = [origin = std::chrono::steady_clock::time_point{}](std::uint64_t span_ms) mutable {
+                if (origin == std::chrono::steady_clock::time_point{})
+                    origin = std::chrono::steady_clock::now() - std::chrono::milliseconds(span_ms);
                 std::this_thread::sleep_until(origin + std::chrono::milliseconds(span_ms));
             };
         }

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
-  wine64 xvfb xauth
+  wine64 xvfb xauth pulseaudio pulseaudio-utils
   qemu-user-static gcc-multilib g++-multilib
   sox espeak-ng zip
   libcairo2-dev libpng-dev libfreetype-dev pkg-config fonts-liberation fonts-dseg

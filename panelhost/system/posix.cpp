@@ -62,7 +62,8 @@ char* reserve_low_memory(std::size_t bytes) {
         p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | low, -1, 0);
     if (p == MAP_FAILED)
         return nullptr;
-    if (reinterpret_cast<std::uintptr_t>(p) + bytes > 0x100000000ull) {
+    // In 64 bits, so that the sum cannot wrap in a 32-bit process.
+    if (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p)) + bytes > 0x100000000ull) {
         ::munmap(p, bytes);
         return nullptr;
     }

@@ -191,15 +191,20 @@ void set_host_window(const std::string& which) {
 void set_sim_root(const std::string& dir) { sim_root = dir.empty() ? std::string(".") : dir; }
 
 void in_sim_root(const std::function<void()>& work) {
+    // A folder that cannot be entered (checked before a run starts) leaves the
+    // module where panelhost is: it then finds no call-outs, as in a wrongly
+    // installed simulator.
     char here[MAX_PATH] = {};
     GetCurrentDirectoryA(sizeof here, here);
-    if (!SetCurrentDirectoryA(sim_root.c_str()))
-        throw HostError(sim_root + ": cannot enter the simulator's folder: " + last_error_text() +
-                        " (give an existing folder with --sim-root)");
+    bool entered = SetCurrentDirectoryA(sim_root.c_str()) != 0;
     struct Back {
         const char* dir;
-        ~Back() { SetCurrentDirectoryA(dir); }
-    } back{here};
+        bool entered;
+        ~Back() {
+            if (entered)
+                SetCurrentDirectoryA(dir);
+        }
+    } back{here, entered};
     work();
 }
 

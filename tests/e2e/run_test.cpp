@@ -181,6 +181,14 @@ TEST(PanelhostRun, SimRootChoosesWhereTheCallOutsAreFound) {
     auto empty = run_scenario(s, sink_rate, {"--sim-root", (s / "empty-sim").string()});
     ASSERT_EQ(empty.result.code, 0) << empty.result.err;
     EXPECT_EQ(started(empty), 0) << "no call-out files, nothing plays";
+    EXPECT_NE(empty.result.err.find("holds no gauges/KORVANEL/"), std::string::npos)
+        << "a folder without call-outs is named: " << empty.result.err;
+
+    // A folder that is not there runs nothing and says which it is.
+    auto missing = run_scenario(s, sink_rate, {"--sim-root", (s / "no-such-sim").string()});
+    EXPECT_EQ(missing.result.code, 2);
+    EXPECT_NE(missing.result.err.find("no-such-sim: no such folder"), std::string::npos) << missing.result.err;
+    EXPECT_TRUE(missing.lines.empty());
 }
 
 TEST(PanelhostRun, TraceGoesToStandardOutputWithoutTraceOption) {

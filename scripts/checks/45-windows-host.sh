@@ -1,0 +1,170 @@
+# The module run on Windows, not only built: panelhost.exe (x86-64 Windows,
+# under wine on a virtual display) loads the x86-64 build of cockpit.dll with
+# LoadLibrary and drives it on the real system calls: the simulator's window
+# found with FindWindowExA, the call-outs read with the multimedia file
+# reader, converted by the Audio Compression Manager and played by
+# DirectSound into a PulseAudio null sink, integers written by wsprintfA.
+#
+# 1. The integer formatter: one table of formats against the real wsprintfA.
+# 2. Trace parity: every scenario in scenarios/demo/ and scenarios/examples/
+#    through both hosts; the traces must be equal line for line but for what
+#    scripts/lib/trace_compare.py names and explains. `gauges --json` too.
+# 3. DirectSound heard: a scenario paced to the real clock is recorded from
+#    the null sink's monitor and every call-out the trace started is found in
+#    the recording at its time, in full, at full volume (scripts/lib/find_callouts.py).
+# 4. No sound device (no PulseAudio): the module stays silent and runs on.
+# 5. Bad input: a call-out the converter refuses, a missing module, a missing
+#    simulator folder: clear messages and the documented exit codes.
+#
+# The simulator's own 32-bit DLL cannot run on these machines: this runs the
+# same source built for x86-64 Windows (scripts/checks/35-i686.sh runs the
+# same source as 32-bit code).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+name=45-windows-host
+build=${WINDOWS_HOST_BUILD:-build/win64}
+linux=${LINUX_BUILD:-build/default}
+wine=/usr/lib/wine/wine64
+
+need() {   # program, Debian package
+  command -v "$1" >/dev/null 2>&1 || { echo "$name: $1 is missing: install the Debian package $2 (scripts/setup.sh does)"; exit 1; }
+}
+[ -x "$wine" ] || { echo "$name: $wine is missing: install the Debian package wine64 (scripts/setup.sh does)"; exit 1; }
+need Xvfb xvfb
+need pulseaudio pulseaudio
+need parec pulseaudio-utils
+need pactl pulseaudio-utils
+need sox sox
+[ -x "$linux/panelhost/panelhost" ] || { echo "$name: $linux/panelhost/panelhost is missing: build the default preset first (scripts/test.sh does)"; exit 1; }
+
+cmake --preset win64 -B "$build" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target panelhost int_format_win callouts
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  WINEPREFIX="$work/prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A virtual display for the simulator's window.
+Xvfb -displayfd 3 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "$name: Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -1 "$work/display")"
+
+# A PulseAudio server of our own with a null sink whose monitor can be recorded.
+start_pulse() {
+  mkdir -p "$work/pulse" && chmod 700 "$work/pulse"
+  XDG_RUNTIME_DIR="$work/pulse" HOME="$work" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+    --load="module-null-sink sink_name=null" --load=module-native-protocol-unix >"$work/pulse.log" 2>&1 &
+  pulse_pid=$!
+  pids+=("$pulse_pid")
+  for _ in $(seq 50); do
+    XDG_RUNTIME_DIR="$work/pulse" HOME="$work" pactl info >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "$name: PulseAudio did not start:"; cat "$work/pulse.log"; exit 1
+}
+start_pulse
+export XDG_RUNTIME_DIR="$work/pulse" HOME="$work"
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all
+wine() { "$wine" "$@" 2> >(grep -v '^ALSA lib' >&2); }
+wine wineboot -i >/dev/null 2>&1 || true
+
+printf '\n-- integer formats against wsprintfA\n'
+wine "$build/int_format_win.exe"
+
+printf '\n-- traces of both hosts\n'
+mkdir -p "$work/traces"
+compared=0
+failed=()
+for s in scenarios/demo/*.json scenarios/examples/*.json; do
+  n=$(basename "$s" .json)
+  "$linux/panelhost/panelhost" run "$s" --trace "$work/traces/$n.linux.jsonl" 2>/dev/null
+  wine "$build/panelhost.exe" run "$s" --trace "$work/traces/$n.windows.jsonl" 2>/dev/null
+  python3 scripts/lib/trace_compare.py "$work/traces/$n.linux.jsonl" "$work/traces/$n.windows.jsonl" \
+    --explain windows || failed+=("$s")
+  compared=$((compared + 1))
+done
+# What the simulator finds in the module: the same but for the module's path.
+"$linux/panelhost/panelhost" gauges --json | python3 -c 'import json,sys; d=json.load(sys.stdin); d.pop("module"); print(json.dumps(d))' >"$work/gauges.linux.json"
+wine "$build/panelhost.exe" gauges --json | python3 -c 'import json,sys; d=json.load(sys.stdin); d.pop("module"); print(json.dumps(d))' >"$work/gauges.windows.json"
+if cmp -s "$work/gauges.linux.json" "$work/gauges.windows.json"; then
+  echo "gauges --json: equal (26 gauges, element chains, mouse areas, root bitmaps read from the DLL's resources)"
+else
+  echo "gauges --json differs between the hosts"; failed+=("gauges --json")
+fi
+((${#failed[@]} == 0)) || { echo "$name: the Windows host differs on: ${failed[*]}"; exit 1; }
+echo "$compared scenarios: traces equal on both hosts"
+
+printf '\n-- call-outs heard through DirectSound\n'
+# One retry: a recording made while the machine is busy elsewhere may stutter.
+heard() {
+  parec -d null.monitor --format=s16le --rate=44100 --channels=2 --raw >"$work/recording.raw" 2>"$work/parec.log" &
+  parec_pid=$!
+  pids+=("$parec_pid")
+  sleep 0.5
+  wine "$build/panelhost.exe" run tests/win32/recording.json --realtime --trace "$work/recording.jsonl" 2>/dev/null
+  sleep 0.5
+  kill "$parec_pid"; wait "$parec_pid" 2>/dev/null || true
+  python3 scripts/lib/find_callouts.py "$work/recording.raw" "$work/recording.jsonl" "$build/sim/gauges/KORVANEL" \
+    --from-ms 3000
+}
+if ! heard && ! { echo "(recording again)"; heard; }; then
+  mkdir -p "$build/heard"
+  cp "$work/recording.raw" "$work/recording.jsonl" "$build/heard/"
+  echo "$name: the recording and its trace are in $build/heard/"
+  exit 1
+fi
+"$linux/panelhost/panelhost" run tests/win32/recording.json --trace "$work/recording.linux.jsonl" 2>/dev/null
+python3 scripts/lib/trace_compare.py "$work/recording.linux.jsonl" "$work/recording.jsonl" --explain windows
+
+printf '\n-- no sound device\n'
+kill "$pulse_pid"; wait "$pulse_pid" 2>/dev/null || true
+# Without a device the module is silent: the Windows host sees no play
+# request at all; the Linux host, given no window to open a device on,
+# reports each one as silent. Everything else is the same.
+python3 - scenarios/demo/10-gpws-approach.json "$work/no-window.json" <<'EOF'
+import json, sys
+s = json.load(open(sys.argv[1])); s["host_window"] = "none"; json.dump(s, open(sys.argv[2], "w"))
+EOF
+wine "$build/panelhost.exe" run scenarios/demo/10-gpws-approach.json --trace "$work/silent.windows.jsonl" 2>/dev/null
+"$linux/panelhost/panelhost" run "$work/no-window.json" --trace "$work/silent.linux.jsonl" 2>/dev/null
+if grep -q '"sound":' "$work/silent.windows.jsonl"; then
+  echo "$name: with no sound device the module still played:"; grep -m3 '"sound":' "$work/silent.windows.jsonl"; exit 1
+fi
+python3 scripts/lib/trace_compare.py "$work/silent.linux.jsonl" "$work/silent.windows.jsonl" --explain windows
+echo "no device: the module ran silent, no request reached a device"
+
+printf '\n-- bad input\n'
+# A call-out the Windows converter refuses (32-bit float): that call-out is
+# silent, the others play, the run goes on.
+mkdir -p "$work/sim/gauges/KORVANEL"
+cp "$build"/sim/gauges/KORVANEL/*.wav "$work/sim/gauges/KORVANEL/"
+sox "$build/sim/gauges/KORVANEL/sink_rate.wav" -b 32 -e floating-point "$work/sim/gauges/KORVANEL/sink_rate.wav"
+start_pulse
+wine "$build/panelhost.exe" run scenarios/demo/10-gpws-approach.json --sim-root "$work/sim" \
+  --trace "$work/refused.jsonl" 2>/dev/null
+if grep -q '"sound":"sink_rate"' "$work/refused.jsonl" || ! grep -q '"sound":"too_low_gear"' "$work/refused.jsonl"; then
+  echo "$name: a refused sink_rate.wav must be silent and the other call-outs must play"; exit 1
+fi
+echo "refused call-out: silent, the others played"
+expect_exit() {   # code, what the message must hold, command...
+  local code=$1 message=$2; shift 2
+  local status=0 err
+  err=$("$@" 2>&1 >/dev/null) || status=$?
+  if [ "$status" -ne "$code" ] || ! grep -qF "$message" <<<"$err"; then
+    echo "$name: '$*' gave exit $status and '$err'; expected exit $code and '$message'"; exit 1
+  fi
+  echo "exit $code: $(head -1 <<<"$err" | cut -c1-150)"
+}
+expect_exit 2 "cannot load the module" wine "$build/panelhost.exe" run scenarios/examples/01-frames.json --module "$work/none.dll"
+expect_exit 2 "no such folder" wine "$build/panelhost.exe" run scenarios/examples/01-frames.json --sim-root "$work/nowhere"
+expect_exit 2 "cannot record them" wine "$build/panelhost.exe" run scenarios/examples/01-frames.json --audio "$work/a.wav"
+echo
+echo "$name: the Windows build ran every scenario as the Linux one did, and was heard"

@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Compares two panelhost traces of one scenario line by line.
+
+usage: trace_compare.py REFERENCE.jsonl OTHER.jsonl [--explain windows]
+
+Every field must be equal, except those an explanation names. With
+--explain windows (the reference from the Linux host, the other from the
+Windows host under wine), two things honestly differ and are set aside,
+counted and named in the report:
+
+  sounds[].result  what the sound device answered. The Linux stand-in mixes on
+                   the scenario's clock; the real device plays in real time, so
+                   a call-out that has ended on the scenario's clock may still be
+                   playing on the device ("started" against "playing").
+  silent requests  a request on a call-out that has no device buffer (no window,
+                   no device, no file) makes no system call on Windows, so the
+                   Windows host cannot see it; the Linux stand-in reports it as
+                   "silent".
+
+Exit status 0 when equal (after the explanations), 1 otherwise; the first
+differences are printed with their line, field and both values.
+"""
+import json
+import sys
+
+EXPLANATIONS = {
+    "windows": {
+        "sounds[].result": "the device plays in real time, the scenario's clock runs faster",
+        "silent requests": "a request on a sound with no device buffer makes no call the Windows host can see",
+    },
+}
+
+
+def first_difference(a, b, path=""):
+    """The path of the first field where a and b differ, with both values, or None."""
+    if type(a) is not type(b):
+        return path or "(line)", a, b
+    if isinstance(a, dict):
+        if list(a.keys()) != list(b.keys()):
+            return (path + ".keys") if path else "keys", list(a.keys()), list(b.keys())
+        for k in a:
+            d = first_difference(a[k], b[k], f"{path}.{k}" if path else k)
+            if d:
+                return d
+        return None
+    if isinstance(a, list):
+        if len(a) != len(b):
+            return f"{path} (length)", len(a), len(b)
+        for i, (x, y) in enumerate(zip(a, b)):
+            d = first_difference(x, y, f"{path}[{i}]")
+            if d:
+                return d
+        return None
+    return None if a == b else (path, a, b)
+
+
+def set_aside(line, explain, counts, side):
+    """Removes from one parsed line what the explanation allows to differ."""
+    sounds = line.get("sounds")
+    if not explain or sounds is None:
+        return line
+    kept = []
+    for s in sounds:
+        if side == "reference" and s.get("result") == "silent":
+            counts["silent requests"] += 1
+            continue
+        s = dict(s)
+        s.pop("result", None)
+        kept.append(s)
+    line = dict(line)
+    line["sounds"] = kept
+    return line
+
+
+def compare(reference_path, other_path, explain=None):
+    with open(reference_path, encoding="utf-8") as f:
+        reference = f.read().splitlines()
+    with open(other_path, encoding="utf-8") as f:
+        other = f.read().splitlines()
+    counts = {"sounds[].result": 0, "silent requests": 0}
+    differences = []
+    if len(reference) != len(other):
+        differences.append((0, "(line count)", len(reference), len(other)))
+    for n, (ra, ob) in enumerate(zip(reference, other), start=1):
+        if ra == ob:
+            continue
+        a, b = json.loads(ra), json.loads(ob)
+        if explain:
+            ra_sounds = [s.get("result") for s in a.get("sounds", [])]
+            a = set_aside(a, explain, counts, "reference")
+            b = set_aside(b, explain, counts, "other")
+            if [s for s in ra_sounds if s != "silent"] != [s.get("result") for s in json.loads(ob).get("sounds", [])]:
+                counts["sounds[].result"] += 1
+        d = first_difference(a, b)
+        if d:
+            differences.append((n, *d))
+    return len(reference), counts, differences
+
+
+def main(argv):
+    if len(argv) < 3 or argv[1] in ("-h", "--help"):
+        print(__doc__.strip())
+        return 0 if len(argv) > 1 and argv[1] in ("-h", "--help") else 2
+    explain = None
+    if "--explain" in argv:
+        i = argv.index("--explain")
+        explain = argv[i + 1] if i + 1 < len(argv) else None
+        if explain not in EXPLANATIONS:
+            print(f"trace_compare: --explain takes one of {', '.join(EXPLANATIONS)}", file=sys.stderr)
+            return 2
+        del argv[i:i + 2]
+    lines, counts, differences = compare(argv[1], argv[2], explain)
+    aside = ", ".join(f"{k}: {v} line(s) ({EXPLANATIONS[explain][k]})" for k, v in counts.items() if v) if explain else ""
+    if differences:
+        print(f"{argv[2]}: {len(differences)} line(s) differ from {argv[1]}")
+        for n, path, x, y in differences[:5]:
+            print(f"  line {n}: {path}: {json.dumps(x)[:200]} against {json.dumps(y)[:200]}")
+        return 1
+    print(f"{argv[2]}: {lines} line(s) equal" + (f"; set aside: {aside}" if aside else ""))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
