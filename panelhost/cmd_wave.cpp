@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "panelhost/commands.h"
-#include "platform/posix/posix_host.h"
+#include "panelhost/core/system.h"
 #include "platform/posix/wave_decode.h"
 #include "sound/sound.h"
 
@@ -289,12 +289,17 @@ int run_wave(int argc, char** argv) {
     }
 
     // Paths are taken as they are given here, from the current folder.
-    platform::posix::set_sim_root(".");
+    panelhost::sys::set_sim_root(".");
     Diagnosis d = diagnose(file.c_str());
     SoundBuffer sound(file.c_str());   // no sound device: the samples are loaded, no buffer is made
     std::string reason = d.reason;
-    if (!sound.loaded && reason.empty())
-        reason = "the converter could not decode the samples (a damaged block)";
+    if (!sound.loaded && reason.empty()) {
+        // Sound where this converter reads it, refused by this system's: on
+        // Windows, one of the encodings its converter may not read.
+        const std::string risk = d.source() != nullptr ? windows_warning(file, *d.source()) : "";
+        reason = risk.empty() ? "the converter could not decode the samples (a damaged block)"
+                              : "this system's audio converter refused it: " + risk;
+    }
     if (sound.loaded && !reason.empty())
         reason.clear();   // the loader succeeded where the explanation saw trouble: trust the loader
 

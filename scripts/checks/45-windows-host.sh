@@ -142,6 +142,15 @@ python3 scripts/lib/trace_compare.py "$work/silent.linux.jsonl" "$work/silent.wi
 echo "no device: the module ran silent, no request reached a device"
 
 printf '\n-- bad input\n'
+expect_exit() {   # code, what the message must hold, command...
+  local code=$1 message=$2; shift 2
+  local status=0 err
+  err=$("$@" 2>&1) || status=$?
+  if [ "$status" -ne "$code" ] || ! grep -qF "$message" <<<"$err"; then
+    echo "$name: '$*' gave exit $status and '$err'; expected exit $code and '$message'"; exit 1
+  fi
+  echo "exit $code: $(head -1 <<<"$err" | cut -c1-150)"
+}
 # A call-out the Windows converter refuses (32-bit float): that call-out is
 # silent, the others play, the run goes on.
 mkdir -p "$work/sim/gauges/KORVANEL"
@@ -154,15 +163,9 @@ if grep -q '"sound":"sink_rate"' "$work/refused.jsonl" || ! grep -q '"sound":"to
   echo "$name: a refused sink_rate.wav must be silent and the other call-outs must play"; exit 1
 fi
 echo "refused call-out: silent, the others played"
-expect_exit() {   # code, what the message must hold, command...
-  local code=$1 message=$2; shift 2
-  local status=0 err
-  err=$("$@" 2>&1 >/dev/null) || status=$?
-  if [ "$status" -ne "$code" ] || ! grep -qF "$message" <<<"$err"; then
-    echo "$name: '$*' gave exit $status and '$err'; expected exit $code and '$message'"; exit 1
-  fi
-  echo "exit $code: $(head -1 <<<"$err" | cut -c1-150)"
-}
+# `panelhost wave` on Windows loads through the real converter and says so.
+expect_exit 1 "audio converter refused it" wine "$build/panelhost.exe" wave "$work/sim/gauges/KORVANEL/sink_rate.wav"
+expect_exit 0 "" wine "$build/panelhost.exe" wave "$work/sim/gauges/KORVANEL/pullup.wav"
 expect_exit 2 "cannot load the module" wine "$build/panelhost.exe" run scenarios/examples/01-frames.json --module "$work/none.dll"
 expect_exit 2 "no such folder" wine "$build/panelhost.exe" run scenarios/examples/01-frames.json --sim-root "$work/nowhere"
 expect_exit 2 "cannot record them" wine "$build/panelhost.exe" run scenarios/examples/01-frames.json --audio "$work/a.wav"
