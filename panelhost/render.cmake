@@ -13,7 +13,20 @@ function(add_panelhost_renderer)
   pkg_check_modules(RENDER_DEPS REQUIRED IMPORTED_TARGET freetype2 libpng zlib)
   file(GLOB PANELHOST_RENDER_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/render/*.cpp)
   add_library(panelhost_render STATIC ${PANELHOST_RENDER_SOURCES})
-  target_link_libraries(panelhost_render PUBLIC panelhost_core PkgConfig::RENDER_DEPS ${CMAKE_DL_LIBS})
+  # FreeType, libpng and what they need are linked in from their static
+  # archives where the system has them: loading their shared libraries at
+  # every start cost each command about 4 ms, drawing or not. Without the
+  # archives, the shared libraries.
+  set(render_archives)
+  foreach(lib freetype png16 z brotlidec brotlicommon)
+    find_library(RENDER_STATIC_${lib} lib${lib}.a)
+    list(APPEND render_archives ${RENDER_STATIC_${lib}})
+  endforeach()
+  if(render_archives MATCHES "NOTFOUND")
+    set(render_archives PkgConfig::RENDER_DEPS)
+  endif()
+  target_include_directories(panelhost_render SYSTEM PUBLIC ${RENDER_DEPS_INCLUDE_DIRS})
+  target_link_libraries(panelhost_render PUBLIC panelhost_core ${render_archives} m ${CMAKE_DL_LIBS})
   foreach(f SANS:LiberationSans-Regular.ttf SANS_BOLD:LiberationSans-Bold.ttf MONO:LiberationMono-Regular.ttf
             MONO_BOLD:LiberationMono-Bold.ttf SEG:DSEG7Classic-Regular.ttf)
     string(REPLACE ":" ";" pair ${f})

@@ -1,5 +1,6 @@
 #include "platform/posix/wave_decode.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -69,53 +70,84 @@ std::int16_t from_alaw(std::uint8_t byte) {
 std::int16_t clamp16(int v) { return static_cast<std::int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 
 // IMA ADPCM: quantizer step sizes and how each code moves the step.
-const int ima_steps[89] = {
+constexpr int ima_steps[89] = {
     7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
     31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
     130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
     544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
     2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
     9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-const int ima_index_moves[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+constexpr int ima_index_moves[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
+// Every (step index, code) pair worked out once: the signed difference the
+// code adds to the predictor and the row of the step index that follows.
+// The difference sums the step's fractions 1/8, 1/4 (code bit 0), 1/2 (bit
+// 1) and 1 (bit 2), each shifted down from the step, so the table gives the
+// very same samples as working it out per code.
+struct ImaMove {
+    std::int32_t diff;
+    std::int32_t next_row;   // next step index times 16
+};
+
+constexpr auto ima_moves = [] {
+    std::array<ImaMove, 89 * 16> t{};
+    for (int index = 0; index < 89; ++index) {
+        for (int code = 0; code < 16; ++code) {
+            const int step = ima_steps[index];
+            int diff = step >> 3;
+            if (code & 4)
+                diff += step;
+            if (code & 2)
+                diff += step >> 1;
+            if (code & 1)
+                diff += step >> 2;
+            int next = index + ima_index_moves[code & 7];
+            next = next < 0 ? 0 : next > 88 ? 88 : next;
+            t[index * 16 + code] = {(code & 8) != 0 ? -diff : diff, next * 16};
+        }
+    }
+    return t;
+}();
+
+// One channel's decoder between codes.
 struct ImaState {
     int predictor;
-    int index;
-    std::int16_t next(int code) {
-        int step = ima_steps[index];
-        int diff = step >> 3;
-        if (code & 4)
-            diff += step;
-        if (code & 2)
-            diff += step >> 1;
-        if (code & 1)
-            diff += step >> 2;
-        predictor = (code & 8) != 0 ? predictor - diff : predictor + diff;
-        predictor = clamp16(predictor);
-        index += ima_index_moves[code & 7];
-        index = index < 0 ? 0 : index > 88 ? 88 : index;
+    int row;   // step index times 16
+    std::int16_t next(unsigned code) {
+        const ImaMove& m = ima_moves[static_cast<unsigned>(row) + code];
+        predictor = clamp16(predictor + m.diff);
+        row = m.next_row;
         return static_cast<std::int16_t>(predictor);
     }
 };
+
+// The channels decoded side by side, word by word in the order they lie in
+// the block: independent channels keep the processor busy while one
+// channel's next sample waits on its last.
+constexpr unsigned ima_group = 8;
 
 // One IMA ADPCM block: per channel a 4-byte header (first sample, step
 // index, a reserved byte), then 4-byte words of eight 4-bit codes, low
 // nibble first, the channels' words taking turns.
 void decode_ima_block(const DecodePlan& plan, const std::uint8_t* block, std::int16_t* out) {
     const unsigned ch = plan.channels;
-    const unsigned spb = plan.samples_per_block;
-    for (unsigned c = 0; c < ch; ++c) {
-        const std::uint8_t* h = block + 4 * c;
-        ImaState st{rds16(h), h[2] > 88 ? 88 : h[2]};
-        out[c] = static_cast<std::int16_t>(st.predictor);
-        const std::uint8_t* data = block + 4 * ch;
-        for (unsigned i = 1; i < spb; ++i) {
-            unsigned k = i - 1;                 // code number within the channel
-            unsigned word = k / 8;              // 4-byte word of this channel
-            unsigned in_word = k % 8;
-            std::uint8_t byte = data[(word * ch + c) * 4 + in_word / 2];
-            int code = (in_word & 1) != 0 ? byte >> 4 : byte & 0x0F;
-            out[i * ch + c] = st.next(code);
+    const unsigned words = (plan.samples_per_block - 1) / 8;   // per channel
+    const std::uint8_t* data = block + 4 * ch;
+    for (unsigned first = 0; first < ch; first += ima_group) {
+        const unsigned n = ch - first < ima_group ? ch - first : ima_group;
+        ImaState st[ima_group];
+        for (unsigned g = 0; g < n; ++g) {
+            const std::uint8_t* h = block + 4 * (first + g);
+            st[g] = {rds16(h), (h[2] > 88 ? 88 : h[2]) * 16};
+            out[first + g] = static_cast<std::int16_t>(st[g].predictor);
+        }
+        for (unsigned w = 0; w < words; ++w) {
+            std::int16_t* o = out + (1 + 8 * std::size_t(w)) * ch + first;
+            for (unsigned g = 0; g < n; ++g) {
+                const std::uint32_t codes = rd32(data + (std::size_t(w) * ch + first + g) * 4);
+                for (unsigned k = 0; k < 8; ++k)
+                    o[k * ch + g] = st[g].next((codes >> (4 * k)) & 0x0F);
+            }
         }
     }
 }
