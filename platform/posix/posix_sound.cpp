@@ -303,9 +303,16 @@ struct SoundDevice {
 
 struct DeviceBuffer {
     SoundDevice* device = nullptr;
-    std::shared_ptr<std::vector<std::int16_t>> samples;   // what it plays: what unlocks said was written
-    std::vector<u8> bytes;   // the device's memory, which a lock hands out
+    // What it plays, and the device's memory that a lock hands out: one
+    // copy of the call-out, not two. A lock on samples that a started sound
+    // still holds copies them first, so that sound keeps what it started
+    // with.
+    std::shared_ptr<std::vector<std::int16_t>> samples;
     u32 asked_bytes = 0;     // the size the buffer was asked for (the memory may be larger)
+    bool written = false;    // an unlock has been: the memory holds no unwritten part any more
+    // What the locked regions held before the lock: the bytes that an unlock
+    // does not name as written go back to it.
+    std::vector<u8> before[2];
     // The regions the last lock handed out, which its unlock names again.
     void* locked[2] = {nullptr, nullptr};
     u32 locked_bytes[2] = {0, 0};
@@ -318,6 +325,8 @@ struct DeviceBuffer {
     std::uint32_t start_ms = 0;
 
     std::uint64_t frames() const { return samples->size() / format.channels; }
+    u8* memory() const { return reinterpret_cast<u8*>(samples->data()); }
+    u32 memory_bytes() const { return static_cast<u32>(samples->size() * 2); }
 
     // Still sounding at `now`: looping, or fewer milliseconds since its start
     // than its length.
@@ -386,9 +395,7 @@ DeviceBuffer* device_create_buffer(SoundDevice* device, const BufferDescription*
     // Rounded up by whole frames when a test asks for it.
     const std::size_t slack = (buffer_slack + f.block_align - 1) / f.block_align * f.block_align;
     try {
-        b->bytes.assign(d->buffer_bytes, 0);
-        b->bytes.resize(d->buffer_bytes + slack, UNWRITTEN);
-        b->samples = std::make_shared<std::vector<std::int16_t>>(b->bytes.size() / 2, 0);
+        b->samples = std::make_shared<std::vector<std::int16_t>>((d->buffer_bytes + slack) / 2, 0);
     } catch (const std::bad_alloc&) {
         delete b;
         return nullptr;
@@ -401,28 +408,55 @@ DeviceBuffer* device_create_buffer(SoundDevice* device, const BufferDescription*
 }
 
 bool buffer_lock(DeviceBuffer* b, u32 offset, u32 bytes, void** r1, u32* n1, void** r2, u32* n2, u32) {
-    if (offset >= b->bytes.size() || bytes > b->bytes.size())
+    const u32 size = b->memory_bytes();
+    if (offset >= size || bytes > size)
         return false;
+    if (b->samples.use_count() > 1) {
+        try {
+            b->samples = std::make_shared<std::vector<std::int16_t>>(*b->samples);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
     // A buffer rounded up hands out all of itself to a lock of the size it
     // was asked for.
     if (offset == 0 && bytes == b->asked_bytes)
-        bytes = static_cast<u32>(b->bytes.size());
+        bytes = size;
     // A static buffer wraps round: what does not fit after `offset` comes
     // from its start.
-    u32 first = static_cast<u32>(b->bytes.size()) - offset;
+    u32 first = size - offset;
     if (first > bytes)
         first = bytes;
-    *r1 = b->bytes.data() + offset;
+    *r1 = b->memory() + offset;
     *n1 = first;
     b->locked[0] = *r1;
     b->locked_bytes[0] = first;
     b->locked[1] = nullptr;
     b->locked_bytes[1] = 0;
     if (r2 != nullptr && n2 != nullptr) {
-        *r2 = bytes > first ? b->bytes.data() : nullptr;
+        *r2 = bytes > first ? b->memory() : nullptr;
         *n2 = bytes - first;
         b->locked[1] = *r2;
         b->locked_bytes[1] = *n2;
+    }
+    for (int i = 0; i < 2; ++i) {
+        auto* region = static_cast<u8*>(b->locked[i]);
+        const u32 n = b->locked_bytes[i];
+        if (region == nullptr || n == 0) {
+            b->before[i].clear();
+        } else if (!b->written) {
+            // A new buffer plays silence; the memory past the size it was
+            // asked for holds what a device's memory holds before anything
+            // is written into it.
+            b->before[i].clear();
+            const u32 at = static_cast<u32>(region - b->memory());
+            if (at + n > b->asked_bytes) {
+                const u32 from = at > b->asked_bytes ? at : b->asked_bytes;
+                std::memset(b->memory() + from, UNWRITTEN, at + n - from);
+            }
+        } else {
+            b->before[i].assign(region, region + n);
+        }
     }
     return true;
 }
@@ -432,18 +466,24 @@ bool buffer_unlock(DeviceBuffer* b, void* r1, u32 n1, void* r2, u32 n2) {
     // bytes said to be written in it.
     if (r1 != b->locked[0] || n1 > b->locked_bytes[0] || r2 != b->locked[1] || n2 > b->locked_bytes[1])
         return false;
+    // Only the bytes written reach what the buffer plays; the rest keep what
+    // they held (silence in a new buffer).
+    const u32 written[2] = {n1, n2};
+    for (int i = 0; i < 2; ++i) {
+        auto* region = static_cast<u8*>(b->locked[i]);
+        const u32 n = b->locked_bytes[i];
+        if (region == nullptr || written[i] >= n)
+            continue;
+        if (b->before[i].empty())
+            std::memset(region + written[i], 0, n - written[i]);
+        else
+            std::memcpy(region + written[i], b->before[i].data() + written[i], n - written[i]);
+    }
+    b->before[0].clear();
+    b->before[1].clear();
+    b->written = true;
     b->locked[0] = b->locked[1] = nullptr;
     b->locked_bytes[0] = b->locked_bytes[1] = 0;
-    // Only the bytes written reach what the buffer plays; the rest keep what
-    // it held (silence in a new buffer). A sound already playing keeps the
-    // samples it started with.
-    auto fresh = std::make_shared<std::vector<std::int16_t>>(*b->samples);
-    auto* played = reinterpret_cast<u8*>(fresh->data());
-    if (n1 > 0)
-        std::memcpy(played + (static_cast<u8*>(r1) - b->bytes.data()), r1, n1);
-    if (n2 > 0)
-        std::memcpy(played + (static_cast<u8*>(r2) - b->bytes.data()), r2, n2);
-    b->samples = std::move(fresh);
     return true;
 }
 
