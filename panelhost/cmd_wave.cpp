@@ -13,6 +13,9 @@
 #include "panelhost/core/system.h"
 #include "platform/posix/wave_decode.h"
 #include "sound/sound.h"
+#ifndef _WIN32
+#include "platform/posix/posix_audio.h"
+#endif
 
 namespace {
 
@@ -290,6 +293,11 @@ int run_wave(int argc, char** argv) {
 
     // Paths are taken as they are given here, from the current folder.
     panelhost::sys::set_sim_root(".");
+#ifndef _WIN32
+    // The file's bytes and its samples in large pages: a few page faults
+    // instead of hundreds.
+    platform::posix::use_large_pages();
+#endif
     Diagnosis d = diagnose(file.c_str());
     SoundBuffer sound(file.c_str());   // no sound device: the samples are loaded, no buffer is made
     std::string reason = d.reason;

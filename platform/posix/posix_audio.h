@@ -23,6 +23,13 @@ struct PlayedSound {
     std::uint32_t cut_ms = 0;
 };
 
+// Backs the next megabytes of the heap with large pages, once per process:
+// loading the call-outs (their bytes, the converted samples, the device's
+// copy) then costs a few page faults rather than one every 4 KiB, which on a
+// virtual machine was a third of a start. A sound device does this when it
+// is created; `panelhost wave`, which needs none, asks for it itself.
+void use_large_pages();
+
 // The host window the current sound device was opened on; null when there
 // is no device.
 void* sound_device_window();

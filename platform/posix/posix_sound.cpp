@@ -3,8 +3,11 @@
 // it, the converter to 16-bit PCM, and a sound device whose buffers play on
 // panelhost's virtual clock and report every play request.
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -349,6 +352,7 @@ constexpr u8 UNWRITTEN = 0x7F;
 }
 
 SoundDevice* device_create() {
+    posix::use_large_pages();
     // A new device starts a new recording; the latest one is the one
     // panelhost asks about.
     auto* device = new (std::nothrow) SoundDevice;
@@ -543,6 +547,31 @@ void buffer_release(DeviceBuffer* b) {
 }
 
 }  // namespace platform
+
+void platform::posix::use_large_pages() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // Large blocks come from the heap rather than mappings of their own, and
+    // the heap grows and stays grown by the reserve at a time, so that the
+    // range advised here is where they land.
+    constexpr std::size_t reserve = std::size_t(16) << 20;
+    constexpr std::uintptr_t large_page = std::uintptr_t(2) << 20;
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    mallopt(M_TOP_PAD, static_cast<int>(reserve));
+    void* block = std::malloc(reserve);
+    if (block == nullptr)
+        return;
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t from = (start + large_page - 1) & ~(large_page - 1);
+    const std::uintptr_t to = (start + reserve) & ~(large_page - 1);
+    // Advice only: a system without large pages keeps small ones.
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    std::free(block);
+}
 
 void platform::posix::set_conversion_failure(bool fail) { refuse_conversions = fail; }
 void platform::posix::set_buffer_slack(std::uint32_t bytes) { buffer_slack = bytes; }
