@@ -31,13 +31,15 @@ std::string file_stem(const char* path) {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-class RecordedBuffer : public IDirectSoundBuffer {
+// What both recorders share: they answer for their own interface and IUnknown
+// (the real object for anything else), count their references, and release
+// the real object with their last one.
+template <class Interface>
+class Recorder : public Interface {
 public:
-    RecordedBuffer(IDirectSoundBuffer* real, std::string label) : real_(real), label_(std::move(label)) {}
-
     STDMETHOD_(HRESULT, QueryInterface)(REFIID riid, void** out) override {
-        if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDirectSoundBuffer)) {
-            AddRef();
+        if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, *iid_)) {
+            this->AddRef();
             *out = this;
             return S_OK;
         }
@@ -52,6 +54,22 @@ public:
         }
         return left;
     }
+
+protected:
+    Recorder(Interface* real, const IID& iid) : real_(real), iid_(&iid) {}
+    virtual ~Recorder() = default;
+    Interface* real_;
+
+private:
+    const IID* iid_;
+    ULONG refs_ = 1;
+};
+
+class RecordedBuffer : public Recorder<IDirectSoundBuffer> {
+public:
+    RecordedBuffer(IDirectSoundBuffer* real, std::string label)
+        : Recorder(real, IID_IDirectSoundBuffer), label_(std::move(label)) {}
+
     STDMETHOD(GetCaps)(LPDSBCAPS caps) override { return real_->GetCaps(caps); }
     STDMETHOD(GetCurrentPosition)(LPDWORD play, LPDWORD write) override { return real_->GetCurrentPosition(play, write); }
     STDMETHOD(GetFormat)(LPWAVEFORMATEX f, DWORD size, LPDWORD written) override {
@@ -89,34 +107,14 @@ public:
     STDMETHOD(Restore)() override { return real_->Restore(); }
 
 private:
-    virtual ~RecordedBuffer() = default;
-    IDirectSoundBuffer* real_;
     std::string label_;
-    ULONG refs_ = 1;
     s32 asked_volume_ = 0;
 };
 
-class RecordedDevice : public IDirectSound {
+class RecordedDevice : public Recorder<IDirectSound> {
 public:
-    explicit RecordedDevice(IDirectSound* real) : real_(real) {}
+    explicit RecordedDevice(IDirectSound* real) : Recorder(real, IID_IDirectSound) {}
 
-    STDMETHOD_(HRESULT, QueryInterface)(REFIID riid, void** out) override {
-        if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IDirectSound)) {
-            AddRef();
-            *out = this;
-            return S_OK;
-        }
-        return real_->QueryInterface(riid, out);
-    }
-    STDMETHOD_(ULONG, AddRef)() override { return ++refs_; }
-    STDMETHOD_(ULONG, Release)() override {
-        ULONG left = --refs_;
-        if (left == 0) {
-            real_->Release();
-            delete this;
-        }
-        return left;
-    }
     STDMETHOD(CreateSoundBuffer)(LPCDSBUFFERDESC d, LPLPDIRECTSOUNDBUFFER out, IUnknown* outer) override {
         IDirectSoundBuffer* real = nullptr;
         HRESULT r = real_->CreateSoundBuffer(d, &real, outer);
@@ -139,11 +137,6 @@ public:
     STDMETHOD(GetSpeakerConfig)(LPDWORD c) override { return real_->GetSpeakerConfig(c); }
     STDMETHOD(SetSpeakerConfig)(DWORD c) override { return real_->SetSpeakerConfig(c); }
     STDMETHOD(Initialize)(LPCGUID g) override { return real_->Initialize(g); }
-
-private:
-    virtual ~RecordedDevice() = default;
-    IDirectSound* real_;
-    ULONG refs_ = 1;
 };
 
 HRESULT WINAPI recorded_direct_sound_create(LPCGUID device, LPDIRECTSOUND* out, LPUNKNOWN outer) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -18,14 +17,6 @@
 #include "tests/frame/int_format_cases.h"
 
 namespace {
-
-int format_int(char* out, std::size_t cap, const char* format, ...) {
-    std::va_list args;
-    va_start(args, format);
-    int n = platform::format_int_v(out, cap, format, args);
-    va_end(args);
-    return n;
-}
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan_ = std::numeric_limits<double>::quiet_NaN();
@@ -142,6 +133,57 @@ TEST(Texts, IntegerFormatsFollowTheSystemFormatter) {
         format_int(out, sizeof out, c.format, c.a, c.b);
         EXPECT_STREQ(out, c.expected) << "format \"" << c.format << "\"";
     }
+}
+
+// Within the grammar both know, the system's formatter pads, signs and cuts
+// exactly as the C formatter does: every flag set, widths and precisions
+// around the values' own lengths, and values at the ends of their range.
+TEST(Texts, IntegerConversionsPadAsTheCFormatterDoes) {
+    const char* flag_sets[] = {"", "-", "#", "0", "-#", "-0", "#0", "-#0"};
+    const char* widths[] = {"", "1", "3", "5", "11", "12"};
+    const char* precisions[] = {"", ".", ".0", ".1", ".3", ".10", ".12"};
+    const int ints[] = {0, 1, -1, 7, -123, 255, 0xABC, INT32_MAX, INT32_MIN};
+    const char* texts[] = {"", "K", "KORVA", "12\xB0"};
+    int checked = 0;
+    for (const char* flags : flag_sets)
+        for (const char* width : widths)
+            for (const char* precision : precisions)
+                for (char type : {'c', 'd', 'i', 'u', 'x', 'X', 's'}) {
+                    std::string format = std::string("<%") + flags + width + precision + type + ">";
+                    for (std::size_t k = 0; k < (type == 's' ? std::size(texts) : std::size(ints)); ++k) {
+                        char mine[64], theirs[64];
+                        int n = 0, m = 0;
+                        if (type == 's') {
+                            n = format_int(mine, sizeof mine, format.c_str(), texts[k]);
+                            m = std::snprintf(theirs, sizeof theirs, format.c_str(), texts[k]);
+                        } else if (type == 'c') {
+                            if (ints[k] == 0)
+                                continue;   // a NUL character ends the C string compared here
+                            n = format_int(mine, sizeof mine, format.c_str(), ints[k] & 0x7F);
+                            m = std::snprintf(theirs, sizeof theirs, format.c_str(), ints[k] & 0x7F);
+                        } else {
+                            n = format_int(mine, sizeof mine, format.c_str(), ints[k]);
+                            m = std::snprintf(theirs, sizeof theirs, format.c_str(), ints[k]);
+                        }
+                        EXPECT_EQ(n, m) << format << " of case " << k;
+                        EXPECT_STREQ(mine, theirs) << format << " of case " << k;
+                        ++checked;
+                    }
+                }
+    EXPECT_GT(checked, 0);
+}
+
+// Pieces longer than the formatter's 1024 characters are cut there, and a
+// character may be NUL.
+TEST(Texts, IntegerTextsStopAt1024Characters) {
+    static char out[2048];
+    EXPECT_EQ(format_int(out, sizeof out, "%9999d|", 5), 1024);
+    EXPECT_EQ(std::string(out, 1024), std::string(1023, ' ') + "5");
+    EXPECT_EQ(format_int(out, sizeof out, "%-2000d|", -5), 1024);
+    EXPECT_EQ(std::string(out, 3), "-5 ");
+    EXPECT_EQ(format_int(out, sizeof out, "%12345d", 5), 1234);   // a width reads four digits
+    EXPECT_EQ(format_int(out, sizeof out, "a%cb", 0), 3);
+    EXPECT_EQ(std::memcmp(out, "a\0b", 4), 0);
 }
 
 TEST(Texts, NoBufferMeansNoWrite) {

@@ -4,6 +4,11 @@
 // (tests/win32/int_format_win.cpp), so the stand-in cannot drift from it.
 #pragma once
 
+#include <cstdarg>
+#include <cstddef>
+
+#include "platform/platform.h"
+
 struct IntFormatCase {
     const char* format;
     int a;
@@ -36,3 +41,12 @@ inline constexpr IntFormatCase INT_FORMAT_CASES[] = {
     {"%+2d", 10, 0, "+2d"},
     {"% d", 10, 0, " d"},
 };
+
+// The platform's formatter called with arguments, as the gauges' texts call it.
+inline int format_int(char* out, std::size_t cap, const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    int n = platform::format_int_v(out, cap, format, args);
+    va_end(args);
+    return n;
+}

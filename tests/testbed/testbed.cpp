@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "panelhost/core/system.h"
 #include "platform/posix/posix_host.h"
 
 namespace testbed {
@@ -24,20 +25,10 @@ std::string fresh_copy() {
     return path;
 }
 
-void set_host_window(const std::string& which) {
-    platform::posix::clear_windows();
-    if (which == "none")
-        return;
-    if (which == "FS98MAIN" || which == "MSCFSMAIN")
-        platform::posix::add_window("", which);
-    else
-        platform::posix::add_window(which, "");
-}
-
 }  // namespace
 
 TestBed::TestBed(std::vector<std::string> gauges, const std::string& host_window, const std::string& sim_root) {
-    set_host_window(host_window);
+    panelhost::sys::set_host_window(host_window);
     platform::posix::set_sim_root(sim_root.empty() ? std::string(COCKPIT_SIM_ROOT) : sim_root);
     platform::posix::set_time_ms(0);
     copy_path_ = fresh_copy();

@@ -1,24 +1,10 @@
 // The integer-format table against the real system formatter (wsprintfA
 // through the module's Windows platform), run under wine: the Linux
 // stand-in is held to the same table in tests/frame.
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/platform.h"
 #include "tests/frame/int_format_cases.h"
-
-namespace {
-
-int format_int(char* out, std::size_t cap, const char* format, ...) {
-    std::va_list args;
-    va_start(args, format);
-    int n = platform::format_int_v(out, cap, format, args);
-    va_end(args);
-    return n;
-}
-
-}  // namespace
 
 int main() {
     int failed = 0;
