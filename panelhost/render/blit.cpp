@@ -1,7 +1,13 @@
 // Pixel work: straight copies with the key colour left out, and turned or
-// shifted pictures sampled bilinearly. Pixels are premultiplied ARGB.
+// shifted pictures sampled bilinearly. Pixels are premultiplied ARGB. The
+// fast loops skip and copy what they can, but every pixel they write is the
+// one the plain loops (namespace reference) write.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "panelhost/render/render.h"
 
@@ -36,6 +42,67 @@ std::array<int, 4> limit(const std::array<int, 4>& clip, const Image& dst) {
     return {std::max(clip[0], 0), std::max(clip[1], 0), std::min(clip[2], dst.w), std::min(clip[3], dst.h)};
 }
 
+int64_t floor_div(int64_t a, int64_t b) {   // b > 0
+    int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+// Narrows the steps [k0, k1) of a row to those at which the whole-pixel
+// part of u + k du (16 fractional bits) lies within lo..hi.
+void steps_within(int64_t u, int64_t du, int64_t lo, int64_t hi, int& k0, int& k1) {
+    const int64_t from = lo * 65536, to = (hi + 1) * 65536;   // from <= u + k du < to
+    int64_t a = 0, b = 0;
+    if (du == 0) {
+        if (u >= from && u < to)
+            return;
+        a = b = 0;
+    } else if (du > 0) {
+        a = floor_div(from - u + du - 1, du);
+        b = floor_div(to - 1 - u, du) + 1;
+    } else {
+        a = floor_div(u - to, -du) + 1;
+        b = floor_div(u - from, -du) + 1;
+    }
+    k0 = int(std::clamp<int64_t>(a, k0, k1));
+    k1 = int(std::clamp<int64_t>(b, k0, k1));
+}
+
+// One destination pixel from the four taps around (u, v), as the plain
+// loop mixes them.
+inline void mix(uint32_t& d, uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, int64_t u, int64_t v,
+                unsigned dim) {
+    unsigned fu = unsigned((u >> 8) & 0xFF), fv = unsigned((v >> 8) & 0xFF);
+    uint32_t top = scale(p00, 256 - fu) + scale(p10, fu);
+    uint32_t bottom = scale(p01, 256 - fu) + scale(p11, fu);
+    uint32_t s = scale(top, 256 - fv) + scale(bottom, fv);
+    over(d, dim_rgb(s, dim));
+}
+
+#if defined(__SSE2__)
+// The same mix for taps (p[0], p[1]) above (q[0], q[1]), a channel to each
+// 16-bit lane: scale() keeps each channel's (c f) >> 8 and no sum carries
+// out of its byte, so lane by lane the arithmetic is the same.
+inline void mix_lanes(uint32_t& d, const uint32_t* p, const uint32_t* q, int64_t u, int64_t v, unsigned dim) {
+    const __m128i zero = _mm_setzero_si128();
+    short fu = short((u >> 8) & 0xFF), fv = short((v >> 8) & 0xFF), gu = short(256 - fu), gv = short(256 - fv);
+    __m128i wu = _mm_set_epi16(fu, fu, fu, fu, gu, gu, gu, gu);
+    __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
+    top = _mm_srli_epi16(_mm_mullo_epi16(top, wu), 8);
+    bottom = _mm_srli_epi16(_mm_mullo_epi16(bottom, wu), 8);
+    top = _mm_add_epi16(top, _mm_srli_si128(top, 8));
+    bottom = _mm_add_epi16(bottom, _mm_srli_si128(bottom, 8));
+    __m128i both = _mm_unpacklo_epi64(top, bottom);
+    both = _mm_srli_epi16(_mm_mullo_epi16(both, _mm_set_epi16(fv, fv, fv, fv, gv, gv, gv, gv)), 8);
+    __m128i s = _mm_add_epi16(both, _mm_srli_si128(both, 8));
+    if (dim < 256) {
+        short k = short(dim);
+        s = _mm_srli_epi16(_mm_mullo_epi16(s, _mm_set_epi16(0, 0, 0, 0, 256, k, k, k)), 8);
+    }
+    over(d, uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(s, zero))));
+}
+#endif
+
 }  // namespace
 
 int pixel_round(double v) {
@@ -58,6 +125,9 @@ Affine Affine::inverse() const {
     r.ty = -(r.c * tx + r.d * ty);
     return r;
 }
+
+// The plain loops, pixel by pixel: what the fast ones below must match.
+namespace reference {
 
 void blit(const Image& src, Image& dst, int x, int y, const std::array<int, 4>& clip_in, unsigned dim) {
     auto clip = limit(clip_in, dst);
@@ -109,6 +179,129 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
             uint32_t s = scale(top, 256 - fv) + scale(bottom, fv);
             over(*d, dim_rgb(s, dim));
         }
+    }
+}
+
+}  // namespace reference
+
+std::array<int, 4> opaque_bounds(const Image& img) {
+    int x0 = img.w, y0 = img.h, x1 = 0, y1 = 0;
+    for (int y = 0; y < img.h; ++y) {
+        const uint32_t* row = &img.px[std::size_t(y) * img.w];
+        int l = 0, r = img.w;
+        while (l < r && row[l] == 0)
+            ++l;
+        if (l == r)
+            continue;
+        while (row[r - 1] == 0)
+            --r;
+        x0 = std::min(x0, l);
+        x1 = std::max(x1, r);
+        y0 = std::min(y0, y);
+        y1 = y + 1;
+    }
+    if (x0 >= x1)
+        return {0, 0, 0, 0};
+    return {x0, y0, x1, y1};
+}
+
+// Runs of opaque pixels are copied whole and runs of clear ones passed
+// over; only the edges between them are blended.
+void blit(const Image& src, Image& dst, int x, int y, const std::array<int, 4>& clip_in, unsigned dim) {
+    if (dim < 256) {
+        reference::blit(src, dst, x, y, clip_in, dim);
+        return;
+    }
+    auto clip = limit(clip_in, dst);
+    int x0 = std::max(x, clip[0]), y0 = std::max(y, clip[1]);
+    int x1 = std::min(x + src.w, clip[2]), y1 = std::min(y + src.h, clip[3]);
+    const int n = x1 - x0;
+    for (int yy = y0; yy < y1; ++yy) {
+        const uint32_t* s = &src.px[std::size_t(yy - y) * src.w + (x0 - x)];
+        uint32_t* d = &dst.px[std::size_t(yy) * dst.w + x0];
+        int i = 0;
+        while (i < n) {
+            unsigned a = s[i] >> 24;
+            int j = i + 1;
+            if (a == 255) {
+                while (j < n && (s[j] >> 24) == 255)
+                    ++j;
+                std::memcpy(d + i, s + i, std::size_t(j - i) * sizeof(uint32_t));
+            } else if (a == 0) {
+                while (j < n && (s[j] >> 24) == 0)
+                    ++j;
+            } else {
+                over(d[i], s[i]);
+            }
+            i = j;
+        }
+    }
+}
+
+void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array<int, 4>& clip_in, unsigned dim,
+                 const std::array<int, 4>* bounds) {
+    auto clip = limit(clip_in, dst);
+    double xs[4] = {m.x(0, 0), m.x(src.w, 0), m.x(0, src.h), m.x(src.w, src.h)};
+    double ys[4] = {m.y(0, 0), m.y(src.w, 0), m.y(0, src.h), m.y(src.w, src.h)};
+    int x0 = std::max(clip[0], int(std::floor(*std::min_element(xs, xs + 4))) - 1);
+    int x1 = std::min(clip[2], int(std::ceil(*std::max_element(xs, xs + 4))) + 1);
+    int y0 = std::max(clip[1], int(std::floor(*std::min_element(ys, ys + 4))) - 1);
+    int y1 = std::min(clip[3], int(std::ceil(*std::max_element(ys, ys + 4))) + 1);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    // Only taps touching the picture's drawn pixels can colour a pixel.
+    std::array<int, 4> box = bounds != nullptr ? *bounds : std::array<int, 4>{0, 0, src.w, src.h};
+    if (box[0] >= box[2] || box[1] >= box[3])
+        return;
+    Affine inv = m.inverse();
+    const int64_t one = 1 << 16;
+    int64_t du = int64_t(std::llround(inv.a * one)), dv = int64_t(std::llround(inv.c * one));
+    const int w = src.w, h = src.h;
+    const uint32_t* pic = src.px.data();
+    auto tap = [&](int64_t sx, int64_t sy) -> uint32_t {
+        if (sx < 0 || sy < 0 || sx >= w || sy >= h)
+            return 0;
+        return pic[std::size_t(sy) * w + std::size_t(sx)];
+    };
+    for (int y = y0; y < y1; ++y) {
+        double cx = x0 + 0.5, cy = y + 0.5;
+        int64_t u = int64_t(std::llround((inv.x(cx, cy) - 0.5) * one));
+        int64_t v = int64_t(std::llround((inv.y(cx, cy) - 0.5) * one));
+        // The steps whose taps reach the drawn pixels, and among them those
+        // whose four taps all lie inside the picture.
+        int k0 = 0, k1 = x1 - x0;
+        steps_within(u, du, box[0] - 1, box[2] - 1, k0, k1);
+        steps_within(v, dv, box[1] - 1, box[3] - 1, k0, k1);
+        if (k0 >= k1)
+            continue;
+        int i0 = k0, i1 = k1;
+        steps_within(u, du, 0, w - 2, i0, i1);
+        steps_within(v, dv, 0, h - 2, i0, i1);
+        if (i0 >= i1)
+            i0 = i1 = k1;
+        uint32_t* d = &dst.px[std::size_t(y) * dst.w + x0];
+        auto edge = [&](int from, int to) {
+            for (int k = from; k < to; ++k) {
+                int64_t uk = u + k * du, vk = v + k * dv;
+                int64_t iu = uk >> 16, iv = vk >> 16;
+                uint32_t p00 = tap(iu, iv), p10 = tap(iu + 1, iv), p01 = tap(iu, iv + 1), p11 = tap(iu + 1, iv + 1);
+                if ((p00 | p10 | p01 | p11) != 0)
+                    mix(d[k], p00, p10, p01, p11, uk, vk, dim);
+            }
+        };
+        edge(k0, i0);
+        int64_t uk = u + i0 * du, vk = v + i0 * dv;
+        for (int k = i0; k < i1; ++k, uk += du, vk += dv) {
+            const uint32_t* p = pic + std::size_t(vk >> 16) * w + std::size_t(uk >> 16);
+            if ((p[0] | p[1] | p[w] | p[w + 1]) == 0)
+                continue;
+#if defined(__SSE2__)
+            mix_lanes(d[k], p, p + w, uk, vk, dim);
+#else
+            mix(d[k], p[0], p[1], p[w], p[w + 1], uk, vk, dim);
+#endif
+        }
+        edge(i1, k1);
     }
 }
 

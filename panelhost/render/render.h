@@ -79,8 +79,11 @@ public:
     explicit Renderer(const Bitmaps& bitmaps);
 
     // Draws a gauge's elements, as answered in `frame`, onto `canvas` with
-    // the gauge's top-left corner at (ox, oy).
-    void draw_gauge(GaugeHeader* g, const GaugeFrame& frame, Image& canvas, int ox, int oy, const Lighting& light = {});
+    // the gauge's top-left corner at (ox, oy). Returns the rectangle (x0, y0,
+    // x1, y1 in canvas) outside which it left every pixel as it was: the
+    // gauge and any readout box reaching beyond it.
+    std::array<int, 4> draw_gauge(GaugeHeader* g, const GaugeFrame& frame, Image& canvas, int ox, int oy,
+                                  const Lighting& light = {});
 
     // Where the host puts an element's bitmap for a result: picture pixel
     // coordinates (continuous, (0,0) the top-left corner) to gauge
@@ -101,21 +104,40 @@ public:
 
     const Bitmaps& bitmaps() const { return bitmaps_; }
 
+    // Draws with the plain pixel loops (namespace reference) rather than the
+    // fast ones: for checking that both draw the same pictures.
+    void use_reference_pixels(bool on) { reference_pixels_ = on; }
+
 private:
+    const std::array<int, 4>* bounds_of(const Image& pic);
     void draw_string(const StringElement* s, const ElementResult& r, Image& canvas, int ox, int oy, unsigned dim);
     double needle_angle(const NeedleElement* n, double value, bool advance);
 
     const Bitmaps& bitmaps_;
     std::map<const ElementHeader*, double> needles_;
     std::map<const ElementHeader*, double> needles_next_;
+    std::map<const Image*, std::array<int, 4>> bounds_;   // opaque_bounds of the bitmaps' pictures
+    bool reference_pixels_ = false;
 };
 
 // Draws `src` onto `dst` with its top-left at (x, y), clipped to `clip`
 // (x0, y0, x1, y1 in dst) and dimmed by dim/256.
 void blit(const Image& src, Image& dst, int x, int y, const std::array<int, 4>& clip, unsigned dim = 256);
-// Draws `src` through `to_dst` (picture -> destination), bilinear.
+// Draws `src` through `to_dst` (picture -> destination), bilinear. `bounds`,
+// when given, is opaque_bounds(src): the taps outside it are not visited.
+void blit_affine(const Image& src, Image& dst, const Affine& to_dst, const std::array<int, 4>& clip,
+                 unsigned dim = 256, const std::array<int, 4>* bounds = nullptr);
+// The smallest rectangle (x0, y0, x1, y1) holding every pixel of `img` that
+// is not fully clear (all zero when there is none).
+std::array<int, 4> opaque_bounds(const Image& img);
+
+// The same pixel work as plain loops, one pixel at a time: the fast versions
+// above write exactly the pixels these write.
+namespace reference {
+void blit(const Image& src, Image& dst, int x, int y, const std::array<int, 4>& clip, unsigned dim = 256);
 void blit_affine(const Image& src, Image& dst, const Affine& to_dst, const std::array<int, 4>& clip,
                  unsigned dim = 256);
+}  // namespace reference
 
 // Text in the faces the gauges name ("Courier New", "Arial", "quartz").
 class Text {
@@ -152,6 +174,8 @@ const Layout& default_layout();
 
 // The painted panel the gauges are mounted on.
 void paint_panel(Image& canvas, const Layout& layout, const Lighting& light);
+// The default layout's painted panel, painted once for day and once for night.
+const Image& painted_panel(const Lighting& light);
 
 // One frame of the whole cockpit in the default layout (gauges not in the
 // frame are left out), or of the named gauges side by side. Throws
@@ -159,6 +183,19 @@ void paint_panel(Image& canvas, const Layout& layout, const Lighting& light);
 Image draw_panel(Renderer& r, Host& host, const FrameResult& frame, const Lighting& light);
 Image draw_gauges(Renderer& r, Host& host, const FrameResult& frame, const std::vector<std::string>& names,
                   const Lighting& light);
+
+// The whole cockpit drawn frame after frame on one kept picture: each frame
+// puts the painted panel back only where gauges drew the frame before, then
+// draws the gauges. Each picture is the one draw_panel draws.
+class CockpitCanvas {
+public:
+    const Image& draw(Renderer& r, Host& host, const FrameResult& frame, const Lighting& light);
+
+private:
+    Image canvas_;
+    const Image* painted_ = nullptr;               // what canvas_ was painted from
+    std::vector<std::array<int, 4>> drawn_;         // where gauges drew the last frame
+};
 
 // An animated PNG (APNG), written as the frames come: each frame stores only
 // the rectangle that changed since the one before, and shows until the next

@@ -177,14 +177,37 @@ void Renderer::draw_string(const StringElement* s, const ElementResult& r, Image
                           clip, dim);
 }
 
-void Renderer::draw_gauge(GaugeHeader* g, const GaugeFrame& frame, Image& canvas, int ox, int oy,
-                          const Lighting& light) {
+const std::array<int, 4>* Renderer::bounds_of(const Image& pic) {
+    auto it = bounds_.find(&pic);
+    if (it == bounds_.end())
+        it = bounds_.emplace(&pic, opaque_bounds(pic)).first;
+    return &it->second;
+}
+
+std::array<int, 4> Renderer::draw_gauge(GaugeHeader* g, const GaugeFrame& frame, Image& canvas, int ox, int oy,
+                                        const Lighting& light) {
     auto chain = Host::chain(g);
     if (chain.empty())
-        return;
+        return {ox, oy, ox, oy};
     const Bitmap* root = bitmaps_.find(chain[0]->bitmap);
     int gw = root ? root->w : int(g->size), gh = root ? root->h : int(g->size);
     std::array<int, 4> gauge_clip = {ox, oy, ox + gw, oy + gh};
+    // Everything is clipped to the gauge but the readouts' boxes.
+    std::array<int, 4> touched = gauge_clip;
+    for (ElementHeader* e : chain)
+        if (e->kind == ELEMENT_STRING) {
+            auto* s = as<StringElement>(e);
+            int x = ox + e->position.x, y = oy + e->position.y;
+            touched = {std::min(touched[0], x), std::min(touched[1], y), std::max(touched[2], x + int(s->box_w)),
+                       std::max(touched[3], y + int(s->box_h))};
+        }
+    auto copy = reference_pixels_ ? &reference::blit : &blit;
+    auto turned = [&](const Image& pic, const Affine& m, const std::array<int, 4>& clip, unsigned dim) {
+        if (reference_pixels_)
+            reference::blit_affine(pic, canvas, m, clip, dim);
+        else
+            blit_affine(pic, canvas, m, clip, dim, bounds_of(pic));
+    };
     for (std::size_t i = 0; i < chain.size(); ++i) {
         ElementHeader* e = chain[i];
         ElementResult r;
@@ -229,7 +252,7 @@ void Renderer::draw_gauge(GaugeHeader* g, const GaugeFrame& frame, Image& canvas
             auto* n = as<NeedleElement>(e);
             Affine nm = rotation_about(e->reference.x + 0.5, e->reference.y + 0.5, ox + e->position.x + 0.5,
                                        oy + e->position.y + 0.5, needles_[&n->header]);
-            blit_affine(pic, canvas, nm, gauge_clip, dim);
+            turned(pic, nm, gauge_clip, dim);
             break;
         }
         case ELEMENT_MOVING:
@@ -241,16 +264,17 @@ void Renderer::draw_gauge(GaugeHeader* g, const GaugeFrame& frame, Image& canvas
                 clip = {std::max(wx, gauge_clip[0]), std::max(wy, gauge_clip[1]), std::min(wx + w->w, gauge_clip[2]),
                         std::min(wy + w->h, gauge_clip[3])};
             if (e->kind == ELEMENT_MOVING)
-                blit(pic, canvas, int(m.tx), int(m.ty), clip, dim);
+                copy(pic, canvas, int(m.tx), int(m.ty), clip, dim);
             else
-                blit_affine(pic, canvas, m, clip, dim);
+                turned(pic, m, clip, dim);
             if (w != nullptr)
-                blit(w->argb(true), canvas, wx, wy, clip, dim);
+                copy(w->argb(true), canvas, wx, wy, clip, dim);
             break;
         }
-        default: blit(pic, canvas, int(m.tx), int(m.ty), gauge_clip, dim); break;
+        default: copy(pic, canvas, int(m.tx), int(m.ty), gauge_clip, dim); break;
         }
     }
+    return touched;
 }
 
 }  // namespace panelhost::render

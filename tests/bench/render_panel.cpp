@@ -18,7 +18,21 @@ struct Cockpit {
     }
 };
 
+// Frame after frame on one kept picture, as a live page draws.
 void BM_RenderPanel(benchmark::State& state) {
+    Cockpit c;
+    panelhost::render::Lighting light;
+    panelhost::render::CockpitCanvas canvas;
+    for (auto _ : state) {
+        const auto& img = canvas.draw(c.renderer, c.bed.host(), c.bed.last(), light);
+        benchmark::DoNotOptimize(img.px.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RenderPanel)->Unit(benchmark::kMillisecond);
+
+// A new picture each frame, as panelhost render and --frames draw.
+void BM_RenderPanelNewPicture(benchmark::State& state) {
     Cockpit c;
     panelhost::render::Lighting light;
     for (auto _ : state) {
@@ -27,7 +41,7 @@ void BM_RenderPanel(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_RenderPanel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderPanelNewPicture)->Unit(benchmark::kMillisecond);
 
 void BM_CopyBackgrounds(benchmark::State& state) {
     Cockpit c;

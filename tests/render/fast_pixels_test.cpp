@@ -1,0 +1,172 @@
+// The fast pixel loops draw the very pixels of the plain ones: copies and
+// turned pictures of every kind of picture (clear, opaque, half-clear edges,
+// a lone pixel) through turns, shifts, clips and night dimming; and the whole
+// cockpit, frame after frame, day and night, drawn on a fresh picture with the
+// plain loops, by draw_panel and on a kept CockpitCanvas.
+#include <random>
+
+#include "tests/render/reading.h"
+
+namespace {
+
+using panelhost::render::Affine;
+using panelhost::render::CockpitCanvas;
+using panelhost::render::Image;
+using panelhost::render::Lighting;
+using panelhost::render::Renderer;
+namespace render = panelhost::render;
+
+// Where two pictures differ: empty when they are the same, pixel for pixel.
+std::string difference(const Image& want, const Image& got) {
+    if (want.w != got.w || want.h != got.h)
+        return "size " + std::to_string(got.w) + "x" + std::to_string(got.h) + ", want " + std::to_string(want.w) +
+               "x" + std::to_string(want.h);
+    std::size_t count = 0, first = 0;
+    for (std::size_t i = want.px.size(); i-- > 0;)
+        if (want.px[i] != got.px[i]) {
+            ++count;
+            first = i;
+        }
+    if (count == 0)
+        return "";
+    char at[160];
+    std::snprintf(at, sizeof at, "%zu pixels differ, the first at (%zu, %zu): %08x, want %08x", count,
+                  first % std::size_t(want.w), first / std::size_t(want.w), got.px[first], want.px[first]);
+    return at;
+}
+
+// A picture as the bitmaps give them: opaque palette colours, key-colour
+// holes (all zero) in runs and alone, a clear margin, and a few half-clear
+// premultiplied pixels as the bilinear edges make.
+Image picture(int w, int h, int margin, std::mt19937& rng) {
+    Image img(w, h, 0);
+    std::uniform_int_distribution<uint32_t> colour(0, 0xFFFFFF), kind(0, 9), alpha(1, 254);
+    for (int y = margin; y < h - margin; ++y)
+        for (int x = margin; x < w - margin; ++x) {
+            uint32_t k = kind(rng);
+            uint32_t& p = img.px[std::size_t(y) * w + x];
+            if (k < 6)
+                p = 0xFF000000u | colour(rng);
+            else if (k == 9) {
+                uint32_t a = alpha(rng), c = colour(rng);
+                p = a << 24 | ((c >> 16 & 0xFF) * a / 255) << 16 | ((c >> 8 & 0xFF) * a / 255) << 8 | (c & 0xFF) * a / 255;
+            } else if (k == 8 && x > 0)
+                p = img.px[std::size_t(y) * w + x - 1];   // runs of one colour
+        }
+    return img;
+}
+
+Image background(int w, int h, std::mt19937& rng) {
+    Image img(w, h);
+    for (auto& p : img.px)
+        p = 0xFF000000u | (rng() & 0xFFFFFF);
+    return img;
+}
+
+Affine turned(double deg, double scale, double px, double py, double gx, double gy) {
+    double c = std::cos(deg * M_PI / 180) * scale, s = std::sin(deg * M_PI / 180) * scale;
+    return {c, -s, s, c, gx - (c * px - s * py), gy - (s * px + c * py)};
+}
+
+TEST(FastPixels, CopiesMatchThePlainLoop) {
+    std::mt19937 rng(7);
+    struct Case {
+        int w, h, margin, x, y;
+        std::array<int, 4> clip;
+        unsigned dim;
+    };
+    const Case cases[] = {
+        {40, 30, 0, 5, 7, {0, 0, 96, 64}, 256},      // inside
+        {40, 30, 3, -9, -4, {0, 0, 96, 64}, 256},    // off the top-left corner
+        {40, 30, 0, 70, 50, {0, 0, 200, 200}, 256},  // off the bottom-right corner
+        {40, 30, 2, 10, 10, {20, 15, 33, 31}, 256},  // clipped to a window
+        {1, 1, 0, 3, 3, {0, 0, 96, 64}, 256},        // a lone pixel
+        {40, 30, 0, 5, 7, {0, 0, 96, 64}, 64},       // at night
+        {40, 30, 0, 5, 7, {30, 30, 20, 20}, 256},    // an empty clip
+    };
+    for (const auto& c : cases) {
+        Image pic = picture(c.w, c.h, c.margin, rng), want = background(96, 64, rng), got = want;
+        render::reference::blit(pic, want, c.x, c.y, c.clip, c.dim);
+        render::blit(pic, got, c.x, c.y, c.clip, c.dim);
+        EXPECT_EQ(difference(want, got), "") << c.w << "x" << c.h << " at " << c.x << ", " << c.y;
+    }
+}
+
+TEST(FastPixels, TurnedPicturesMatchThePlainLoop) {
+    std::mt19937 rng(11);
+    struct Case {
+        int w, h, margin;
+        double deg, scale, gx, gy;
+        std::array<int, 4> clip;
+        unsigned dim;
+    };
+    const Case cases[] = {
+        {60, 60, 0, 0, 1, 48, 40, {0, 0, 96, 80}, 256},           // not turned, on whole pixels
+        {60, 60, 0, 0, 1, 48.3, 39.8, {0, 0, 96, 80}, 256},       // shifted by parts of a pixel
+        {60, 60, 6, 33.7, 1, 48, 40, {0, 0, 96, 80}, 256},        // turned, a clear margin
+        {60, 20, 0, 90, 1, 48, 40, {0, 0, 96, 80}, 256},          // a quarter turn
+        {60, 20, 0, -135.2, 1, 48, 40, {0, 0, 96, 80}, 256},      // the other way
+        {60, 60, 0, 359.9, 1, 10, 5, {0, 0, 96, 80}, 256},        // hanging off the corner
+        {60, 60, 0, 12.5, 1, 90, 78, {0, 0, 96, 80}, 256},        // off the far corner
+        {80, 80, 0, 47, 1, 48, 40, {30, 25, 70, 60}, 256},        // clipped to a window
+        {60, 60, 0, 21, 0.37, 48, 40, {0, 0, 96, 80}, 256},       // made smaller
+        {10, 10, 0, 200, 3.1, 48, 40, {0, 0, 96, 80}, 256},       // made larger
+        {60, 60, 0, 64, 1, 48, 40, {0, 0, 96, 80}, 64},           // at night
+        {1, 1, 0, 30, 1, 48, 40, {0, 0, 96, 80}, 256},            // a lone pixel
+        {2, 2, 0, 0.01, 1, 48, 40, {0, 0, 96, 80}, 256},          // barely turned
+        {60, 60, 29, 77, 1, 48, 40, {-10, -10, 200, 200}, 256},   // only a dot drawn, clip beyond the canvas
+    };
+    for (const auto& c : cases) {
+        Image pic = picture(c.w, c.h, c.margin, rng), want = background(96, 80, rng), got = want, bare = want;
+        Affine m = turned(c.deg, c.scale, c.w / 2.0, c.h / 2.0, c.gx, c.gy);
+        auto bounds = render::opaque_bounds(pic);
+        render::reference::blit_affine(pic, want, m, c.clip, c.dim);
+        render::blit_affine(pic, got, m, c.clip, c.dim, &bounds);
+        render::blit_affine(pic, bare, m, c.clip, c.dim);
+        EXPECT_EQ(difference(want, got), "") << c.w << "x" << c.h << " turned " << c.deg;
+        EXPECT_EQ(difference(want, bare), "") << c.w << "x" << c.h << " turned " << c.deg << ", no bounds";
+    }
+}
+
+TEST(FastPixels, OpaqueBoundsHoldEveryDrawnPixel) {
+    Image img(7, 5, 0);
+    EXPECT_EQ(render::opaque_bounds(img), (std::array<int, 4>{0, 0, 0, 0}));
+    img.px[1 * 7 + 2] = 0x10000000u;
+    img.px[3 * 7 + 5] = 0xFF102030u;
+    EXPECT_EQ(render::opaque_bounds(img), (std::array<int, 4>{2, 1, 6, 4}));
+}
+
+// The cockpit as draw_panel drew it before any short cut: a freshly painted
+// panel and the plain loops.
+Image plain_cockpit(Renderer& r, testbed::TestBed& bed, const Lighting& light) {
+    const auto& layout = render::default_layout();
+    Image canvas(layout.w, layout.h);
+    render::paint_panel(canvas, layout, light);
+    for (const auto& p : layout.gauges)
+        for (const auto& gf : bed.last().gauges)
+            if (gf.gauge == p.gauge)
+                r.draw_gauge(bed.host().gauge(p.gauge), gf, canvas, p.x, p.y, light);
+    return canvas;
+}
+
+TEST(FastPixels, CockpitFramesMatchThePlainDrawing) {
+    testbed::TestBed bed;
+    render::Bitmaps bitmaps(bed.host().module());
+    Renderer plain(bitmaps), whole(bitmaps), kept(bitmaps);
+    plain.use_reference_pixels(true);
+    CockpitCanvas canvas;
+    // Airspeed, altitude, heading, pitch and roll, a course and the panel
+    // lights, changing from frame to frame so that every needle, tape, sphere
+    // and rose moves; the last frames at night.
+    for (u32 k = 0; k < 8; ++k) {
+        bed.set(0x3d, 120 + 17 * k).set(0x4a, 3000 + 1234.5 * k).set(0x4e, -10 + 3.7 * k).set(0x50, -30 + 11.3 * k);
+        bed.set(0x54, 40 * k + 0.5).set(0x53, 75 - 23.1 * k).set(0xa, k % 3 == 1 ? 1 : 0);
+        bed.frame(1000 + 55 * k);
+        Lighting light{k >= 6, k % 3 == 1};
+        Image want = plain_cockpit(plain, bed, light);
+        EXPECT_EQ(difference(want, render::draw_panel(whole, bed.host(), bed.last(), light)), "") << "frame " << k;
+        EXPECT_EQ(difference(want, canvas.draw(kept, bed.host(), bed.last(), light)), "") << "frame " << k;
+    }
+}
+
+}  // namespace
