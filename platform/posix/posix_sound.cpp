@@ -208,7 +208,23 @@ struct ConvertHeader {
 
 namespace {
 bool refuse_conversions = false;
+
+// Reads all `n` bytes at `p`, eight at a time, and folds them into one.
+u8 read_every_byte(const u8* p, u32 n) {
+    std::uint64_t fold = 0;
+    u32 i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        fold ^= word;
+    }
+    for (; i < n; ++i)
+        fold ^= p[i];
+    for (int shift = 32; shift >= 8; shift /= 2)
+        fold ^= fold >> shift;
+    return static_cast<u8>(fold);
 }
+}  // namespace
 
 Converter* convert_open(const WaveFormat* source, const WaveFormat* target) {
     if (target->format_tag != WAVE_TAG_PCM || target->bits_per_sample != 16 || target->channels != source->channels ||
@@ -279,12 +295,8 @@ bool convert_unprepare(Converter*, ConvertHeader* h) {
     // The Windows converter lets go of both buffers here and may still touch
     // them: they must not have been freed yet. Reading every byte makes a
     // sanitizer build report a caller that frees them first.
-    u8 touched = 0;
-    for (u32 i = 0; i < h->source_length; ++i)
-        touched = static_cast<u8>(touched ^ h->source[i]);
-    for (u32 i = 0; i < h->target_length; ++i)
-        touched = static_cast<u8>(touched ^ h->target[i]);
-    h->touched = touched;
+    h->touched = static_cast<u8>(read_every_byte(h->source, h->source_length) ^
+                                 read_every_byte(h->target, h->target_length));
     h->prepared = false;
     return true;
 }

@@ -109,47 +109,51 @@ constexpr auto ima_moves = [] {
     return t;
 }();
 
-// One channel's decoder between codes.
-struct ImaState {
-    int predictor;
-    int row;   // step index times 16
-    std::int16_t next(unsigned code) {
-        const ImaMove& m = ima_moves[static_cast<unsigned>(row) + code];
-        predictor = clamp16(predictor + m.diff);
-        row = m.next_row;
-        return static_cast<std::int16_t>(predictor);
+// N channels of one IMA ADPCM block from `first` on, decoded side by side
+// word by word in the order the words lie in the block: while one channel's
+// next sample waits on its last, the other's goes ahead. Each channel's
+// predictor and step row stay in registers.
+template <unsigned N>
+void decode_ima_channels(const std::uint8_t* block, unsigned ch, unsigned first, unsigned words, std::int16_t* out) {
+    int predictor[N], row[N];
+#pragma GCC unroll 2
+    for (unsigned g = 0; g < N; ++g) {
+        const std::uint8_t* h = block + 4 * (first + g);
+        predictor[g] = rds16(h);
+        row[g] = (h[2] > 88 ? 88 : h[2]) * 16;   // step index times 16
+        out[first + g] = static_cast<std::int16_t>(predictor[g]);
     }
-};
-
-// The channels decoded side by side, word by word in the order they lie in
-// the block: independent channels keep the processor busy while one
-// channel's next sample waits on its last.
-constexpr unsigned ima_group = 8;
-
-// One IMA ADPCM block: per channel a 4-byte header (first sample, step
-// index, a reserved byte), then 4-byte words of eight 4-bit codes, low
-// nibble first, the channels' words taking turns.
-void decode_ima_block(const DecodePlan& plan, const std::uint8_t* block, std::int16_t* out) {
-    const unsigned ch = plan.channels;
-    const unsigned words = (plan.samples_per_block - 1) / 8;   // per channel
     const std::uint8_t* data = block + 4 * ch;
-    for (unsigned first = 0; first < ch; first += ima_group) {
-        const unsigned n = ch - first < ima_group ? ch - first : ima_group;
-        ImaState st[ima_group];
-        for (unsigned g = 0; g < n; ++g) {
-            const std::uint8_t* h = block + 4 * (first + g);
-            st[g] = {rds16(h), (h[2] > 88 ? 88 : h[2]) * 16};
-            out[first + g] = static_cast<std::int16_t>(st[g].predictor);
-        }
-        for (unsigned w = 0; w < words; ++w) {
-            std::int16_t* o = out + (1 + 8 * std::size_t(w)) * ch + first;
-            for (unsigned g = 0; g < n; ++g) {
-                const std::uint32_t codes = rd32(data + (std::size_t(w) * ch + first + g) * 4);
-                for (unsigned k = 0; k < 8; ++k)
-                    o[k * ch + g] = st[g].next((codes >> (4 * k)) & 0x0F);
+    for (unsigned w = 0; w < words; ++w) {
+        std::int16_t* o = out + (1 + 8 * std::size_t(w)) * ch + first;
+        std::uint32_t codes[N];
+#pragma GCC unroll 2
+        for (unsigned g = 0; g < N; ++g)
+            codes[g] = rd32(data + (std::size_t(w) * ch + first + g) * 4);
+#pragma GCC unroll 8
+        for (unsigned k = 0; k < 8; ++k) {
+#pragma GCC unroll 2
+            for (unsigned g = 0; g < N; ++g) {
+                const ImaMove& m = ima_moves[static_cast<unsigned>(row[g]) + ((codes[g] >> (4 * k)) & 0x0F)];
+                predictor[g] = clamp16(predictor[g] + m.diff);
+                row[g] = m.next_row;
+                o[k * ch + g] = static_cast<std::int16_t>(predictor[g]);
             }
         }
     }
+}
+
+// One IMA ADPCM block: per channel a 4-byte header (first sample, step
+// index, a reserved byte), then 4-byte words of eight 4-bit codes, low
+// nibble first, the channels' words taking turns. Channels in pairs.
+void decode_ima_block(const DecodePlan& plan, const std::uint8_t* block, std::int16_t* out) {
+    const unsigned ch = plan.channels;
+    const unsigned words = (plan.samples_per_block - 1) / 8;   // per channel
+    unsigned c = 0;
+    for (; c + 2 <= ch; c += 2)
+        decode_ima_channels<2>(block, ch, c, words, out);
+    if (c < ch)
+        decode_ima_channels<1>(block, ch, c, words, out);
 }
 
 // Microsoft ADPCM: how each code scales the step.
