@@ -205,6 +205,47 @@ std::array<int, 4> opaque_bounds(const Image& img) {
     return {x0, y0, x1, y1};
 }
 
+Coverage coverage(const Image& img) {
+    Coverage c;
+    c.bounds = opaque_bounds(img);
+    const int B = Coverage::BLOCK;
+    c.cols = (img.w + B - 1) / B;
+    int rows = (img.h + B - 1) / B;
+    c.blocks.assign(std::size_t(c.cols) * rows, 0);
+    for (int y = 0; y < img.h; ++y)
+        for (int x = 0; x < img.w; ++x)
+            if (img.px[std::size_t(y) * img.w + x] != 0)
+                // Its own block, and the blocks left of and above it whose
+                // taps reach one pixel beyond them.
+                for (int by = (y - 1) / B; by <= y / B; ++by)
+                    for (int bx = (x - 1) / B; bx <= x / B; ++bx)
+                        if (bx >= 0 && by >= 0)
+                            c.blocks[std::size_t(by) * c.cols + bx] = 1;
+    return c;
+}
+
+namespace {
+
+// Where a run of pixels of alpha `alpha` (0 or 255) that starts at i ends,
+// looking at four pixels at once where it can.
+inline int run_end(const uint32_t* s, int i, int n, uint32_t alpha) {
+    const uint32_t want = alpha << 24;
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi32(int(0xFF000000u)), match = _mm_set1_epi32(int(want));
+    for (; i + 4 <= n; i += 4) {
+        __m128i four = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), mask);
+        unsigned same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi32(four, match)));
+        if (same != 0xFFFFu)
+            return i + __builtin_ctz(~same) / 4;
+    }
+#endif
+    while (i < n && (s[i] & 0xFF000000u) == want)
+        ++i;
+    return i;
+}
+
+}  // namespace
+
 // Runs of opaque pixels are copied whole and runs of clear ones passed
 // over; only the edges between them are blended.
 void blit(const Image& src, Image& dst, int x, int y, const std::array<int, 4>& clip_in, unsigned dim) {
@@ -224,12 +265,10 @@ void blit(const Image& src, Image& dst, int x, int y, const std::array<int, 4>& 
             unsigned a = s[i] >> 24;
             int j = i + 1;
             if (a == 255) {
-                while (j < n && (s[j] >> 24) == 255)
-                    ++j;
+                j = run_end(s, j, n, 255);
                 std::memcpy(d + i, s + i, std::size_t(j - i) * sizeof(uint32_t));
             } else if (a == 0) {
-                while (j < n && (s[j] >> 24) == 0)
-                    ++j;
+                j = run_end(s, j, n, 0);
             } else {
                 over(d[i], s[i]);
             }
@@ -239,7 +278,7 @@ void blit(const Image& src, Image& dst, int x, int y, const std::array<int, 4>& 
 }
 
 void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array<int, 4>& clip_in, unsigned dim,
-                 const std::array<int, 4>* bounds) {
+                 const Coverage* cover) {
     auto clip = limit(clip_in, dst);
     double xs[4] = {m.x(0, 0), m.x(src.w, 0), m.x(0, src.h), m.x(src.w, src.h)};
     double ys[4] = {m.y(0, 0), m.y(src.w, 0), m.y(0, src.h), m.y(src.w, src.h)};
@@ -250,7 +289,7 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
     if (x0 >= x1 || y0 >= y1)
         return;
     // Only taps touching the picture's drawn pixels can colour a pixel.
-    std::array<int, 4> box = bounds != nullptr ? *bounds : std::array<int, 4>{0, 0, src.w, src.h};
+    std::array<int, 4> box = cover != nullptr ? cover->bounds : std::array<int, 4>{0, 0, src.w, src.h};
     if (box[0] >= box[2] || box[1] >= box[3])
         return;
     Affine inv = m.inverse();
@@ -258,6 +297,14 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
     int64_t du = int64_t(std::llround(inv.a * one)), dv = int64_t(std::llround(inv.c * one));
     const int w = src.w, h = src.h;
     const uint32_t* pic = src.px.data();
+    // Blocks of taps known to be clear, looked up by the whole-pixel part of
+    // u and v shifted down by the block's bits.
+    static_assert(Coverage::BLOCK == 8);
+    const int shift = 16 + 3;
+    const bool blocks_fit = cover != nullptr && cover->cols == (w + 7) / 8 &&
+                            cover->blocks.size() == std::size_t(cover->cols) * std::size_t((h + 7) / 8);
+    const uint8_t* blocks = blocks_fit ? cover->blocks.data() : nullptr;
+    const std::size_t cols = blocks_fit ? std::size_t(cover->cols) : 0;
     auto tap = [&](int64_t sx, int64_t sy) -> uint32_t {
         if (sx < 0 || sy < 0 || sx >= w || sy >= h)
             return 0;
@@ -292,6 +339,8 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
         edge(k0, i0);
         int64_t uk = u + i0 * du, vk = v + i0 * dv;
         for (int k = i0; k < i1; ++k, uk += du, vk += dv) {
+            if (blocks != nullptr && blocks[std::size_t(vk >> shift) * cols + std::size_t(uk >> shift)] == 0)
+                continue;
             const uint32_t* p = pic + std::size_t(vk >> 16) * w + std::size_t(uk >> 16);
             if ((p[0] | p[1] | p[w] | p[w + 1]) == 0)
                 continue;

@@ -69,6 +69,19 @@ double table_angle(const NeedleElement* n, double value);
 // A whole-pixel step, rounding halves away from zero; NaN gives 0.
 int pixel_round(double v);
 
+// Where a picture's drawn (not fully clear) pixels are, found once for a
+// picture drawn turned frame after frame.
+struct Coverage {
+    static constexpr int BLOCK = 8;
+    std::array<int, 4> bounds{};   // opaque_bounds
+    int cols = 0;                  // blocks of BLOCK x BLOCK pixels in a row of them
+    // 1 where a block, with the column right of it and the row below it,
+    // holds a drawn pixel: the four taps about a point in the block are clear
+    // when it is 0.
+    std::vector<uint8_t> blocks;
+};
+Coverage coverage(const Image& img);
+
 struct Lighting {
     bool night = false;          // a dark cockpit: unlit surfaces dimmed
     bool panel_lights = false;   // variable 0xa: the lit legends glow
@@ -109,24 +122,24 @@ public:
     void use_reference_pixels(bool on) { reference_pixels_ = on; }
 
 private:
-    const std::array<int, 4>* bounds_of(const Image& pic);
+    const Coverage* coverage_of(const Image& pic);
     void draw_string(const StringElement* s, const ElementResult& r, Image& canvas, int ox, int oy, unsigned dim);
     double needle_angle(const NeedleElement* n, double value, bool advance);
 
     const Bitmaps& bitmaps_;
     std::map<const ElementHeader*, double> needles_;
     std::map<const ElementHeader*, double> needles_next_;
-    std::map<const Image*, std::array<int, 4>> bounds_;   // opaque_bounds of the bitmaps' pictures
+    std::map<const Image*, Coverage> coverage_;   // of the bitmaps' pictures drawn turned
     bool reference_pixels_ = false;
 };
 
 // Draws `src` onto `dst` with its top-left at (x, y), clipped to `clip`
 // (x0, y0, x1, y1 in dst) and dimmed by dim/256.
 void blit(const Image& src, Image& dst, int x, int y, const std::array<int, 4>& clip, unsigned dim = 256);
-// Draws `src` through `to_dst` (picture -> destination), bilinear. `bounds`,
-// when given, is opaque_bounds(src): the taps outside it are not visited.
+// Draws `src` through `to_dst` (picture -> destination), bilinear. `cover`,
+// when given, is coverage(src): taps known to be clear are not visited.
 void blit_affine(const Image& src, Image& dst, const Affine& to_dst, const std::array<int, 4>& clip,
-                 unsigned dim = 256, const std::array<int, 4>* bounds = nullptr);
+                 unsigned dim = 256, const Coverage* cover = nullptr);
 // The smallest rectangle (x0, y0, x1, y1) holding every pixel of `img` that
 // is not fully clear (all zero when there is none).
 std::array<int, 4> opaque_bounds(const Image& img);

@@ -177,10 +177,10 @@ void Renderer::draw_string(const StringElement* s, const ElementResult& r, Image
                           clip, dim);
 }
 
-const std::array<int, 4>* Renderer::bounds_of(const Image& pic) {
-    auto it = bounds_.find(&pic);
-    if (it == bounds_.end())
-        it = bounds_.emplace(&pic, opaque_bounds(pic)).first;
+const Coverage* Renderer::coverage_of(const Image& pic) {
+    auto it = coverage_.find(&pic);
+    if (it == coverage_.end())
+        it = coverage_.emplace(&pic, coverage(pic)).first;
     return &it->second;
 }
 
@@ -206,7 +206,7 @@ std::array<int, 4> Renderer::draw_gauge(GaugeHeader* g, const GaugeFrame& frame,
         if (reference_pixels_)
             reference::blit_affine(pic, canvas, m, clip, dim);
         else
-            blit_affine(pic, canvas, m, clip, dim, bounds_of(pic));
+            blit_affine(pic, canvas, m, clip, dim, coverage_of(pic));
     };
     for (std::size_t i = 0; i < chain.size(); ++i) {
         ElementHeader* e = chain[i];

@@ -119,12 +119,12 @@ TEST(FastPixels, TurnedPicturesMatchThePlainLoop) {
     for (const auto& c : cases) {
         Image pic = picture(c.w, c.h, c.margin, rng), want = background(96, 80, rng), got = want, bare = want;
         Affine m = turned(c.deg, c.scale, c.w / 2.0, c.h / 2.0, c.gx, c.gy);
-        auto bounds = render::opaque_bounds(pic);
+        auto cover = render::coverage(pic);
         render::reference::blit_affine(pic, want, m, c.clip, c.dim);
-        render::blit_affine(pic, got, m, c.clip, c.dim, &bounds);
+        render::blit_affine(pic, got, m, c.clip, c.dim, &cover);
         render::blit_affine(pic, bare, m, c.clip, c.dim);
         EXPECT_EQ(difference(want, got), "") << c.w << "x" << c.h << " turned " << c.deg;
-        EXPECT_EQ(difference(want, bare), "") << c.w << "x" << c.h << " turned " << c.deg << ", no bounds";
+        EXPECT_EQ(difference(want, bare), "") << c.w << "x" << c.h << " turned " << c.deg << ", no coverage";
     }
 }
 
