@@ -302,3 +302,62 @@ TEST(SoundPlay, ABufferPlaysOnlyTheBytesWrittenIntoIt) {
     platform::posix::clear_windows();
     fs::remove(wav);
 }
+
+namespace {
+
+// Writes `value` into the first `write` samples of a lock of `lock` samples
+// from the start, and tells the device `told` samples were written.
+void write_buffer(platform::DeviceBuffer* b, u32 lock, u32 write, u32 told, std::int16_t value) {
+    void* r1 = nullptr;
+    void* r2 = nullptr;
+    u32 n1 = 0, n2 = 0;
+    ASSERT_TRUE(platform::buffer_lock(b, 0, lock * 2, &r1, &n1, &r2, &n2, 0));
+    ASSERT_EQ(n1, lock * 2);
+    auto* s = static_cast<std::int16_t*>(r1);
+    for (u32 i = 0; i < write; ++i)
+        s[i] = value;
+    ASSERT_TRUE(platform::buffer_unlock(b, r1, told * 2, r2, 0));
+}
+
+}  // namespace
+
+// A buffer written again while it plays: the sound already started plays on
+// with what it started with; the next start plays the new samples where the
+// device was told they were written, and the old ones elsewhere.
+TEST(SoundPlay, ABufferWrittenWhilePlayingChangesOnlyLaterStarts) {
+    platform::posix::set_time_ms(1000);
+    platform::SoundDevice* device = platform::device_create();
+    ASSERT_NE(device, nullptr);
+    int window = 0;
+    ASSERT_TRUE(platform::device_set_cooperative_level(device, &window, platform::COOPERATIVE_NORMAL));
+    WaveFormat f{};
+    f.format_tag = WAVE_TAG_PCM;
+    f.channels = 1;
+    f.samples_per_sec = 8000;
+    f.bits_per_sample = 16;
+    f.block_align = 2;
+    f.avg_bytes_per_sec = 16000;
+    BufferDescription d{};
+    d.size = sizeof d;
+    d.buffer_bytes = 80;   // 40 samples, 5 ms
+    d.format = &f;
+    platform::DeviceBuffer* b = platform::device_create_buffer(device, &d);
+    ASSERT_NE(b, nullptr);
+
+    write_buffer(b, 40, 40, 40, 100);
+    ASSERT_TRUE(platform::buffer_play(b, 0, 0, 0));
+    // Half written again, and only a quarter said to be.
+    write_buffer(b, 40, 20, 10, 200);
+    platform::posix::set_time_ms(1010);   // the first start has finished
+    ASSERT_TRUE(platform::buffer_play(b, 0, 0, 0));
+
+    const auto& played = platform::posix::played_sounds();
+    ASSERT_EQ(played.size(), 2u);
+    EXPECT_EQ(*played[0].samples, std::vector<std::int16_t>(40, 100));
+    std::vector<std::int16_t> second(40, 100);
+    std::fill(second.begin(), second.begin() + 10, std::int16_t(200));
+    EXPECT_EQ(*played[1].samples, second);
+
+    platform::buffer_release(b);
+    platform::device_release(device);
+}
