@@ -14,7 +14,6 @@
 #include "platform/posix/wave_decode.h"
 #include "sound/sound.h"
 #ifndef _WIN32
-#include "platform/posix/posix_audio.h"
 #endif
 
 namespace {
@@ -296,7 +295,6 @@ int run_wave(int argc, char** argv) {
 #ifndef _WIN32
     // The file's bytes and its samples in large pages: a few page faults
     // instead of hundreds.
-    platform::posix::use_large_pages();
 #endif
     Diagnosis d = diagnose(file.c_str());
     SoundBuffer sound(file.c_str());   // no sound device: the samples are loaded, no buffer is made

@@ -9,6 +9,7 @@
 int main(int argc, char** argv) {
     // Traces and JSON are written byte for byte on every system.
     panelhost::sys::binary_stdout();
+    panelhost::sys::tune_memory();
     auto& cmds = panelhost::commands();
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
         std::strcmp(argv[1], "help") == 0) {

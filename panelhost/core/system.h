@@ -69,6 +69,10 @@ bool stderr_is_terminal();
 // Standard output written byte for byte (no line-ending translation).
 void binary_stdout();
 
+// Process-wide memory choices made once at start (on Linux: the heap backed
+// by large pages, so that loading call-outs costs few page faults).
+void tune_memory();
+
 // The module panelhost loads when no --module is given, and the simulator
 // folder it runs it in when no --sim-root is given.
 std::string default_module_path();

@@ -112,6 +112,8 @@ int process_id() { return static_cast<int>(::getpid()); }
 bool stderr_is_terminal() { return ::isatty(2) != 0; }
 void binary_stdout() {}
 
+void tune_memory() { platform::posix::use_large_pages(); }
+
 std::string default_module_path() { return COCKPIT_DEFAULT_MODULE; }
 std::string default_sim_root() { return COCKPIT_SIM_ROOT; }
 

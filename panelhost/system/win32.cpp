@@ -227,6 +227,8 @@ void binary_stdout() {
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
+void tune_memory() {}
+
 std::string default_module_path() { return beside_this_program("cockpit.dll"); }
 std::string default_sim_root() { return beside_this_program("sim"); }
 

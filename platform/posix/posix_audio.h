@@ -26,8 +26,8 @@ struct PlayedSound {
 // Backs the next megabytes of the heap with large pages, once per process:
 // loading the call-outs (their bytes, the converted samples, the device's
 // copy) then costs a few page faults rather than one every 4 KiB, which on a
-// virtual machine was a third of a start. A sound device does this when it
-// is created; `panelhost wave`, which needs none, asks for it itself.
+// virtual machine was a third of a start. A process-wide choice of the
+// program (panelhost makes it at start), never of the module's platform.
 void use_large_pages();
 
 // The host window the current sound device was opened on; null when there

@@ -364,7 +364,6 @@ constexpr u8 UNWRITTEN = 0x7F;
 }
 
 SoundDevice* device_create() {
-    posix::use_large_pages();
     // A new device starts a new recording; the latest one is the one
     // panelhost asks about.
     auto* device = new (std::nothrow) SoundDevice;
