@@ -234,7 +234,7 @@ int run(int argc, char** argv) {
         panelhost::RunHooks hooks;
         bool write_failed = false;
         hooks.trace = [&](const std::string& line) {
-            if (std::fputs(line.c_str(), out) < 0 || std::fputc('\n', out) == EOF)
+            if (std::fwrite(line.data(), 1, line.size(), out) != line.size() || std::fputc('\n', out) == EOF)
                 write_failed = true;
         };
         // Long runs say how far they are, on a terminal.

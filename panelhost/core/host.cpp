@@ -69,7 +69,7 @@ Module linked_module(MODULE_LINKAGE* linkage, IMPORT_TABLE* imports) {
 // ---------------------------------------------------------------------------
 // Variables
 
-Variables::Variables() {
+Variables::Variables() : small_(SMALL_IDS, 0.0) {
     // Texts are handed to the module by a 32-bit handle: keep them below 4 GiB.
     arena_size_ = 8u << 20;
     arena_ = sys::reserve_low_memory(arena_size_);
@@ -83,11 +83,15 @@ Variables::~Variables() {
 
 void Variables::set_number(u32 id, f64 value) {
     values_[id] = value;
+    if (id < SMALL_IDS)
+        small_[id] = value;
     carries_[id] = Carry::Number;
 }
 
 void Variables::set_bits(u32 id, u32 bits) {
     values_[id] = bits_value(bits);
+    if (id < SMALL_IDS)
+        small_[id] = values_[id];
     carries_[id] = Carry::Bits;
 }
 
@@ -108,10 +112,12 @@ void Variables::set_text(u32 id, const std::string& text) {
     std::memcpy(place, text.c_str(), text.size() + 1);
     texts_[id] = place;
     values_[id] = bits_value(static_cast<u32>(reinterpret_cast<std::uintptr_t>(place)));
+    if (id < SMALL_IDS)
+        small_[id] = values_[id];
     carries_[id] = Carry::Text;
 }
 
-f64 Variables::value(u32 id) const {
+f64 Variables::large_value(u32 id) const {
     auto it = values_.find(id);
     return it == values_.end() ? 0.0 : it->second;
 }
@@ -176,10 +182,9 @@ Host* current_host() { return the_host; }
 
 void Host::report_sound(const SoundEvent& e) { pending_sounds.push_back(e); }
 
-std::vector<SoundEvent> Host::take_sounds() {
-    std::vector<SoundEvent> s;
-    s.swap(pending_sounds);
-    return s;
+void Host::take_sounds(std::vector<SoundEvent>& into) {
+    into.clear();
+    into.swap(pending_sounds);
 }
 
 Host::Host(Module module) : module_(std::move(module)) {
@@ -263,7 +268,8 @@ void Host::install(const std::string& name) {
     if (g == nullptr)
         throw HostError("unknown gauge '" + name + "'");
     start();
-    for (ElementHeader* e : chain(g)) {
+    std::vector<ElementHeader*> elements = chain(g);
+    for (ElementHeader* e : elements) {
         if (e->kind == ELEMENT_STRING) {
             auto* s = as<StringElement>(e);
             auto& buf = text_buffers_[e];
@@ -285,6 +291,7 @@ void Host::install(const std::string& name) {
         installing_ = nullptr;
     }
     installed_.push_back(g);
+    chains_.push_back(std::move(elements));
 }
 
 std::vector<u32> Host::bound_ids(const std::string& name) const {
@@ -336,7 +343,10 @@ void Host::update_element(ElementHeader* e, u32 n, ElementResult& r) {
         for (MODULE_VAR& v : x->source)
             refresh(v);
         r.value = x->callback != nullptr ? x->callback(e) : x->source[0].value;
-        r.text = x->text != nullptr ? std::string(x->text, ::strnlen(x->text, x->char_count + 1)) : std::string();
+        if (x->text != nullptr)
+            r.text.assign(x->text, ::strnlen(x->text, x->char_count + 1));
+        else
+            r.text.clear();
         r.color = x->text_color;
         break;
     }
@@ -368,34 +378,42 @@ void Host::update_element(ElementHeader* e, u32 n, ElementResult& r) {
     }
 }
 
-FrameResult Host::frame() {
+const FrameResult& Host::frame() {
     start();
-    FrameResult f;
+    // The result is reused from frame to frame, so that a frame allocates
+    // nothing once the texts have reached their length.
+    FrameResult& f = last_;
     f.frame = ++frame_count_;
     f.clock_ms = clock();
+    f.gauges.resize(installed_.size());
+    pending_keys_.swap(f.key_events);
     pending_keys_.clear();
-    for (GaugeHeader* g : installed_) {
+    for (std::size_t i = 0; i < installed_.size(); ++i) {
+        GaugeHeader* g = installed_[i];
         if (g->callback != nullptr)
             g->callback(g, SERVICE_PRE_UPDATE, 0);
         if (g->update != nullptr)
             g->update();
-        GaugeFrame gf;
+        GaugeFrame& gf = f.gauges[i];
         gf.gauge = g->name;
-        u32 n = 0;
-        for (ElementHeader* e : chain(g)) {
-            ElementResult r;
-            update_element(e, n++, r);
+        const std::vector<ElementHeader*>& elements = chains_[i];
+        gf.elements.resize(elements.size());
+        for (std::size_t n = 0; n < elements.size(); ++n) {
+            ElementHeader* e = elements[n];
+            ElementResult& r = gf.elements[n];
+            r.value = r.x = r.y = r.rotation = 0;
+            r.color = 0;
+            r.text.clear();
+            update_element(e, static_cast<u32>(n), r);
             // Visibility is what the host draws after the update.
             r.shown = (e->image_flags & IMAGE_HIDDEN) == 0;
-            gf.elements.push_back(std::move(r));
         }
         if (g->draw != nullptr)
             g->draw();
-        f.gauges.push_back(std::move(gf));
     }
-    f.key_events = std::move(pending_keys_);
+    f.key_events.swap(pending_keys_);
     pending_keys_.clear();
-    f.sounds = take_sounds();
+    take_sounds(f.sounds);
     return f;
 }
 
@@ -424,7 +442,7 @@ ClickResult Host::hold(const std::string& name, std::size_t area, unsigned repea
     ClickResult c;
     c.key_events = std::move(pending_keys_);
     pending_keys_.clear();
-    c.sounds = take_sounds();
+    take_sounds(c.sounds);
     return c;
 }
 

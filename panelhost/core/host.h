@@ -57,7 +57,8 @@ public:
     void set_number(u32 id, f64 value);
     void set_bits(u32 id, u32 bits);
     void set_text(u32 id, const std::string& text);
-    f64 value(u32 id) const;        // the raw 8 bytes as the module sees them
+    // The raw 8 bytes as the module sees them.
+    f64 value(u32 id) const { return id < SMALL_IDS ? small_[id] : large_value(id); }
     u32 bits(u32 id) const;
     // The text of a text variable, or nullopt when `id` holds no text.
     std::optional<std::string> text(u32 id) const;
@@ -65,6 +66,11 @@ public:
     const std::map<u32, f64>& all() const { return values_; }
 
 private:
+    // Ids below SMALL_IDS (every id the module reads) are also kept in a flat
+    // table, which is what the module's lookups read every frame.
+    static constexpr u32 SMALL_IDS = 4096;
+    f64 large_value(u32 id) const;
+    std::vector<f64> small_;
     std::map<u32, f64> values_;
     std::map<u32, Carry> carries_;
     std::map<u32, char*> texts_;
@@ -153,8 +159,9 @@ public:
     u32 clock() const;
 
     // One frame at the current clock: each installed gauge's callback with
-    // service code 6, then every element of its chain in chain order.
-    FrameResult frame();
+    // service code 6, then every element of its chain in chain order. The
+    // result is the host's own and holds until the next frame.
+    const FrameResult& frame();
 
     // A click on child area `area` of an installed gauge, at x, y relative to
     // the area. Throws HostError when there is no such area.
@@ -190,12 +197,16 @@ private:
     friend struct Services;
     void update_element(ElementHeader* e, u32 n, ElementResult& r);
     void refresh(MODULE_VAR& v);
-    std::vector<SoundEvent> take_sounds();
+    void take_sounds(std::vector<SoundEvent>& into);
 
     Module module_;
     PANELS services_{};
     Variables vars_;
     std::vector<GaugeHeader*> installed_;
+    // Each installed gauge's chain, walked once when it is installed: the
+    // module's chains are static records.
+    std::vector<std::vector<ElementHeader*>> chains_;
+    FrameResult last_;
     std::map<ElementHeader*, std::vector<char>> text_buffers_;
     std::vector<KeyEvent> pending_keys_;
     std::vector<u32> bound_ids_;

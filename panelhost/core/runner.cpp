@@ -31,10 +31,7 @@ RunSummary play_scenario(Host& host, const Scenario& s, const RunHooks& hooks) {
     RunSummary sum;
     sum.start_ms = s.clock_ms;
     u32 now = s.clock_ms;
-    auto emit = [&](const trace::Json& j) {
-        if (hooks.trace)
-            hooks.trace(trace::line(j));
-    };
+    std::string line;   // reused: a line allocates nothing once the buffer has grown
     for (const Step& step : s.steps) {
         switch (step.kind) {
         case StepKind::Frames:
@@ -42,8 +39,11 @@ RunSummary play_scenario(Host& host, const Scenario& s, const RunHooks& hooks) {
                 if (hooks.wait_until)
                     hooks.wait_until(sum.span_ms);
                 host.set_clock(now);
-                FrameResult f = host.frame();
-                emit(trace::frame(f));
+                const FrameResult& f = host.frame();
+                if (hooks.trace) {
+                    trace::frame_line(line, f);
+                    hooks.trace(line);
+                }
                 if (hooks.after_frame)
                     hooks.after_frame(f);
                 ++sum.frames;
@@ -71,7 +71,10 @@ RunSummary play_scenario(Host& host, const Scenario& s, const RunHooks& hooks) {
             c.has_point = step.has_point;
             c.x = step.x;
             c.y = step.y;
-            emit(trace::click(c, r));
+            if (hooks.trace) {
+                trace::click_line(line, c, r);
+                hooks.trace(line);
+            }
             ++sum.clicks;
             break;
         }

@@ -1,6 +1,11 @@
 // The trace panelhost writes while it runs a scenario: JSON Lines, one line
 // per frame and one per click or hold. The format is a public contract
 // (README, "Trace"); tests and users read it.
+//
+// Lines are written directly into a reused buffer, exactly as a JSON library
+// prints them compactly (no spaces, keys in the order written, numbers in
+// the shortest form that reads back, texts as UTF-8 with control characters
+// escaped): a whole-panel frame is written hundreds of times a second.
 #pragma once
 
 #include <cstddef>
@@ -11,34 +16,16 @@
 
 namespace panelhost::trace {
 
-// Objects keep their keys in the order written, so every line reads
-// frame, clock_ms, gauges, key_events, sounds.
-using Json = nlohmann::ordered_json;
-
-// A number as the trace writes it: finite values as JSON numbers, the others
-// as the strings "NaN", "Infinity" and "-Infinity" so that the line stays JSON.
-Json number(f64 v);
-
-// Reads back what number() wrote (a JSON number or one of the three strings).
+// Reads back a number as the trace writes it (a JSON number, or one of the
+// strings "NaN", "Infinity" and "-Infinity" for values that are not finite).
 // Returns false for anything else.
 bool read_number(const nlohmann::json& j, f64* out);
-
-// "0x10110"
-std::string hex_id(u32 id);
 
 // A colour as "0x00BBGGRR".
 std::string colour(u32 c);
 
-// A module text (8-bit characters) as UTF-8, byte for byte (Latin-1).
-std::string text(const std::string& module_text);
-
 // "static", "needle", "string", "slider", "icon", "moving", "sprite".
 const char* kind_name(u32 kind);
-
-Json element(const ElementResult& r);
-Json key_events(const std::vector<KeyEvent>& events);
-Json sounds(const std::vector<SoundEvent>& sounds);
-Json frame(const FrameResult& f);
 
 // A click or hold line. `what` is "click" or "hold"; `repeats` is written for
 // holds; x and y only when the scenario gave a point.
@@ -51,9 +38,17 @@ struct ClickStep {
     s32 x = 0;
     s32 y = 0;
 };
-Json click(const ClickStep& step, const ClickResult& r);
 
-// One line of the trace, without the newline.
-std::string line(const Json& j);
+// The pieces of a line, each appended to `out`: a number (finite values as
+// JSON numbers, the others as the strings "NaN", "Infinity" and "-Infinity"
+// so that the line stays JSON), a JSON string, one element's object.
+void append_number(std::string& out, f64 v);
+void append_string(std::string& out, const std::string& s);
+void append_element(std::string& out, const ElementResult& r);
+
+// One whole line of the trace, without the newline, replacing `out`'s
+// contents (its memory is reused from line to line).
+void frame_line(std::string& out, const FrameResult& f);
+void click_line(std::string& out, const ClickStep& step, const ClickResult& r);
 
 }  // namespace panelhost::trace

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -123,15 +124,23 @@ int format_int_v(char* out, std::size_t cap, const char* format, std::va_list ar
     // no floating point. Anything else is not a conversion: the percent sign
     // and what was read of the conversion are dropped and printing goes on at
     // the character that did not fit ("%+2d" prints "+2d"). It writes at most
-    // 1024 characters.
+    // 1024 characters. Width and precision read their first four digits.
+    // Written by hand rather than through the C formatter: the gauges format
+    // their readouts every frame.
     char full[1025];
     std::size_t len = 0;
+    const std::size_t limit = sizeof full - 1;
     auto put = [&](const char* text, std::size_t n) {
-        n = std::min(n, sizeof full - 1 - len);
+        n = std::min(n, limit - len);
         std::memcpy(full + len, text, n);
         len += n;
     };
-    for (const char* f = format; *f != '\0' && len < sizeof full - 1;) {
+    auto pad = [&](char c, std::size_t n) {
+        n = std::min(n, limit - len);
+        std::memset(full + len, c, n);
+        len += n;
+    };
+    for (const char* f = format; *f != '\0' && len < limit;) {
         if (*f != '%') {
             put(f++, 1);
             continue;
@@ -141,49 +150,75 @@ int format_int_v(char* out, std::size_t cap, const char* format, std::va_list ar
             put(f++, 1);
             continue;
         }
-        // The conversion for the standard formatter: same flags, width and
-        // precision, which both read alike for these types.
-        char spec[32] = "%";
-        std::size_t k = 1;
         const char* p = f;
-        for (char flag : {'-', '#', '0'})
-            if (*p == flag)
-                spec[k++] = *p++;
+        bool left = false, alt = false, zero = false;
+        if (*p == '-')
+            left = true, ++p;
+        if (*p == '#')
+            alt = true, ++p;
+        if (*p == '0')
+            zero = true, ++p;
+        std::size_t width = 0;
         for (int digits = 0; *p >= '0' && *p <= '9'; ++p)
             if (++digits <= 4)
-                spec[k++] = *p;
+                width = width * 10 + static_cast<std::size_t>(*p - '0');
+        long precision = -1;   // none
         if (*p == '.') {
-            spec[k++] = *p++;
+            ++p;
+            precision = 0;
             for (int digits = 0; *p >= '0' && *p <= '9'; ++p)
                 if (++digits <= 4)
-                    spec[k++] = *p;
+                    precision = precision * 10 + (*p - '0');
         }
         if (*p == 'l' || *p == 'h')
             ++p;
-        char piece[1025];
-        int n = -1;
+        // A piece: its sign or "0x", zeros, then its body, padded to the width.
+        const char* prefix = "";
+        std::size_t zeros = 0;
+        char digits[16];
+        const char* body = digits;
+        std::size_t body_len = 0;
+        bool number = false;
         switch (*p) {
         case 'c':
         case 'C':
-            spec[k++] = 'c';
-            n = std::snprintf(piece, sizeof piece, spec, va_arg(args, int));
+            digits[0] = static_cast<char>(va_arg(args, int));
+            body_len = 1;
             break;
         case 'd':
         case 'i':
-            spec[k++] = 'd';
-            n = std::snprintf(piece, sizeof piece, spec, va_arg(args, int));
-            break;
         case 'u':
         case 'x':
-        case 'X':
-            spec[k++] = *p;
-            n = std::snprintf(piece, sizeof piece, spec, va_arg(args, unsigned));
+        case 'X': {
+            number = true;
+            unsigned magnitude;
+            if (*p == 'd' || *p == 'i') {
+                int v = va_arg(args, int);
+                magnitude = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+                if (v < 0)
+                    prefix = "-";
+            } else {
+                magnitude = va_arg(args, unsigned);
+                if (alt && magnitude != 0 && *p != 'u')
+                    prefix = *p == 'x' ? "0x" : "0X";
+            }
+            int base = *p == 'x' || *p == 'X' ? 16 : 10;
+            body_len = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, magnitude, base).ptr - digits);
+            if (*p == 'X')
+                for (std::size_t i = 0; i < body_len; ++i)
+                    if (digits[i] >= 'a')
+                        digits[i] = static_cast<char>(digits[i] - 'a' + 'A');
+            if (precision == 0 && magnitude == 0)
+                body_len = 0;
+            if (precision > 0 && static_cast<std::size_t>(precision) > body_len)
+                zeros = static_cast<std::size_t>(precision) - body_len;
             break;
+        }
         case 's':
         case 'S': {
-            spec[k++] = 's';
             const char* text = va_arg(args, const char*);
-            n = std::snprintf(piece, sizeof piece, spec, text != nullptr ? text : "(null)");
+            body = text != nullptr ? text : "(null)";
+            body_len = precision >= 0 ? ::strnlen(body, static_cast<std::size_t>(precision)) : std::strlen(body);
             break;
         }
         default:
@@ -191,8 +226,20 @@ int format_int_v(char* out, std::size_t cap, const char* format, std::va_list ar
             continue;
         }
         f = p + 1;
-        if (n > 0)
-            put(piece, std::min(static_cast<std::size_t>(n), sizeof piece - 1));
+        std::size_t prefix_len = std::strlen(prefix);
+        std::size_t total = prefix_len + zeros + body_len;
+        std::size_t fill = width > total ? width - total : 0;
+        if (number && zero && !left && precision < 0) {
+            zeros += fill;
+            fill = 0;
+        }
+        if (!left)
+            pad(' ', fill);
+        put(prefix, prefix_len);
+        pad('0', zeros);
+        put(body, body_len);
+        if (left)
+            pad(' ', fill);
     }
     if (len > cap - 1)
         len = cap - 1;

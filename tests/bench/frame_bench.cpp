@@ -43,8 +43,8 @@ void BM_FullPanelFrame(benchmark::State& state) {
     for (auto _ : state) {
         clock += 55;
         bed.host().set_clock(clock);
-        auto f = bed.host().frame();
-        benchmark::DoNotOptimize(f);
+        const auto& f = bed.host().frame();
+        benchmark::DoNotOptimize(&f);
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["gauges"] = static_cast<double>(bed.host().installed().size());
@@ -56,12 +56,13 @@ void BM_FullPanelFrameWithTraceLine(benchmark::State& state) {
     approach(bed);
     u32 clock = 1000;
     std::size_t bytes = 0;
+    std::string line;
     for (auto _ : state) {
         clock += 55;
         bed.host().set_clock(clock);
-        std::string line = panelhost::trace::line(panelhost::trace::frame(bed.host().frame()));
+        panelhost::trace::frame_line(line, bed.host().frame());
         bytes += line.size() + 1;
-        benchmark::DoNotOptimize(line);
+        benchmark::DoNotOptimize(line.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }

@@ -52,4 +52,33 @@ TEST(ChainFlags, AnEmptyChildListEndsTheWalk) {
     EXPECT_EQ(c.e[2].header.image_flags, 0x7u);
 }
 
+// Walks are remembered; a chain relinked since is walked afresh, whatever
+// link changed.
+TEST(ChainFlags, ARelinkedChainIsWalkedAfresh) {
+    Chain3 c;
+    StaticElement other{};
+    ElementHeader* to_other[1] = {&other.header};
+    ElementHeader* none[1] = {nullptr};
+    struct Case {
+        const char* what;
+        ElementHeader** child_list_of_1;
+        ElementHeader* expected_2;
+    } cases[] = {
+        {"as linked", c.links[1], &c.e[2].header},
+        {"second link moved", to_other, &other.header},
+        {"second link emptied", none, nullptr},
+        {"second link removed", nullptr, nullptr},
+        {"linked again", c.links[1], &c.e[2].header},
+    };
+    for (const auto& k : cases) {
+        c.e[1].header.child_list = k.child_list_of_1;
+        EXPECT_EQ(set_chain_element_flags(c.root(), 1, 0), &c.e[1].header) << k.what;
+        EXPECT_EQ(set_chain_element_flags(c.root(), 2, 0), k.expected_2) << k.what;
+        EXPECT_EQ(clear_chain_element_flags(c.root(), 2, 0), k.expected_2) << k.what;
+    }
+    c.e[0].header.child_list = nullptr;   // the first link too
+    EXPECT_EQ(set_chain_element_flags(c.root(), 1, 0), nullptr);
+    EXPECT_EQ(set_chain_element_flags(c.root(), 0, 0), c.root());
+}
+
 }  // namespace

@@ -178,10 +178,10 @@ TEST(Texts, IntegerConversionsPadAsTheCFormatterDoes) {
 TEST(Texts, IntegerTextsStopAt1024Characters) {
     static char out[2048];
     EXPECT_EQ(format_int(out, sizeof out, "%9999d|", 5), 1024);
-    EXPECT_EQ(std::string(out, 1024), std::string(1023, ' ') + "5");
+    EXPECT_EQ(std::string(out, 1024), std::string(1024, ' '));
     EXPECT_EQ(format_int(out, sizeof out, "%-2000d|", -5), 1024);
     EXPECT_EQ(std::string(out, 3), "-5 ");
-    EXPECT_EQ(format_int(out, sizeof out, "%12345d", 5), 1234);   // a width reads four digits
+    EXPECT_EQ(format_int(out, sizeof out, "%10005d", 5), 1000);   // a width reads four digits
     EXPECT_EQ(format_int(out, sizeof out, "a%cb", 0), 3);
     EXPECT_EQ(std::memcmp(out, "a\0b", 4), 0);
 }

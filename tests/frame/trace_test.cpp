@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -13,6 +15,7 @@ namespace {
 
 using panelhost::ElementResult;
 namespace trace = panelhost::trace;
+using Json = nlohmann::ordered_json;
 
 TEST(TraceNumbers, NonFiniteValuesBecomeStringsAndReadBack) {
     const double inf = std::numeric_limits<double>::infinity();
@@ -24,7 +27,8 @@ TEST(TraceNumbers, NonFiniteValuesBecomeStringsAndReadBack) {
         {152.4, "152.4"},          {0.0, "0.0"},          {1e300, "1e+300"},
     };
     for (const auto& c : cases) {
-        std::string text = trace::line(trace::number(c.v));
+        std::string text;
+        trace::append_number(text, c.v);
         EXPECT_EQ(text, c.json);
         double back = 0;
         ASSERT_TRUE(trace::read_number(nlohmann::json::parse(text), &back)) << text;
@@ -36,6 +40,69 @@ TEST(TraceNumbers, NonFiniteValuesBecomeStringsAndReadBack) {
     double out;
     EXPECT_FALSE(trace::read_number(nlohmann::json("nan"), &out));
     EXPECT_FALSE(trace::read_number(nlohmann::json::object(), &out));
+}
+
+// The trace is written directly, not through a JSON library, yet reads byte
+// for byte as the library prints: the shortest form that reads back, ".0" on
+// whole numbers, exponents past 1e15 and below 1e-4, and a sign on zero.
+TEST(TraceNumbers, WrittenAsTheJsonLibraryPrintsThem) {
+    const double numbers[] = {
+        0.0, -0.0, 1.0, -1.0, 0.1, 1.0 / 3.0, 152.4, 1e15, 1e16, 123456789012345678.0, 1e21, 1e22, 1e-4,
+        1e-5, 1e-7, 0.00012345, 1e300, -1e300, 1e-300, 5e-324, 2.2250738585072014e-308, 2.2250738585072009e-308,
+        1.7976931348623157e308, 4294967295.0, 4294967296.0, -2147483648.0, 9007199254740993.0, 0.30000000000000004,
+        29.92, 1013.25, 6000.000000001, 123.456e-10, 2.5e-3,
+    };
+    for (double v : numbers) {
+        std::string mine;
+        trace::append_number(mine, v);
+        EXPECT_EQ(mine, Json(v).dump()) << v;
+    }
+    // And a sweep of bit patterns across the whole range.
+    std::uint64_t bits = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 20000; ++i) {
+        bits ^= bits << 13;
+        bits ^= bits >> 7;
+        bits ^= bits << 17;
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v))
+            continue;
+        std::string mine;
+        trace::append_number(mine, v);
+        ASSERT_EQ(mine, Json(v).dump()) << std::hexfloat << v;
+    }
+}
+
+// Texts: module texts are Latin-1 written as UTF-8; other strings are written
+// as the library writes them, control characters, quotes and broken UTF-8
+// alike.
+TEST(TraceTexts, EscapedAsTheJsonLibraryEscapesThem) {
+    std::string every_byte;
+    for (int c = 1; c < 256; ++c)
+        every_byte += static_cast<char>(c);
+    const std::string texts[] = {
+        "",          "KORVA",         "a\"b\\c/",      "\b\f\n\r\t",       std::string("\x01\x1f\x7f", 3),
+        "12\xC2\xB0", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC0\xAF",          "\xED\xA0\x80",
+        "\xFF\xFE",   "ab\xC2",         "\xE2\x82",         "\xF4\x90\x80\x80", every_byte,
+    };
+    auto library = [](const std::string& s) {
+        return Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
+    };
+    for (const auto& t : texts) {
+        std::string mine;
+        trace::append_string(mine, t);
+        EXPECT_EQ(mine, library(t)) << t;
+        // The same bytes as a string element's text: each one a Latin-1 letter.
+        panelhost::ElementResult r;
+        r.kind = ELEMENT_STRING;
+        r.text = t;
+        std::string line;
+        trace::append_element(line, r);
+        std::string latin1;
+        for (unsigned char c : t)
+            latin1 += c < 0x80 ? std::string(1, char(c)) : std::string{char(0xC0 | c >> 6), char(0x80 | (c & 0x3F))};
+        EXPECT_NE(line.find("\"text\":" + library(latin1) + ","), std::string::npos) << line;
+    }
 }
 
 TEST(TraceElements, EachKindCarriesItsOwnFields) {
@@ -56,7 +123,9 @@ TEST(TraceElements, EachKindCarriesItsOwnFields) {
         r.n = 3;
         r.kind = c.kind;
         r.value = r.x = r.y = r.rotation = std::nan("");
-        auto j = nlohmann::json::parse(trace::line(trace::element(r)));
+        std::string line;
+        trace::append_element(line, r);
+        auto j = nlohmann::json::parse(line);
         std::vector<std::string> keys;
         for (auto it = j.begin(); it != j.end(); ++it)
             keys.push_back(it.key());
@@ -73,7 +142,9 @@ TEST(TraceElements, StringsKeepEveryByteAndColoursReadAsBGR) {
     r.kind = ELEMENT_STRING;
     r.text = std::string("12\xB0 \xFF", 5);   // a degree sign and a stray high byte
     r.color = 0x0000FA;
-    auto j = nlohmann::json::parse(trace::line(trace::element(r)));
+    std::string line;
+    trace::append_element(line, r);
+    auto j = nlohmann::json::parse(line);
     EXPECT_EQ(j["text"], "12\u00B0 \u00FF");
     EXPECT_EQ(j["color"], "0x000000FA");
     EXPECT_EQ(trace::colour(0xe6b40f), "0x00E6B40F");
@@ -85,7 +156,9 @@ TEST(TraceEvents, KeyEventsAreHexIdsWithUnsignedValues) {
     f.clock_ms = 4294967295u;
     f.key_events = {{0x10110, 1}, {0x101f4, 0xFFFFFC7Cu}};
     f.sounds = {{"pullup", 85, 0, "started"}};
-    auto j = nlohmann::json::parse(trace::line(trace::frame(f)));
+    std::string line;
+    trace::frame_line(line, f);
+    auto j = nlohmann::json::parse(line);
     EXPECT_EQ(j["clock_ms"], 4294967295u);
     EXPECT_EQ(j["key_events"][0]["id"], "0x10110");
     EXPECT_EQ(j["key_events"][1]["value"], 4294966396u);
@@ -93,10 +166,25 @@ TEST(TraceEvents, KeyEventsAreHexIdsWithUnsignedValues) {
     EXPECT_EQ(j["sounds"][0]["volume"], 85);
     // The line reads in the documented order.
     std::vector<std::string> order;
-    auto ordered = trace::Json::parse(trace::line(trace::frame(f)));
+    auto ordered = nlohmann::ordered_json::parse(line);
     for (auto it = ordered.begin(); it != ordered.end(); ++it)
         order.push_back(it.key());
     EXPECT_EQ(order, (std::vector<std::string>{"frame", "clock_ms", "gauges", "key_events", "sounds"}));
+}
+
+// A gauge installed twice is one key of the gauges object: where it was
+// first installed, with the elements of its last update.
+TEST(TraceEvents, AGaugeInstalledTwiceIsWrittenOnce) {
+    panelhost::FrameResult f;
+    f.frame = 1;
+    f.gauges = {{"GPWS", {ElementResult{}}}, {"EADI", {}}, {"GPWS", {ElementResult{}, ElementResult{}}}};
+    f.gauges[2].elements[1].n = 1;
+    std::string line;
+    trace::frame_line(line, f);
+    EXPECT_NE(line.find(R"("gauges":{"GPWS":[{"n":0,"kind":"static","shown":true},)"
+                        R"({"n":1,"kind":"static","shown":true}],"EADI":[]},)"),
+              std::string::npos)
+        << line;
 }
 
 }  // namespace
