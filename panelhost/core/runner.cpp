@@ -1,11 +1,9 @@
 #include "panelhost/core/runner.h"
 
-#include "panelhost/core/trace.h"
 #include "panelhost/core/system.h"
+#include "panelhost/core/trace.h"
 
 namespace panelhost {
-
-void set_host_window(const std::string& which) { sys::set_host_window(which); }
 
 void apply_setting(Variables& vars, const VarSetting& v) {
     switch (v.carry) {
@@ -18,7 +16,7 @@ void apply_setting(Variables& vars, const VarSetting& v) {
 void prepare_scenario(Host& host, const Scenario& s) {
     // The module looks for its window in its start routine: the window must
     // exist before start().
-    set_host_window(s.host_window);
+    sys::set_host_window(s.host_window);
     host.set_clock(s.clock_ms);
     for (const auto& v : s.vars)
         apply_setting(host.vars(), v);

@@ -43,10 +43,6 @@ void prepare_scenario(Host& host, const Scenario& s);
 // Plays the steps (after prepare_scenario). Does not call the end routine.
 RunSummary play_scenario(Host& host, const Scenario& s, const RunHooks& hooks);
 
-// Sets the posix stand-in's host windows as a scenario names them:
-// a title, a class, or "none".
-void set_host_window(const std::string& which);
-
 // Sets one variable as a scenario gives it.
 void apply_setting(Variables& vars, const VarSetting& v);
 

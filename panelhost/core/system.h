@@ -47,6 +47,21 @@ u32 clock();
 // Flight Simulator 2000"), a class ("FS98MAIN", "MSCFSMAIN"), or "none".
 void set_host_window(const std::string& which);
 
+// What a scenario's name for the host window asks for: a window with this
+// class or this title (the other empty), or none at all.
+struct HostWindow {
+    bool exists;
+    std::string class_name;
+    std::string title;
+};
+inline HostWindow host_window(const std::string& which) {
+    if (which == "none")
+        return {false, "", ""};
+    if (which == "FS98MAIN" || which == "MSCFSMAIN")
+        return {true, which, ""};
+    return {true, "", which};
+}
+
 // The simulator's working folder, where the module finds
 // gauges\KORVANEL\*.wav. The module's start and end routines run in it.
 void set_sim_root(const std::string& dir);

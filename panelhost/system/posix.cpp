@@ -80,12 +80,9 @@ u32 clock() { return platform::posix::get_time_ms(); }
 
 void set_host_window(const std::string& which) {
     platform::posix::clear_windows();
-    if (which == "none")
-        return;
-    if (which == "FS98MAIN" || which == "MSCFSMAIN")
-        platform::posix::add_window("", which);
-    else
-        platform::posix::add_window(which, "");
+    const HostWindow w = host_window(which);
+    if (w.exists)
+        platform::posix::add_window(w.title, w.class_name);
 }
 
 // The stand-in resolves the module's paths against the folder itself.

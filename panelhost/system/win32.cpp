@@ -178,10 +178,13 @@ void set_host_window(const std::string& which) {
     for (HWND w : windows)
         DestroyWindow(w);
     windows.clear();
-    if (which == "none")
+    const HostWindow asked = host_window(which);
+    if (!asked.exists)
         return;
-    HWND w = which == "FS98MAIN" || which == "MSCFSMAIN" ? make_window(which.c_str(), "panelhost")
-                                                         : make_window("PanelhostMain", which.c_str());
+    // A window needs a class and may have a title: panelhost's own where the
+    // scenario names only the other.
+    HWND w = make_window(asked.class_name.empty() ? "PanelhostMain" : asked.class_name.c_str(),
+                         asked.title.empty() ? "panelhost" : asked.title.c_str());
     if (w == nullptr)
         throw HostError("cannot create the simulator's window '" + which + "': " + last_error_text() +
                         " (under wine, run panelhost with a display, e.g. xvfb-run)");

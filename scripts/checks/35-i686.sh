@@ -120,6 +120,9 @@ rm -rf "$kept"
 python3 - "$work" "$kept" "${scenarios[@]}" <<'PY'
 import json, os, shutil, struct, sys
 
+sys.path.insert(0, "scripts/lib")
+import trace_compare
+
 work, kept, scenarios = sys.argv[1], sys.argv[2], sys.argv[3:]
 
 def handle(v):
@@ -130,39 +133,28 @@ def handle(v):
     return word if 0 < word < 2**32 else None
 
 class Compare:
+    """Equal traces but for text handles: a string callback hands back its
+    text variable's value, the handle of a text in the host's memory, an
+    address that is the host's own. Both hosts place a scenario's texts in the
+    same order in one block, so the handles must lie the same distance apart
+    throughout a run."""
     def __init__(self):
         self.shift = None   # how far apart the two hosts' text memories lie
         self.handles = 0
 
-    def first_difference(self, a, b, path):
-        if isinstance(a, dict) and isinstance(b, dict):
-            for k in list(a) + [k for k in b if k not in a]:
-                if k not in a or k not in b:
-                    return f"{path}.{k}", a.get(k, "(none)"), b.get(k, "(none)")
-                d = self.first_difference(a[k], b[k], f"{path}.{k}")
-                if d:
-                    return d
-            return None
-        if isinstance(a, list) and isinstance(b, list):
-            for i, (x, y) in enumerate(zip(a, b)):
-                d = self.first_difference(x, y, f"{path}[{i}]")
-                if d:
-                    return d
-            return None if len(a) == len(b) else (f"{path} (length)", len(a), len(b))
-        if type(a) is type(b) and a == b:
-            return None
-        # A string callback hands back its text variable's value: the handle of
-        # a text in the host's memory, an address that is the host's own. Both
-        # hosts place a scenario's texts in the same order in one block, so the
-        # handles must lie the same distance apart throughout a run.
+    def same(self, a, b):
         ha, hb = handle(a), handle(b)
-        if ha is not None and hb is not None:
-            if self.shift is None:
-                self.shift = hb - ha
-            if hb - ha == self.shift:
-                self.handles += 1
-                return None
-        return path, a, b
+        if ha is None or hb is None:
+            return False
+        if self.shift is None:
+            self.shift = hb - ha
+        if hb - ha != self.shift:
+            return False
+        self.handles += 1
+        return True
+
+    def first_difference(self, a, b):
+        return trace_compare.first_difference(a, b, "", self.same)
 
 def walk(node):
     if isinstance(node, dict):
@@ -183,7 +175,7 @@ for i, s in enumerate(scenarios):
     problems = [] if len(a) == len(b) else [f"the 32-bit trace has {len(a)} lines, the x86-64 trace {len(b)}"]
     differing = []
     for n, (x, y) in enumerate(zip(a, b), 1):
-        d = None if x == y else c.first_difference(json.loads(x), json.loads(y), "")
+        d = None if x == y else c.first_difference(json.loads(x), json.loads(y))
         if d:
             differing.append((n, d))
         if texts and not swept:
@@ -209,7 +201,7 @@ g32 = json.load(open(f"{work}/gauges.32.json"))
 g64 = json.load(open(f"{work}/gauges.64.json"))
 g32.pop("module", None)
 g64.pop("module", None)
-d = Compare().first_difference(g32, g64, "")
+d = Compare().first_difference(g32, g64)
 if d:
     faults.append(f"panelhost gauges --json differs first at {d[0].lstrip('.')}: 32-bit {json.dumps(d[1])}, "
                   f"x86-64 {json.dumps(d[2])}")

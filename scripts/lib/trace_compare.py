@@ -26,50 +26,51 @@ import sys
 EXPLANATIONS = {
     "windows": {
         "sounds[].result": "the device plays in real time, the scenario's clock runs faster",
-        "silent requests": "a request on a sound with no device buffer makes no call the Windows host can see",
+        "silent requests": "requests on a sound with no device buffer make no call the Windows host can see",
     },
 }
 
 
-def first_difference(a, b, path=""):
-    """The path of the first field where a and b differ, with both values, or None."""
-    if type(a) is not type(b):
-        return path or "(line)", a, b
-    if isinstance(a, dict):
+def first_difference(a, b, path="", same=None):
+    """The path of the first field where a and b differ, with both values, or
+    None. `same(x, y)`, when given, may accept two unequal leaf values."""
+    if isinstance(a, dict) and isinstance(b, dict):
         if list(a.keys()) != list(b.keys()):
             return (path + ".keys") if path else "keys", list(a.keys()), list(b.keys())
         for k in a:
-            d = first_difference(a[k], b[k], f"{path}.{k}" if path else k)
+            d = first_difference(a[k], b[k], f"{path}.{k}" if path else k, same)
             if d:
                 return d
         return None
-    if isinstance(a, list):
+    if isinstance(a, list) and isinstance(b, list):
         if len(a) != len(b):
             return f"{path} (length)", len(a), len(b)
         for i, (x, y) in enumerate(zip(a, b)):
-            d = first_difference(x, y, f"{path}[{i}]")
+            d = first_difference(x, y, f"{path}[{i}]", same)
             if d:
                 return d
         return None
-    return None if a == b else (path, a, b)
+    if type(a) is type(b) and a == b:
+        return None
+    if same is not None and same(a, b):
+        return None
+    return path or "(line)", a, b
 
 
-def set_aside(line, explain, counts, side):
-    """Removes from one parsed line what the explanation allows to differ."""
-    sounds = line.get("sounds")
-    if not explain or sounds is None:
-        return line
-    kept = []
-    for s in sounds:
+def set_aside(line, side, counts):
+    """One parsed line without what the explanation allows to differ, and the
+    device's answers it set aside, in order."""
+    kept, results = [], []
+    for s in line.get("sounds", []):
         if side == "reference" and s.get("result") == "silent":
             counts["silent requests"] += 1
             continue
         s = dict(s)
-        s.pop("result", None)
+        results.append(s.pop("result", None))
         kept.append(s)
-    line = dict(line)
-    line["sounds"] = kept
-    return line
+    if "sounds" in line:
+        line = dict(line, sounds=kept)
+    return line, results
 
 
 def compare(reference_path, other_path, explain=None):
@@ -86,11 +87,9 @@ def compare(reference_path, other_path, explain=None):
             continue
         a, b = json.loads(ra), json.loads(ob)
         if explain:
-            ra_sounds = [s.get("result") for s in a.get("sounds", [])]
-            a = set_aside(a, explain, counts, "reference")
-            b = set_aside(b, explain, counts, "other")
-            if [s for s in ra_sounds if s != "silent"] != [s.get("result") for s in json.loads(ob).get("sounds", [])]:
-                counts["sounds[].result"] += 1
+            a, results_a = set_aside(a, "reference", counts)
+            b, results_b = set_aside(b, "other", counts)
+            counts["sounds[].result"] += results_a != results_b
         d = first_difference(a, b)
         if d:
             differences.append((n, *d))
@@ -110,7 +109,8 @@ def main(argv):
             return 2
         del argv[i:i + 2]
     lines, counts, differences = compare(argv[1], argv[2], explain)
-    aside = ", ".join(f"{k}: {v} line(s) ({EXPLANATIONS[explain][k]})" for k, v in counts.items() if v) if explain else ""
+    unit = {"sounds[].result": "line(s)", "silent requests": "request(s)"}
+    aside = ", ".join(f"{k}: {v} {unit[k]} ({EXPLANATIONS[explain][k]})" for k, v in counts.items() if v) if explain else ""
     if differences:
         print(f"{argv[2]}: {len(differences)} line(s) differ from {argv[1]}")
         for n, path, x, y in differences[:5]:
