@@ -1,5 +1,6 @@
 #include "module/gauge_kit.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -66,12 +67,79 @@ void format_text(StringElement* s, const char* format, ...) {
     va_end(args);
 }
 
+namespace {
+
+// A format that is one fixed-point conversion and nothing else:
+// "%[0][width][.precision]f", as the baro and frequency readouts use.
+struct FixedFormat {
+    bool zero = false;
+    int width = 0;
+    int precision = 6;
+};
+
+bool parse_fixed(const char* f, FixedFormat& out) {
+    if (*f++ != '%')
+        return false;
+    if (*f == '0')
+        out.zero = true, ++f;
+    for (int digits = 0; *f >= '0' && *f <= '9'; ++f)
+        if (++digits > 2)
+            return false;
+        else
+            out.width = out.width * 10 + (*f - '0');
+    if (*f == '.') {
+        ++f;
+        out.precision = 0;
+        for (int digits = 0; *f >= '0' && *f <= '9'; ++f)
+            if (++digits > 2)
+                return false;
+            else
+                out.precision = out.precision * 10 + (*f - '0');
+    }
+    return f[0] == 'f' && f[1] == '\0';
+}
+
+// The C formatter's text of one fixed-point conversion, digit for digit:
+// both round the exact binary value to the nearest, ties to even, and spell
+// NaN and infinity "nan" and "inf" with their sign. The readouts change every
+// frame, and the C formatter's general machinery costs several times this.
+std::size_t write_fixed(char* out, const FixedFormat& f, f64 v) {
+    // The widest: a sign, 309 integer digits, the point, 99 decimals.
+    char body[420];
+    auto [end, ec] = std::to_chars(body, body + sizeof body, v, std::chars_format::fixed, f.precision);
+    std::size_t len = ec == std::errc{} ? static_cast<std::size_t>(end - body) : 0;
+    std::size_t fill = static_cast<std::size_t>(f.width) > len ? static_cast<std::size_t>(f.width) - len : 0;
+    if (fill > 0 && f.zero && std::isfinite(v)) {
+        // Zeros go between the sign and the digits.
+        std::size_t sign = body[0] == '-' ? 1 : 0;
+        std::memcpy(out, body, sign);
+        std::memset(out + sign, '0', fill);
+        std::memcpy(out + sign + fill, body + sign, len - sign);
+        return len + fill;
+    }
+    std::memset(out, ' ', fill);
+    std::memcpy(out + fill, body, len);
+    return fill + len;
+}
+
+}  // namespace
+
 void format_text_std(StringElement* s, const char* format, ...) {
     if (s->text == nullptr)
         return;
     std::va_list args;
     va_start(args, format);
-    std::vsnprintf(s->text, static_cast<std::size_t>(s->char_count) + 1, format, args);
+    FixedFormat fixed;
+    if (parse_fixed(format, fixed)) {
+        char text[520];
+        std::size_t len = write_fixed(text, fixed, va_arg(args, f64));
+        if (len > s->char_count)
+            len = s->char_count;
+        std::memcpy(s->text, text, len);
+        s->text[len] = '\0';
+    } else {
+        std::vsnprintf(s->text, static_cast<std::size_t>(s->char_count) + 1, format, args);
+    }
     va_end(args);
 }
 

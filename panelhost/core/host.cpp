@@ -328,6 +328,8 @@ void Host::update_element(ElementHeader* e, u32 n, ElementResult& r) {
     r.n = n;
     r.kind = e->kind;
     r.shown = (e->image_flags & IMAGE_HIDDEN) == 0;
+    if (e->kind != ELEMENT_STRING)
+        r.text.clear();
     auto axis = [&](MODULE_VAR& src, ElementCallback cb) {
         refresh(src);
         return cb != nullptr ? cb(e) : src.value;
@@ -343,10 +345,12 @@ void Host::update_element(ElementHeader* e, u32 n, ElementResult& r) {
         for (MODULE_VAR& v : x->source)
             refresh(v);
         r.value = x->callback != nullptr ? x->callback(e) : x->source[0].value;
-        if (x->text != nullptr)
-            r.text.assign(x->text, ::strnlen(x->text, x->char_count + 1));
-        else
+        // Most texts read the same as last frame: compared, they are not copied.
+        std::size_t len = x->text != nullptr ? ::strnlen(x->text, x->char_count + 1) : 0;
+        if (len == 0)
             r.text.clear();
+        else if (r.text.size() != len || std::memcmp(r.text.data(), x->text, len) != 0)
+            r.text.assign(x->text, len);
         r.color = x->text_color;
         break;
     }
@@ -395,7 +399,8 @@ const FrameResult& Host::frame() {
         if (g->update != nullptr)
             g->update();
         GaugeFrame& gf = f.gauges[i];
-        gf.gauge = g->name;
+        if (gf.gauge != g->name)
+            gf.gauge = g->name;
         const std::vector<ElementHeader*>& elements = chains_[i];
         gf.elements.resize(elements.size());
         for (std::size_t n = 0; n < elements.size(); ++n) {
@@ -403,7 +408,6 @@ const FrameResult& Host::frame() {
             ElementResult& r = gf.elements[n];
             r.value = r.x = r.y = r.rotation = 0;
             r.color = 0;
-            r.text.clear();
             update_element(e, static_cast<u32>(n), r);
             // Visibility is what the host draws after the update.
             r.shown = (e->image_flags & IMAGE_HIDDEN) == 0;

@@ -127,22 +127,28 @@ int format_int_v(char* out, std::size_t cap, const char* format, std::va_list ar
     // 1024 characters. Width and precision read their first four digits.
     // Written by hand rather than through the C formatter: the gauges format
     // their readouts every frame.
-    char full[1025];
+    // What does not fit the caller's buffer is cut, so the text is written
+    // straight into it up to the smaller of the two limits.
+    if (cap == 0)
+        return 0;
     std::size_t len = 0;
-    const std::size_t limit = sizeof full - 1;
+    const std::size_t limit = std::min<std::size_t>(1024, cap - 1);
     auto put = [&](const char* text, std::size_t n) {
         n = std::min(n, limit - len);
-        std::memcpy(full + len, text, n);
+        std::memcpy(out + len, text, n);
         len += n;
     };
     auto pad = [&](char c, std::size_t n) {
         n = std::min(n, limit - len);
-        std::memset(full + len, c, n);
+        std::memset(out + len, c, n);
         len += n;
     };
     for (const char* f = format; *f != '\0' && len < limit;) {
         if (*f != '%') {
-            put(f++, 1);
+            const char* run = f;
+            while (*f != '\0' && *f != '%')
+                ++f;
+            put(run, static_cast<std::size_t>(f - run));
             continue;
         }
         ++f;
@@ -241,9 +247,6 @@ int format_int_v(char* out, std::size_t cap, const char* format, std::va_list ar
         if (left)
             pad(' ', fill);
     }
-    if (len > cap - 1)
-        len = cap - 1;
-    std::memcpy(out, full, len);
     out[len] = '\0';
     return static_cast<int>(len);
 }

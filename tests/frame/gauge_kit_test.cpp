@@ -173,6 +173,28 @@ TEST(Texts, IntegerConversionsPadAsTheCFormatterDoes) {
     EXPECT_GT(checked, 0);
 }
 
+// The readouts' fixed-point texts ("%.2f" inches and megahertz, "%04f"
+// hectopascals) are written without the C formatter, and must read digit for
+// digit as it does: ties, signs of zero, the ends of the range, NaN and
+// infinity, zero padding. Formats of any other shape still go to it.
+TEST(Texts, FixedPointTextsReadAsTheCFormatterDoes) {
+    const char* formats[] = {"%.2f", "%04f", "%f", "%.0f", "%.1f", "%8.3f", "%08.3f", "%012.1f", "%.15f", "%5f",
+                             "%09.2f", "%3.0f", "%+.2f", "x%.2f", "%.2fx", "%.2e", "%10.2f"};
+    const double values[] = {29.92,  0.125,   0.375,   1.005,   2.675,    -0.0,   0.0,    -0.004,  1013.25,
+                             998.0,  110.95,  0.5,     1.5,     2.5,      -2.5,   9.995,  99.995,  1e15 + 0.5,
+                             1e300,  -1e300,  1e-300,  denormal, std::numeric_limits<double>::max(),
+                             inf,    -inf,    nan_,    -nan_,   123456789.125, -31.999999};
+    for (const char* format : formats)
+        for (double v : values) {
+            StringFixture f(400);
+            format_text_std(&f.s, format, v);
+            char theirs[512];
+            std::snprintf(theirs, sizeof theirs, format, v);
+            EXPECT_EQ(f.text(), std::string(theirs).substr(0, 400)) << format << " of " << v;
+            EXPECT_TRUE(f.guard_intact()) << format << " of " << v;
+        }
+}
+
 // Pieces longer than the formatter's 1024 characters are cut there, and a
 // character may be NUL.
 TEST(Texts, IntegerTextsStopAt1024Characters) {
