@@ -56,24 +56,105 @@ Image draw_panel(Renderer& r, Host& host, const FrameResult& frame, const Lighti
     return canvas;
 }
 
+namespace {
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool same_result(const ElementResult& a, const ElementResult& b) {
+    return a.n == b.n && a.kind == b.kind && a.shown == b.shown && same_bits(a.value, b.value) && same_bits(a.x, b.x) &&
+           same_bits(a.y, b.y) && same_bits(a.rotation, b.rotation) && a.color == b.color && a.text == b.text;
+}
+
+bool overlap(const std::array<int, 4>& a, const std::array<int, 4>& b) {
+    return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+}
+
+}  // namespace
+
 const Image& CockpitCanvas::draw(Renderer& r, Host& host, const FrameResult& frame, const Lighting& light) {
     const Image& painted = painted_panel(light);
+    bool everything = painted_ != &painted || renderer_ != &r || light.night != light_.night ||
+                      light.panel_lights != light_.panel_lights;
     if (painted_ != &painted) {
         canvas_ = painted;
         painted_ = &painted;
-    } else {
-        for (const auto& b : drawn_) {
-            int x0 = std::max(b[0], 0), x1 = std::min(b[2], canvas_.w);
-            if (x0 >= x1)
-                continue;
-            for (int y = std::max(b[1], 0); y < std::min(b[3], canvas_.h); ++y) {
-                std::size_t at = std::size_t(y) * canvas_.w + x0;
-                std::memcpy(&canvas_.px[at], &painted.px[at], std::size_t(x1 - x0) * sizeof(uint32_t));
-            }
-        }
     }
-    drawn_.clear();
-    draw_placed(r, host, frame, light, canvas_, &drawn_);
+    renderer_ = &r;
+    light_ = light;
+    const auto& layout = default_layout().gauges;
+    places_.resize(layout.size());
+    dirty_.assign(layout.size(), 0);
+    changed_.clear();
+
+    // Which places show something other than what they show now.
+    std::vector<const GaugeFrame*> now(layout.size(), nullptr);
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        Place& p = places_[i];
+        const GaugeFrame* gf = frame_of(frame, layout[i].gauge);
+        GaugeHeader* g = host.gauge(layout[i].gauge);
+        if (gf == nullptr || g == nullptr) {
+            dirty_[i] = p.drawn;   // gone: its rectangle gets the panel back
+            continue;
+        }
+        now[i] = gf;
+        if (everything || !p.drawn || p.gauge != g) {
+            p.gauge = g;
+            p.box = r.gauge_box(g, layout[i].x, layout[i].y);
+            dirty_[i] = 1;
+            continue;
+        }
+        bool same = p.results.size() == gf->elements.size();
+        for (std::size_t k = 0; same && k < gf->elements.size(); ++k)
+            same = same_result(p.results[k], gf->elements[k]);
+        auto chain = Host::chain(g);
+        same = same && p.flags.size() == chain.size();
+        for (std::size_t k = 0; same && k < chain.size(); ++k)
+            same = p.flags[k] == chain[k]->image_flags;
+        if (same) {
+            r.needle_angles(g, *gf, angles_);
+            same = angles_.size() == p.angles.size();
+            for (std::size_t k = 0; same && k < angles_.size(); ++k)
+                same = same_bits(angles_[k], p.angles[k]);
+        }
+        dirty_[i] = !same;
+    }
+    // A gauge drawn again covers what overlaps it: those are drawn again too.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (std::size_t i = 0; i < layout.size(); ++i)
+            for (std::size_t j = 0; dirty_[i] && j < layout.size(); ++j)
+                if (!dirty_[j] && (places_[j].drawn || now[j] != nullptr) && overlap(places_[i].box, places_[j].box)) {
+                    dirty_[j] = 1;
+                    grew = true;
+                }
+    }
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        if (!dirty_[i])
+            continue;
+        const auto& b = places_[i].box;
+        int x0 = std::max(b[0], 0), x1 = std::min(b[2], canvas_.w);
+        for (int y = std::max(b[1], 0); x0 < x1 && y < std::min(b[3], canvas_.h); ++y) {
+            std::size_t at = std::size_t(y) * canvas_.w + x0;
+            std::memcpy(&canvas_.px[at], &painted.px[at], std::size_t(x1 - x0) * sizeof(uint32_t));
+        }
+        changed_.push_back(b);
+    }
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        Place& p = places_[i];
+        if (!dirty_[i])
+            continue;
+        p.drawn = now[i] != nullptr;
+        if (!p.drawn)
+            continue;
+        // The angles it is about to draw its needles at.
+        r.needle_angles(p.gauge, *now[i], p.angles);
+        r.draw_gauge(p.gauge, *now[i], canvas_, layout[i].x, layout[i].y, light);
+        p.results = now[i]->elements;
+        auto chain = Host::chain(p.gauge);
+        p.flags.resize(chain.size());
+        for (std::size_t k = 0; k < chain.size(); ++k)
+            p.flags[k] = chain[k]->image_flags;
+    }
     return canvas_;
 }
 

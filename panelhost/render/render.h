@@ -98,6 +98,13 @@ public:
     std::array<int, 4> draw_gauge(GaugeHeader* g, const GaugeFrame& frame, Image& canvas, int ox, int oy,
                                   const Lighting& light = {});
 
+    // The rectangle draw_gauge leaves every pixel outside of, without drawing.
+    std::array<int, 4> gauge_box(GaugeHeader* g, int ox, int oy) const;
+
+    // The angles the gauge's needles would be drawn at for `frame`, in chain
+    // order, without turning them.
+    void needle_angles(GaugeHeader* g, const GaugeFrame& frame, std::vector<double>& out);
+
     // Where the host puts an element's bitmap for a result: picture pixel
     // coordinates (continuous, (0,0) the top-left corner) to gauge
     // coordinates. For moving images and sprites it places the moving
@@ -122,6 +129,7 @@ public:
     void use_reference_pixels(bool on) { reference_pixels_ = on; }
 
 private:
+    std::array<int, 4> gauge_clip(GaugeHeader* g, const std::vector<ElementHeader*>& chain, int ox, int oy) const;
     const Coverage* coverage_of(const Image& pic);
     void draw_string(const StringElement* s, const ElementResult& r, Image& canvas, int ox, int oy, unsigned dim);
     double needle_angle(const NeedleElement* n, double value, bool advance);
@@ -197,17 +205,36 @@ Image draw_panel(Renderer& r, Host& host, const FrameResult& frame, const Lighti
 Image draw_gauges(Renderer& r, Host& host, const FrameResult& frame, const std::vector<std::string>& names,
                   const Lighting& light);
 
-// The whole cockpit drawn frame after frame on one kept picture: each frame
-// puts the painted panel back only where gauges drew the frame before, then
-// draws the gauges. Each picture is the one draw_panel draws.
+// The whole cockpit drawn frame after frame on one kept picture. A gauge
+// whose elements answered as when it was last drawn (values, texts, colours,
+// visibility, flags, needle angles, the same lighting) is left as it is; the
+// others, and every gauge whose rectangle overlaps one of them, get the
+// painted panel back in their rectangles and are drawn again. Each picture is
+// the one draw_panel draws.
 class CockpitCanvas {
 public:
     const Image& draw(Renderer& r, Host& host, const FrameResult& frame, const Lighting& light);
+    // The rectangles (x0, y0, x1, y1) drawn again by the last draw: outside
+    // them the picture is the one before.
+    const std::vector<std::array<int, 4>>& changed() const { return changed_; }
 
 private:
+    struct Place {
+        bool drawn = false;                  // the gauge shows on the canvas
+        GaugeHeader* gauge = nullptr;
+        std::array<int, 4> box{};            // where it draws
+        std::vector<ElementResult> results;  // what it showed
+        std::vector<u32> flags;              // its elements' image flags then
+        std::vector<double> angles;          // its needles' angles then
+    };
     Image canvas_;
-    const Image* painted_ = nullptr;               // what canvas_ was painted from
-    std::vector<std::array<int, 4>> drawn_;         // where gauges drew the last frame
+    const Image* painted_ = nullptr;   // what canvas_ was painted from
+    const Renderer* renderer_ = nullptr;
+    Lighting light_;
+    std::vector<Place> places_;        // one per place of the layout
+    std::vector<std::array<int, 4>> changed_;
+    std::vector<double> angles_;
+    std::vector<char> dirty_;
 };
 
 // An animated PNG (APNG), written as the frames come: each frame stores only

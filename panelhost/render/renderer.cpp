@@ -184,16 +184,20 @@ const Coverage* Renderer::coverage_of(const Image& pic) {
     return &it->second;
 }
 
-std::array<int, 4> Renderer::draw_gauge(GaugeHeader* g, const GaugeFrame& frame, Image& canvas, int ox, int oy,
-                                        const Lighting& light) {
-    auto chain = Host::chain(g);
+std::array<int, 4> Renderer::gauge_clip(GaugeHeader* g, const std::vector<ElementHeader*>& chain, int ox, int oy) const {
     if (chain.empty())
         return {ox, oy, ox, oy};
     const Bitmap* root = bitmaps_.find(chain[0]->bitmap);
     int gw = root ? root->w : int(g->size), gh = root ? root->h : int(g->size);
-    std::array<int, 4> gauge_clip = {ox, oy, ox + gw, oy + gh};
+    return {ox, oy, ox + gw, oy + gh};
+}
+
+std::array<int, 4> Renderer::gauge_box(GaugeHeader* g, int ox, int oy) const {
+    auto chain = Host::chain(g);
     // Everything is clipped to the gauge but the readouts' boxes.
-    std::array<int, 4> touched = gauge_clip;
+    std::array<int, 4> touched = gauge_clip(g, chain, ox, oy);
+    if (chain.empty())
+        return touched;
     for (ElementHeader* e : chain)
         if (e->kind == ELEMENT_STRING) {
             auto* s = as<StringElement>(e);
@@ -201,6 +205,25 @@ std::array<int, 4> Renderer::draw_gauge(GaugeHeader* g, const GaugeFrame& frame,
             touched = {std::min(touched[0], x), std::min(touched[1], y), std::max(touched[2], x + int(s->box_w)),
                        std::max(touched[3], y + int(s->box_h))};
         }
+    return touched;
+}
+
+void Renderer::needle_angles(GaugeHeader* g, const GaugeFrame& frame, std::vector<double>& out) {
+    out.clear();
+    auto chain = Host::chain(g);
+    for (std::size_t i = 0; i < chain.size(); ++i)
+        if (chain[i]->kind == ELEMENT_NEEDLE)
+            out.push_back(
+                needle_angle(as<NeedleElement>(chain[i]), i < frame.elements.size() ? frame.elements[i].value : 0.0, false));
+}
+
+std::array<int, 4> Renderer::draw_gauge(GaugeHeader* g, const GaugeFrame& frame, Image& canvas, int ox, int oy,
+                                        const Lighting& light) {
+    auto chain = Host::chain(g);
+    if (chain.empty())
+        return {ox, oy, ox, oy};
+    std::array<int, 4> gauge_clip = this->gauge_clip(g, chain, ox, oy);
+    std::array<int, 4> touched = gauge_box(g, ox, oy);
     auto copy = reference_pixels_ ? &reference::blit : &blit;
     auto turned = [&](const Image& pic, const Affine& m, const std::array<int, 4>& clip, unsigned dim) {
         if (reference_pixels_)

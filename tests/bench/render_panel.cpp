@@ -3,6 +3,8 @@
 // are reported as items per second.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 #include "panelhost/render/render.h"
 #include "tests/testbed/testbed.h"
 
@@ -18,16 +20,32 @@ struct Cockpit {
     }
 };
 
-// Frame after frame on one kept picture, as a live page draws.
+// Frame after frame on one kept picture, as a live page draws, through a
+// descending turn: altitude, airspeed, heading, pitch and roll change every
+// frame, so the attitude, heading and map displays and the standby
+// instruments are drawn again each time, the steady panels not. The frames
+// themselves are not timed.
 void BM_RenderPanel(benchmark::State& state) {
     Cockpit c;
     panelhost::render::Lighting light;
     panelhost::render::CockpitCanvas canvas;
+    u32 clock = 1000;
+    double k = 0;
+    std::size_t redrawn = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        k += 1;
+        c.bed.set(0x4a, 12340 - 2.5 * k).set(0x3d, 162 + 0.05 * k).set(0x54, std::fmod(75 + 0.1 * k, 360));
+        c.bed.set(0x4e, 5 + std::sin(k / 40)).set(0x50, 15 * std::cos(k / 60));
+        c.bed.frame(clock += 55);
+        state.ResumeTiming();
         const auto& img = canvas.draw(c.renderer, c.bed.host(), c.bed.last(), light);
         benchmark::DoNotOptimize(img.px.data());
+        redrawn += canvas.changed().size();
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["gauges_redrawn"] =
+        benchmark::Counter(static_cast<double>(redrawn), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RenderPanel)->Unit(benchmark::kMillisecond);
 

@@ -169,4 +169,60 @@ TEST(FastPixels, CockpitFramesMatchThePlainDrawing) {
     }
 }
 
+// The kept canvas draws again only the gauges whose answers changed: a
+// steady frame leaves the heading card alone, yet a card still turning
+// towards a new heading at its rate limit keeps moving until it arrives; a
+// lone change redraws its gauge and what overlaps it. Every picture is still
+// the plain one.
+TEST(FastPixels, KeptCanvasRedrawsOnlyWhatChanged) {
+    testbed::TestBed bed;
+    render::Bitmaps bitmaps(bed.host().module());
+    Renderer plain(bitmaps), kept(bitmaps);
+    plain.use_reference_pixels(true);
+    CockpitCanvas canvas;
+    Lighting light;
+    auto redrew = [&](const char* gauge) {
+        for (const auto& p : render::default_layout().gauges)
+            if (p.gauge == gauge)
+                for (const auto& b : canvas.changed())
+                    if (p.x >= b[0] && p.x < b[2] && p.y >= b[1] && p.y < b[3])
+                        return true;
+        return false;
+    };
+    struct Step {
+        const char* story;
+        u32 var;
+        double value;
+        bool eadi, ehsi;   // redrawn
+    } steps[] = {
+        {"first frame draws everything", 0x3d, 140, true, true},
+        {"the same answers again", 0x3d, 140, false, false},
+        {"airspeed alone changes", 0x3d, 151, true, false},
+        {"heading swings 170 degrees: the rate-limited card starts turning", 0x54, 170, false, true},
+        {"heading held: the card goes on turning", 0x54, 170, false, true},
+    };
+    u32 clock = 1000;
+    for (const Step& s : steps) {
+        bed.set(s.var, s.value);
+        bed.frame(clock += 55);
+        Image want = plain_cockpit(plain, bed, light);
+        EXPECT_EQ(difference(want, canvas.draw(kept, bed.host(), bed.last(), light)), "") << s.story;
+        EXPECT_EQ(redrew("EHSI"), s.ehsi) << s.story;
+        if (s.eadi) {
+            EXPECT_TRUE(redrew("EADI")) << s.story;
+        }
+    }
+    EXPECT_LT(canvas.changed().size(), render::default_layout().gauges.size() / 2);
+    // Long after, the card has arrived and stays put.
+    for (int k = 0; k < 40; ++k) {
+        bed.frame(clock += 55);
+        plain_cockpit(plain, bed, light);
+        canvas.draw(kept, bed.host(), bed.last(), light);
+    }
+    bed.frame(clock += 55);
+    Image want = plain_cockpit(plain, bed, light);
+    EXPECT_EQ(difference(want, canvas.draw(kept, bed.host(), bed.last(), light)), "");
+    EXPECT_FALSE(redrew("EHSI"));
+}
+
 }  // namespace
