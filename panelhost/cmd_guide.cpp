@@ -18,6 +18,7 @@
 
 #include "panelhost/commands.h"
 #include "panelhost/core/host.h"
+#include "panelhost/core/output_file.h"
 #include "panelhost/core/scenario.h"
 #include "panelhost/render/render.h"
 
@@ -240,15 +241,7 @@ Image areas_picture(const Image& day, int s, const std::vector<panelhost::MouseA
     return img;
 }
 
-void write_png(const Image& img, const fs::path& path) {
-    fs::path part = path;
-    part += ".part";
-    panelhost::render::write_png(img, part.string());
-    std::error_code ec;
-    fs::rename(part, path, ec);
-    if (ec)
-        throw std::runtime_error("cannot write " + path.string() + ": " + ec.message());
-}
+void write_png(const Image& img, const fs::path& path) { panelhost::render::write_png(img, path.string()); }
 
 const panelhost::GaugeFrame* frame_of(const panelhost::FrameResult& f, const std::string& name) {
     for (const auto& g : f.gauges)
@@ -491,17 +484,9 @@ int run_guide(int argc, char** argv) {
         std::erase_if(sections, [](const auto& x) { return x.second.empty(); });
         host.stop();
 
-        fs::path index = dir / "index.html", part = dir / "index.html.part";
-        {
-            std::ofstream html_out(part, std::ios::binary);
-            html_out << page(sections, texts, layout.w / 2);
-            html_out.close();
-            if (!html_out) {
-                fs::remove(part);
-                throw std::runtime_error("cannot write " + index.string() + ": check that the folder is writable");
-            }
-        }
-        fs::rename(part, index);
+        std::string error;
+        if (!panelhost::write_output((dir / "index.html").string(), page(sections, texts, layout.w / 2), &error))
+            throw std::runtime_error(error);
         std::printf("panelhost guide: %s/index.html with %zu pictures (%zu gauges, %zu mouse areas)\n",
                     dir.string().c_str(), written, gauges.size(), area_count);
         return 0;

@@ -12,6 +12,7 @@
 
 #include "panelhost/commands.h"
 #include "panelhost/core/host.h"
+#include "panelhost/core/output_file.h"
 #include "panelhost/render/render.h"
 
 namespace {
@@ -37,24 +38,11 @@ const char* usage =
     "Exit status: 0, 2 for a usage error, a module that cannot be used or a layout\n"
     "that names a gauge the module does not have, 1 when a file cannot be written.\n";
 
-// Writes `text` to `path` by way of a temporary file beside it.
+// Writes `text` as the whole of `path` (under a temporary name, renamed when complete).
 void write_file(const std::string& path, const std::string& text) {
-    std::string part = path + ".part";
-    {
-        std::ofstream out(part, std::ios::binary);
-        out << text;
-        out.close();
-        if (!out) {
-            std::remove(part.c_str());
-            throw std::runtime_error("cannot write " + path + ": check that its folder is writable");
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(part, path, ec);
-    if (ec) {
-        std::remove(part.c_str());
-        throw std::runtime_error("cannot write " + path + ": " + ec.message());
-    }
+    std::string error;
+    if (!panelhost::write_output(path, text, &error))
+        throw std::runtime_error(error);
 }
 
 // A 24-bit bottom-up BMP, the form the simulator reads panel backgrounds in.

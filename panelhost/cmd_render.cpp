@@ -9,6 +9,7 @@
 
 #include "panelhost/commands.h"
 #include "panelhost/core/host.h"
+#include "panelhost/core/output_file.h"
 #include "panelhost/core/scenario.h"
 #include "panelhost/render/render.h"
 
@@ -84,6 +85,11 @@ int run_render(int argc, char** argv) {
     }
     if (out.empty()) {
         std::fprintf(stderr, "panelhost render: say where to write the picture with --out FILE.png\n");
+        return 2;
+    }
+    if (std::string clash = panelhost::output_clash({{"--vars", vars_file}, {"--module", module}}, {{"--out", out}});
+        !clash.empty()) {
+        std::fprintf(stderr, "panelhost render: %s\n", clash.c_str());
         return 2;
     }
     std::vector<panelhost::VarSetting> vars;

@@ -13,6 +13,7 @@
 
 #include "panelhost/commands.h"
 #include "panelhost/core/host.h"
+#include "panelhost/core/output_file.h"
 #include "panelhost/core/runner.h"
 #include "panelhost/core/scenario.h"
 #include "panelhost/core/system.h"
@@ -94,47 +95,6 @@ std::string usage() {
     return u;
 }
 
-// An output written beside its final name and renamed into place once
-// complete, so an interrupted run never leaves a file that looks finished.
-struct PendingFile {
-    std::string final_path;
-    std::string temp_path;
-    std::FILE* f = nullptr;
-
-    bool open(const std::string& path, bool binary, std::string* error) {
-        final_path = path;
-        temp_path = path + ".partial-" + std::to_string(panelhost::sys::process_id());
-        f = std::fopen(temp_path.c_str(), binary ? "wb" : "w");
-        if (f == nullptr) {
-            *error = path + ": cannot write: " + std::strerror(errno);
-            return false;
-        }
-        return true;
-    }
-    bool commit(std::string* error) {
-        bool ok = true;
-        if (f != nullptr) {
-            ok = std::fflush(f) == 0 && !std::ferror(f);
-            ok = std::fclose(f) == 0 && ok;
-            f = nullptr;
-        }
-        if (ok && !panelhost::sys::replace_file(temp_path, final_path))
-            ok = false;
-        if (!ok) {
-            *error = final_path + ": cannot write: " + std::strerror(errno);
-            std::remove(temp_path.c_str());
-        }
-        temp_path.clear();
-        return ok;
-    }
-    ~PendingFile() {
-        if (f != nullptr)
-            std::fclose(f);
-        if (!temp_path.empty())
-            std::remove(temp_path.c_str());
-    }
-};
-
 int fail(int code, const std::string& message) {
     std::fprintf(stderr, "panelhost run: %s\n", message.c_str());
     return code;
@@ -166,17 +126,13 @@ int run(int argc, char** argv) {
     }
     if (opt.scenario.empty())
         return fail(2, "no scenario given\n\n" + usage());
-    // Outputs replace their files when complete: never the scenario itself.
-    auto same_file = [](const std::string& a, const std::string& b) {
-        std::error_code ec;
-        return !a.empty() && !b.empty() && (a == b || std::filesystem::equivalent(a, b, ec));
-    };
-    if (same_file(opt.trace, opt.scenario) || same_file(opt.audio, opt.scenario))
-        return fail(2, opt.scenario + ": an output would overwrite the scenario; choose another file name");
-    if (same_file(opt.trace, opt.audio))
-        return fail(2, opt.trace + ": --trace and --audio name the same file");
-    if (same_file(opt.preview, opt.scenario) || same_file(opt.preview, opt.trace) || same_file(opt.preview, opt.audio))
-        return fail(2, opt.preview + ": --preview names the scenario or another output; choose another file name");
+    // No output may replace the scenario or another output.
+    std::string clash = panelhost::output_clash({{"the scenario", opt.scenario}},
+                                                {{"--trace", opt.trace.empty() ? "-" : opt.trace},
+                                                 {"--audio", opt.audio},
+                                                 {"--preview", opt.preview}});
+    if (!clash.empty())
+        return fail(2, clash);
     unsigned every = 1;
     if (!opt.every.empty()) {
         char* end = nullptr;
@@ -223,19 +179,17 @@ int run(int argc, char** argv) {
             std::fprintf(stderr, "panelhost run: warning: %s\n", w.c_str());
 
         std::string error;
-        PendingFile trace_file;
-        std::FILE* out = stdout;
-        if (!opt.trace.empty()) {
-            if (!trace_file.open(opt.trace, true, &error))
-                return fail(1, error);
-            out = trace_file.f;
-        }
+        panelhost::OutputFile trace_file;
+        if (!trace_file.open(opt.trace.empty() ? "-" : opt.trace, &error))
+            return fail(1, error);
+        panelhost::OutputFile audio_file;
+        if (!opt.audio.empty() && !audio_file.open(opt.audio, &error))
+            return fail(1, error);
 
         panelhost::RunHooks hooks;
-        bool write_failed = false;
         hooks.trace = [&](const std::string& line) {
-            if (std::fwrite(line.data(), 1, line.size(), out) != line.size() || std::fputc('\n', out) == EOF)
-                write_failed = true;
+            trace_file.write(line);
+            trace_file.write("\n", 1);
         };
         // Long runs say how far they are, on a terminal.
         auto started = std::chrono::steady_clock::now();
@@ -287,21 +241,15 @@ int run(int argc, char** argv) {
         const bool pictures = false;
         (void)every;
 #endif
-        if (write_failed || std::ferror(out))
-            return fail(1, (opt.trace.empty() ? std::string("standard output") : opt.trace) +
-                               ": cannot write the trace");
+        if (trace_file.failed())
+            return fail(1, trace_file.failure());
 
-        PendingFile audio_file;
-        if (!opt.audio.empty()) {
-            // The recording is written before the end routine releases the sounds.
-            audio_file.final_path = opt.audio;
-            audio_file.temp_path = opt.audio + ".partial-" + std::to_string(panelhost::sys::process_id());
-            if (!panelhost::sys::write_audio(audio_file.temp_path, sum.start_ms, sum.end_ms, &error))
-                return fail(1, error.empty() ? opt.audio + ": cannot write the audio" : error);
-        }
+        // The recording is written before the end routine releases the sounds.
+        if (!opt.audio.empty() && !panelhost::sys::write_audio(audio_file, sum.start_ms, sum.end_ms, &error))
+            return fail(1, error);
         host.stop();
 
-        if (!opt.trace.empty() && !trace_file.commit(&error))
+        if (!trace_file.commit(&error))
             return fail(1, error);
         if (!opt.audio.empty() && !audio_file.commit(&error))
             return fail(1, error);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "panelhost/commands.h"
+#include "panelhost/core/output_file.h"
 #include "panelhost/core/system.h"
 #include "platform/posix/wave_decode.h"
 #include "sound/sound.h"
@@ -243,20 +244,8 @@ std::string format_text(const WaveFormat& f) {
 }
 
 bool write_pcm(const std::string& out, const SoundBuffer& s, std::string* error) {
-    std::string partial = out + ".partial";
-    std::FILE* f = std::fopen(partial.c_str(), "wb");
-    if (f == nullptr) {
-        *error = out + ": cannot write: " + std::strerror(errno);
-        return false;
-    }
-    bool ok = s.data_size == 0 || std::fwrite(s.sample_data, 1, s.data_size, f) == s.data_size;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(partial.c_str(), out.c_str()) != 0) {
-        *error = out + ": cannot write: " + std::strerror(errno);
-        std::remove(partial.c_str());
-        return false;
-    }
-    return true;
+    panelhost::OutputFile f;
+    return f.open(out, error) && f.write(s.sample_data, s.data_size) && f.commit(error);
 }
 
 int run_wave(int argc, char** argv) {
@@ -287,6 +276,11 @@ int run_wave(int argc, char** argv) {
     }
     if (file.empty()) {
         std::fprintf(stderr, "panelhost wave: which file? Give the path of a .wav file\n\n%s", usage);
+        return 2;
+    }
+
+    if (std::string clash = panelhost::output_clash({{"the WAV file", file}}, {{"--pcm", pcm}}); !clash.empty()) {
+        std::fprintf(stderr, "panelhost wave: %s\n", clash.c_str());
         return 2;
     }
 
@@ -352,7 +346,7 @@ int run_wave(int argc, char** argv) {
         std::string error;
         if (!write_pcm(pcm, sound, &error)) {
             std::fprintf(stderr, "panelhost wave: %s\n", error.c_str());
-            return 2;
+            return 2;   // 1 says the file does not load
         }
     }
     return 0;

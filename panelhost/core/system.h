@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "panelhost/core/host.h"
+#include "panelhost/core/output_file.h"
 
 namespace panelhost::sys {
 
@@ -72,10 +73,10 @@ void listen_for_plays(std::function<void(const SoundEvent&)> listener);
 
 // Whether the host can write a recording of what the sound device played
 // (the Linux stand-in mixes it; on Windows the real device plays it), and the
-// recording of the clock's span from_ms to to_ms as a WAV file. write_audio
-// says why in *error when it fails.
+// recording of the clock's span from_ms to to_ms as a WAV file, written to
+// `out` as it is mixed. write_audio says why in *error when it fails.
 bool can_record_audio();
-bool write_audio(const std::string& path, u32 from_ms, u32 to_ms, std::string* error);
+bool write_audio(OutputFile& out, u32 from_ms, u32 to_ms, std::string* error);
 
 // Moves a finished output over its final name, replacing what was there.
 bool replace_file(const std::string& from, const std::string& to);

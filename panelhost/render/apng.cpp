@@ -76,12 +76,12 @@ Image half_size(const Image& img) {
 }
 
 AnimatedPng::AnimatedPng(const std::string& path, int w, int h, unsigned longest_ms)
-    : path_(path), temp_(path + ".partial"), w_(w), h_(h), longest_ms_(longest_ms), last_(w, h, 0) {
-    f_ = std::fopen(temp_.c_str(), "wb");
-    if (f_ == nullptr)
-        throw std::runtime_error("cannot write " + path + ": check that its folder exists and is writable");
+    : path_(path), w_(w), h_(h), longest_ms_(longest_ms), last_(w, h, 0) {
+    std::string error;
+    if (!out_.open(path, &error))
+        throw std::runtime_error(error);
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    std::fwrite(signature, 1, 8, f_);
+    out_.write(signature, 8);
     std::vector<uint8_t> ihdr;
     put32(ihdr, uint32_t(w));
     put32(ihdr, uint32_t(h));
@@ -94,12 +94,7 @@ AnimatedPng::AnimatedPng(const std::string& path, int w, int h, unsigned longest
     write_chunk("acTL", actl);
 }
 
-AnimatedPng::~AnimatedPng() {
-    if (f_ != nullptr) {
-        std::fclose(f_);
-        std::remove(temp_.c_str());
-    }
-}
+AnimatedPng::~AnimatedPng() = default;   // an unfinished preview is abandoned
 
 void AnimatedPng::write_chunk(const char* type, const std::vector<uint8_t>& data) {
     std::vector<uint8_t> head;
@@ -110,10 +105,9 @@ void AnimatedPng::write_chunk(const char* type, const std::vector<uint8_t>& data
         crc = crc32(crc, data.data(), uInt(data.size()));
     std::vector<uint8_t> tail;
     put32(tail, uint32_t(crc));
-    std::fwrite(head.data(), 1, head.size(), f_);
-    if (!data.empty())
-        std::fwrite(data.data(), 1, data.size(), f_);
-    std::fwrite(tail.data(), 1, tail.size(), f_);
+    out_.write(head.data(), head.size());
+    out_.write(data.data(), data.size());
+    out_.write(tail.data(), tail.size());
 }
 
 void AnimatedPng::flush_pending(unsigned delay_ms) {
@@ -171,12 +165,12 @@ void AnimatedPng::add(const Image& frame, u32 clock_ms) {
     pending_clock_ = clock_ms;
     have_pending_ = true;
     last_ = frame;
-    if (std::ferror(f_))
-        throw std::runtime_error("cannot write " + path_ + ": the disk may be full");
+    if (out_.failed())
+        throw std::runtime_error(out_.failure());
 }
 
 void AnimatedPng::finish(unsigned last_ms) {
-    if (f_ == nullptr)
+    if (out_.stream() == nullptr)
         return;
     if (!have_pending_ && frames_ == 0)
         add(last_, pending_clock_);   // no frame at all: one black one
@@ -187,15 +181,15 @@ void AnimatedPng::finish(unsigned last_ms) {
     std::vector<uint8_t> actl;
     put32(actl, frames_);
     put32(actl, 0);
-    std::fseek(f_, 33, SEEK_SET);
-    write_chunk("acTL", actl);
-    bool ok = std::ferror(f_) == 0;
-    ok = std::fclose(f_) == 0 && ok;
-    f_ = nullptr;
-    if (!ok || std::rename(temp_.c_str(), path_.c_str()) != 0) {
-        std::remove(temp_.c_str());
-        throw std::runtime_error("cannot write " + path_ + ": the disk may be full");
+    // (A pipe or a device cannot go back: the preview needs a file.)
+    if (std::fflush(out_.stream()) != 0 || std::fseek(out_.stream(), 33, SEEK_SET) != 0) {
+        out_.abandon();
+        throw std::runtime_error(path_ + ": cannot write: the animated preview must be a file, not a pipe or device");
     }
+    write_chunk("acTL", actl);
+    std::string error;
+    if (!out_.commit(&error))
+        throw std::runtime_error(error);
 }
 
 }  // namespace panelhost::render

@@ -6,23 +6,24 @@
 #include <stdexcept>
 #include <vector>
 
+#include "panelhost/core/output_file.h"
 #include "panelhost/render/render.h"
 
 namespace panelhost::render {
 
 void write_png(const Image& img, const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        throw std::runtime_error("cannot write " + path + ": check that its folder exists and is writable");
+    OutputFile out;
+    std::string error;
+    if (!out.open(path, &error))
+        throw std::runtime_error(error);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        std::remove(path.c_str());
-        throw std::runtime_error("cannot write " + path + ": PNG encoding failed");
+        out.abandon();
+        throw std::runtime_error(path + ": cannot write: PNG encoding failed");
     }
-    png_init_io(png, f);
+    png_init_io(png, out.stream());
     // Rows filtered "Up" (the difference from the row above), not chosen
     // row by row: as small on these flat screens and panels, and three
     // times faster to write.
@@ -43,10 +44,8 @@ void write_png(const Image& img, const std::string& path) {
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0) {
-        std::remove(path.c_str());
-        throw std::runtime_error("cannot write " + path + ": the disk may be full");
-    }
+    if (!out.commit(&error))
+        throw std::runtime_error(error);
 }
 
 }  // namespace panelhost::render

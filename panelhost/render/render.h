@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "panelhost/core/host.h"
+#include "panelhost/core/output_file.h"
 
 namespace panelhost::render {
 
@@ -258,8 +259,8 @@ private:
     void write_chunk(const char* type, const std::vector<uint8_t>& data);
     void flush_pending(unsigned delay_ms);
 
-    std::string path_, temp_;
-    std::FILE* f_ = nullptr;
+    std::string path_;
+    OutputFile out_;
     int w_, h_;
     unsigned longest_ms_;
     Image last_;                     // the picture as the animation shows it so far

@@ -100,8 +100,13 @@ void listen_for_plays(std::function<void(const SoundEvent&)> listener) {
 }
 
 bool can_record_audio() { return true; }
-bool write_audio(const std::string& path, u32 from_ms, u32 to_ms, std::string* error) {
-    return platform::posix::write_audio(path, from_ms, to_ms, error);
+bool write_audio(OutputFile& out, u32 from_ms, u32 to_ms, std::string* error) {
+    std::string why;
+    bool ok = platform::posix::write_audio([&](const void* data, std::size_t bytes) { return out.write(data, bytes); },
+                                           from_ms, to_ms, &why);
+    if (!ok)
+        *error = out.failed() ? out.failure() : out.path() + ": " + why;
+    return ok;
 }
 
 bool replace_file(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }

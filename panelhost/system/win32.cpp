@@ -214,8 +214,8 @@ void in_sim_root(const std::function<void()>& work) {
 void listen_for_plays(std::function<void(const SoundEvent&)> listener) { set_sound_listener(std::move(listener)); }
 
 bool can_record_audio() { return false; }
-bool write_audio(const std::string& path, u32, u32, std::string* error) {
-    *error = path + ": the sound device plays the call-outs itself; there is no recording to write";
+bool write_audio(OutputFile& out, u32, u32, std::string* error) {
+    *error = out.path() + ": the sound device plays the call-outs itself; there is no recording to write";
     return false;
 }
 

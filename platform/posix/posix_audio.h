@@ -2,7 +2,9 @@
 // a person can listen to.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,9 +50,13 @@ void record_cut(const std::vector<std::int16_t>* samples, std::uint32_t ms);
 constexpr std::uint32_t AUDIO_RATE = 44100;
 constexpr unsigned AUDIO_CHANNELS = 2;
 
+// Where a recording goes, a piece at a time: false when a piece could not be
+// written (the writer knows its file and why).
+using AudioSink = std::function<bool(const void* data, std::size_t bytes)>;
+
 // Mixes everything the sound device played between from_ms and to_ms of the
-// virtual clock and writes it to `path` as a 16-bit PCM WAV. On failure
-// returns false and says why in *error.
-bool write_audio(const std::string& path, std::uint32_t from_ms, std::uint32_t to_ms, std::string* error);
+// virtual clock and hands it to `write` as a 16-bit PCM WAV, a second at a
+// time. On failure returns false and says why in *error.
+bool write_audio(const AudioSink& write, std::uint32_t from_ms, std::uint32_t to_ms, std::string* error);
 
 }  // namespace platform::posix

@@ -20,6 +20,15 @@ using panelhost::render::FrameOptions;
 using panelhost::render::FrameWriter;
 using panelhost::render::Image;
 
+// Whether a temporary file of `path` (its name, then ".partial") lies beside it.
+bool partial_beside(const std::string& path) {
+    fs::path p = path;
+    for (const auto& e : fs::directory_iterator(p.parent_path()))
+        if (e.path().filename().string().rfind(p.filename().string() + ".partial", 0) == 0)
+            return true;
+    return false;
+}
+
 struct TempDir {
     fs::path path;
     explicit TempDir(const std::string& name)
@@ -202,12 +211,12 @@ TEST(FramePictures, PreviewDecodesToItsFramesEachShownUntilTheNext) {
         anim.add(c, 1165);
         anim.add(a, 9000);   // after a long wait: c shows no longer than 2 s
         EXPECT_FALSE(fs::exists(path)) << "the file looks complete before finish";
-        EXPECT_TRUE(fs::exists(path + ".partial"));
+        EXPECT_TRUE(partial_beside(path)) << "no temporary file beside " << path;
         anim.finish(1000);
         EXPECT_EQ(anim.frames(), 4u);
     }
     ASSERT_TRUE(fs::exists(path));
-    EXPECT_FALSE(fs::exists(path + ".partial"));
+    EXPECT_FALSE(partial_beside(path));
     Decoded d = decode(slurp(path));
     ASSERT_EQ(d.fault, "");
     EXPECT_EQ(d.w, 40);
@@ -240,7 +249,7 @@ TEST(FramePictures, UnfinishedPreviewLeavesNoFile) {
         anim.add(picture(10, 10, 0x102030), 1000);
     }
     EXPECT_FALSE(fs::exists(path));
-    EXPECT_FALSE(fs::exists(path + ".partial"));
+    EXPECT_FALSE(partial_beside(path));
 }
 
 }  // namespace

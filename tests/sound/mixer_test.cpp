@@ -47,11 +47,13 @@ struct Recording {
 };
 
 Recording record(std::uint32_t from, std::uint32_t to) {
-    fs::path p = fs::temp_directory_path() / ("mix-" + std::to_string(::getpid()) + ".wav");
+    std::vector<std::uint8_t> b;
     std::string error;
-    EXPECT_TRUE(write_audio(p.string(), from, to, &error)) << error;
-    auto b = wavebytes::read_file(p);
-    fs::remove(p);
+    auto keep = [&](const void* data, std::size_t bytes) {
+        b.insert(b.end(), static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + bytes);
+        return true;
+    };
+    EXPECT_TRUE(write_audio(keep, from, to, &error)) << error;
     Recording r;
     if (b.size() < 44)
         return r;
@@ -147,10 +149,37 @@ TEST(Mixer, VolumeCutsLoopsAndOverlaps) {
     EXPECT_NEAR(double(r.last_sound()), 0.3 * AUDIO_RATE, 2);
 }
 
-TEST(Mixer, AFailedWriteSaysWhyAndLeavesNoFile) {
+// A recording is handed over a second at a time; a piece that cannot be
+// written (a full disk) stops the mixing at once, header or samples alike.
+TEST(Mixer, AFailedWriteStopsTheRecording) {
     clear_played_sounds();
+    record_start(tone(100, 3000));
+    for (std::size_t accepted : {0, 1, 2}) {
+        std::size_t pieces = 0;
+        auto refuse = [&](const void*, std::size_t) { return pieces++ < accepted; };
+        std::string error;
+        EXPECT_FALSE(write_audio(refuse, 0, 5000, &error)) << accepted;
+        EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+        EXPECT_EQ(pieces, accepted + 1) << "writing went on after a failure";
+    }
+}
+
+// A long run is mixed in pieces of a second: memory does not grow with the
+// length of the recording, and a sound that spans pieces is heard whole.
+TEST(Mixer, LongRecordingsAreWrittenInPieces) {
+    clear_played_sounds();
+    record_start(tone(500, 2200));
+    std::size_t pieces = 0, biggest = 0;
+    auto count = [&](const void*, std::size_t bytes) {
+        ++pieces;
+        biggest = std::max(biggest, bytes);
+        return true;
+    };
     std::string error;
-    EXPECT_FALSE(write_audio("/nonexistent-folder/x.wav", 0, 1000, &error));
-    EXPECT_NE(error.find("/nonexistent-folder/x.wav"), std::string::npos) << error;
-    EXPECT_FALSE(fs::exists("/nonexistent-folder/x.wav.partial"));
+    ASSERT_TRUE(write_audio(count, 0, 600000, &error)) << error;
+    EXPECT_EQ(pieces, 1u + 600u);   // the header, then ten minutes a second at a time
+    EXPECT_EQ(biggest, std::size_t(AUDIO_RATE) * AUDIO_CHANNELS * 2);
+    Recording r = record(0, 5000);
+    EXPECT_NEAR(double(r.first_sound()), 0.5 * AUDIO_RATE, 2);
+    EXPECT_NEAR(double(r.last_sound()), 2.7 * AUDIO_RATE, 2);
 }
