@@ -171,18 +171,8 @@ int run(int argc, char** argv) {
     if (!opt.audio.empty() && span > 0xFFFFFFFFull)
         return fail(2, opt.scenario + ": the scenario covers " + std::to_string(span) +
                            " ms, more than the 32-bit clock holds; --audio cannot record it");
-    {
-        // The module finds its call-outs under the simulator's folder; a run
-        // in a folder that is not there would be silent without saying why.
-        std::error_code ec;
-        if (!std::filesystem::is_directory(opt.sim_root, ec))
-            return fail(2, opt.sim_root + ": no such folder; --sim-root names the simulator's working folder, "
-                                          "the one that holds gauges/KORVANEL/");
-        if (!std::filesystem::is_directory(std::filesystem::path(opt.sim_root) / "gauges" / "KORVANEL", ec))
-            std::fprintf(stderr, "panelhost run: warning: %s holds no gauges/KORVANEL/ folder; the module will "
-                                 "find no call-outs\n", opt.sim_root.c_str());
-    }
-    panelhost::sys::set_sim_root(opt.sim_root);
+    if (std::string error = panelhost::use_sim_root("run", opt.sim_root); !error.empty())
+        return fail(2, error);
     try {
         panelhost::Host host(panelhost::load_module(opt.module));
         try {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "panelhost/core/system.h"
 
@@ -17,6 +18,20 @@ Option sim_root_option(std::string& sim_root) {
             "the simulator's working folder, where the module finds gauges\\KORVANEL\\*.wav\n"
             "                  (default: the folder the build produces)",
             [&sim_root](const char* v) { sim_root = v; }};
+}
+
+std::string use_sim_root(const std::string& command, const std::string& sim_root) {
+    // The module finds its call-outs under the simulator's folder; a run in a
+    // folder that is not there would be silent without saying why.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(sim_root, ec))
+        return sim_root + ": no such folder; --sim-root names the simulator's working folder, "
+                          "the one that holds gauges/KORVANEL/";
+    if (!std::filesystem::is_directory(std::filesystem::path(sim_root) / "gauges" / "KORVANEL", ec))
+        std::fprintf(stderr, "panelhost %s: warning: %s holds no gauges/KORVANEL/ folder; the module will "
+                             "find no call-outs\n", command.c_str(), sim_root.c_str());
+    sys::set_sim_root(sim_root);
+    return "";
 }
 
 std::string describe_options(const std::vector<Option>& options) {

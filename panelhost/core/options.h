@@ -20,6 +20,10 @@ struct Option {
 Option module_option(std::string& module);
 Option sim_root_option(std::string& sim_root);
 
+// Checks the simulator's folder and makes it the module's: an error text
+// when it is not a folder; a warning printed when it holds no call-outs.
+std::string use_sim_root(const std::string& command, const std::string& sim_root);
+
 // The options part of a command's --help.
 std::string describe_options(const std::vector<Option>& options);
 
