@@ -12,6 +12,7 @@
 
 #include "panelhost/core/catalogue.h"
 #include "panelhost/core/trace.h"
+#include "panelhost/serve/answers.h"
 #include "panelhost/serve/page.h"
 
 namespace panelhost::serve {
@@ -482,6 +483,13 @@ bool Live::before_frame(Session& s) {
         if (go)
             break;
     }
+    if (!answers_.empty()) {
+        // Through the session like any other setting: recorded, so that the
+        // recorded scenario replays the same frames without a simulator.
+        std::vector<VarSetting> a;
+        a.swap(answers_);
+        s.set_vars(a);
+    }
     if (repeat_held && held_)
         s.click(*held_);   // the button still held: the area repeats, as the simulator repeats it every frame
     if (!scenario_done_ && !scenario_->before_frame(s)) {
@@ -523,6 +531,8 @@ void Live::frame(const FrameResult& f, const std::string& line) {
     }
     send_pictures(f);
     clicks_.clear();
+    for (const auto& v : answer_keys(f.key_events))
+        answers_.push_back(v);
 }
 
 void Live::click(const ClickRequest& c, const ClickResult& r, const std::string& line) {
@@ -530,6 +540,8 @@ void Live::click(const ClickRequest& c, const ClickResult& r, const std::string&
     record_line(line);
     recorder_.click(c, r, line);
     clicks_.emplace_back(c, r);
+    for (const auto& v : answer_keys(r.key_events))
+        answers_.push_back(v);
 }
 
 void Live::vars(const std::vector<VarSetting>& v) {

@@ -135,6 +135,7 @@ private:
     bool held_repeats_ = false;
     std::vector<std::pair<ClickRequest, ClickResult>> clicks_;   // since the last frame
     std::vector<std::pair<ViewerId, long long>> acks_;           // applied since the last frame
+    std::vector<VarSetting> answers_;   // the simulator's answers to key events, set before the next frame
     render::Bitmaps bitmaps_;
     render::Renderer renderer_;
     render::CockpitCanvas canvas_;
