@@ -483,13 +483,6 @@ bool Live::before_frame(Session& s) {
         if (go)
             break;
     }
-    if (!answers_.empty()) {
-        // Through the session like any other setting: recorded, so that the
-        // recorded scenario replays the same frames without a simulator.
-        std::vector<VarSetting> a;
-        a.swap(answers_);
-        s.set_vars(a);
-    }
     if (repeat_held && held_)
         s.click(*held_);   // the button still held: the area repeats, as the simulator repeats it every frame
     if (!scenario_done_ && !scenario_->before_frame(s)) {
@@ -498,6 +491,15 @@ bool Live::before_frame(Session& s) {
             scenario_done_ = true;
         }
         send_state();
+    }
+    if (!answers_.empty()) {
+        // The simulator's answers to this gap's clicks and the last frame's
+        // key events, before the frame that shows them; through the session
+        // like any other setting, so that the recorded scenario replays the
+        // same frames without a simulator.
+        std::vector<VarSetting> a;
+        a.swap(answers_);
+        s.set_vars(a);
     }
     for (const auto& [viewer, seq] : acks_)
         reply(viewer, json{{"type", "ack"}, {"seq", seq}, {"frame", host_.frames_run() + 1}}.dump());

@@ -93,7 +93,13 @@ struct Viewer : std::enable_shared_from_this<Viewer> {
     Viewer(Server::Impl& s, tcp::socket&& socket, ViewerId i) : server(s), ws(std::move(socket)), id(i) {}
 
     void start(http::request<http::string_body> req) {
-        ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        // Pings every half minute, which browsers answer by themselves: a
+        // viewer that answers nothing for a minute has gone.
+        websocket::stream_base::timeout t{};
+        t.handshake_timeout = std::chrono::seconds(30);
+        t.idle_timeout = std::chrono::seconds(60);
+        t.keep_alive_pings = true;
+        ws.set_option(t);
         ws.read_message_max(server.config.max_body);
         ws.async_accept(req, [self = shared_from_this()](beast::error_code ec) {
             if (ec)
