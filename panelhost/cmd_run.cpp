@@ -8,14 +8,15 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "panelhost/commands.h"
 #include "panelhost/core/host.h"
+#include "panelhost/core/options.h"
 #include "panelhost/core/output_file.h"
 #include "panelhost/core/runner.h"
 #include "panelhost/core/scenario.h"
+#include "panelhost/core/session.h"
 #include "panelhost/core/system.h"
 #if COCKPIT_DRAWING
 #include "panelhost/render/render.h"
@@ -37,45 +38,34 @@ struct RunOptions {
 };
 
 // The command's options, one entry each: add a line here to add an option.
-struct Option {
-    const char* name;
-    const char* value;   // the value's placeholder in --help, or null for a flag
-    const char* help;
-    std::function<void(RunOptions&, const char* value)> set;
-};
-
-const std::vector<Option>& options() {
-    static const std::vector<Option> list = {
+std::vector<panelhost::Option> options(RunOptions& o) {
+    return {
         {"--trace", "FILE", "write the trace (JSON Lines) to FILE instead of standard output",
-         [](RunOptions& o, const char* v) { o.trace = v; }},
-        {"--module", "PATH", "the module library (default: the one built beside panelhost)",
-         [](RunOptions& o, const char* v) { o.module = v; }},
+         [&o](const char* v) { o.trace = v; }},
+        panelhost::module_option(o.module),
         {"--audio", "FILE", "write everything the sound device played to FILE (16-bit PCM WAV)",
-         [](RunOptions& o, const char* v) { o.audio = v; }},
-        {"--sim-root", "DIR", "the simulator's working folder, where the module finds gauges\\KORVANEL\\*.wav\n"
-                              "                  (default: the folder the build produces)",
-         [](RunOptions& o, const char* v) { o.sim_root = v; }},
+         [&o](const char* v) { o.audio = v; }},
+        panelhost::sim_root_option(o.sim_root),
         {"--realtime", nullptr, "pace the frames to the real clock (the module's clock still reads the\n"
                                 "                  scenario's), so that what the sound device plays can be heard",
-         [](RunOptions& o, const char*) { o.realtime = true; }},
+         [&o](const char*) { o.realtime = true; }},
 #if COCKPIT_DRAWING
         {"--frames", "DIR", "draw every frame as PNG files in DIR: GAUGE-000001.png for each gauge",
-         [](RunOptions& o, const char* v) { o.frames = v; }},
+         [&o](const char* v) { o.frames = v; }},
         {"--panel", nullptr, "with --frames, draw the whole cockpit instead: panel-000001.png",
-         [](RunOptions& o, const char*) { o.panel = true; }},
+         [&o](const char*) { o.panel = true; }},
         {"--preview", "FILE", "an animated PNG of the whole cockpit at half size, of the frames drawn",
-         [](RunOptions& o, const char* v) { o.preview = v; }},
+         [&o](const char* v) { o.preview = v; }},
         {"--every", "N", "with --frames or --preview, draw only the first and the last frame,\n"
                          "                  every Nth frame, and each frame in which a lamp, flag, switch\n"
                          "                  or readout colour changed or an element was shown or hidden\n"
                          "                  (default 1: every frame)",
-         [](RunOptions& o, const char* v) { o.every = v; }},
+         [&o](const char* v) { o.every = v; }},
 #endif
     };
-    return list;
 }
 
-std::string usage() {
+std::string usage(const std::vector<panelhost::Option>& list) {
     std::string u =
         "usage: panelhost run SCENARIO.json [options]\n\n"
         "Loads the module as the simulator does, sets up the host window and the\n"
@@ -83,14 +73,8 @@ std::string usage() {
         "scenario's steps (frames, vars, click, hold, wait_ms) on a virtual clock.\n"
         "Writes one trace line per frame and per click or hold; the README describes\n"
         "both formats. The whole scenario is checked before anything runs.\n\noptions:\n";
-    for (const auto& o : options()) {
-        std::string left = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
-        char line[512];
-        std::snprintf(line, sizeof line, "  %-15s %s\n", left.c_str(), o.help);
-        u += line;
-    }
-    u += "  --help          this text\n\n"
-         "Exit status: 0 when the scenario ran; 2 for a bad command line, scenario or\n"
+    u += panelhost::describe_options(list);
+    u += "\nExit status: 0 when the scenario ran; 2 for a bad command line, scenario or\n"
          "module (nothing runs); 1 when running or writing the outputs failed.\n";
     return u;
 }
@@ -102,30 +86,17 @@ int fail(int code, const std::string& message) {
 
 int run(int argc, char** argv) {
     RunOptions opt;
-    for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
-            std::fputs(usage().c_str(), stdout);
-            return 0;
-        }
-        const Option* match = nullptr;
-        for (const auto& o : options())
-            if (std::strcmp(a, o.name) == 0)
-                match = &o;
-        if (match != nullptr) {
-            if (match->value != nullptr && i + 1 >= argc)
-                return fail(2, std::string(a) + " needs a value (" + match->value + "); see 'panelhost run --help'");
-            match->set(opt, match->value != nullptr ? argv[++i] : nullptr);
-        } else if (a[0] == '-' && a[1] != '\0') {
-            return fail(2, std::string("unknown option '") + a + "'; see 'panelhost run --help'");
-        } else if (opt.scenario.empty()) {
-            opt.scenario = a;
-        } else {
-            return fail(2, std::string("one scenario at a time; '") + a + "' is a second one");
-        }
-    }
+    const auto list = options(opt);
+    int code = panelhost::parse_options(argc, argv, "run", list, usage(list), [&](const char* a) -> std::string {
+        if (!opt.scenario.empty())
+            return std::string("one scenario at a time; '") + a + "' is a second one";
+        opt.scenario = a;
+        return "";
+    });
+    if (code >= 0)
+        return code;
     if (opt.scenario.empty())
-        return fail(2, "no scenario given\n\n" + usage());
+        return fail(2, "no scenario given\n\n" + usage(list));
     // No output may replace the scenario or another output.
     std::string clash = panelhost::output_clash({{"the scenario", opt.scenario}},
                                                 {{"--trace", opt.trace.empty() ? "-" : opt.trace},
@@ -156,18 +127,8 @@ int run(int argc, char** argv) {
     if (!opt.audio.empty() && span > 0xFFFFFFFFull)
         return fail(2, opt.scenario + ": the scenario covers " + std::to_string(span) +
                            " ms, more than the 32-bit clock holds; --audio cannot record it");
-    {
-        // The module finds its call-outs under the simulator's folder; a run
-        // in a folder that is not there would be silent without saying why.
-        std::error_code ec;
-        if (!std::filesystem::is_directory(opt.sim_root, ec))
-            return fail(2, opt.sim_root + ": no such folder; --sim-root names the simulator's working folder, "
-                                          "the one that holds gauges/KORVANEL/");
-        if (!std::filesystem::is_directory(std::filesystem::path(opt.sim_root) / "gauges" / "KORVANEL", ec))
-            std::fprintf(stderr, "panelhost run: warning: %s holds no gauges/KORVANEL/ folder; the module will "
-                                 "find no call-outs\n", opt.sim_root.c_str());
-    }
-    panelhost::sys::set_sim_root(opt.sim_root);
+    if (std::string error = panelhost::use_sim_root("run", opt.sim_root); !error.empty())
+        return fail(2, error);
     try {
         panelhost::Host host(panelhost::load_module(opt.module));
         try {
@@ -207,17 +168,8 @@ int run(int argc, char** argv) {
             }
         };
 
-        if (opt.realtime) {
-            // Frame k runs when as much real time has passed as the scenario's
-            // clock has moved on since its start.
-            // The real clock starts with the first frame, after the module
-            // has started and loaded its call-outs.
-            hooks.wait_until = [origin = std::chrono::steady_clock::time_point{}](std::uint64_t span_ms) mutable {
-                if (origin == std::chrono::steady_clock::time_point{})
-                    origin = std::chrono::steady_clock::now() - std::chrono::milliseconds(span_ms);
-                std::this_thread::sleep_until(origin + std::chrono::milliseconds(span_ms));
-            };
-        }
+        if (opt.realtime)
+            hooks.wait_until = panelhost::real_clock_pacer();
 
         panelhost::prepare_scenario(host, scenario);
 #if COCKPIT_DRAWING

@@ -3,7 +3,8 @@ set(PANELHOST_DRAWING_COMMANDS
   ${CMAKE_CURRENT_LIST_DIR}/cmd_atlas.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cmd_guide.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cmd_panel_cfg.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cmd_render.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/cmd_render.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cmd_serve.cpp)
 
 # The renderer (panelhost/render/): drawing gauges from their chains and the
 # module's bitmaps. A library of its own so that the tests and benchmarks can
@@ -41,4 +42,21 @@ function(add_panelhost_renderer)
     target_compile_definitions(panelhost_render PRIVATE RENDER_FONT_${var}="${RENDER_FONT_${var}}")
   endforeach()
   target_link_libraries(panelhost PRIVATE panelhost_render)
+
+  # The live page's server (panelhost serve): Boost.Beast and Asio, header
+  # only, the page's files carried inside the program.
+  find_package(Boost 1.74 REQUIRED CONFIG)
+  find_package(Threads REQUIRED)
+  file(GLOB PANELHOST_SERVE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/serve/*.cpp)
+  file(GLOB PANELHOST_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/serve/page/*)
+  set(page_inc ${CMAKE_CURRENT_BINARY_DIR}/serve/page_assets.inc)
+  add_custom_command(OUTPUT ${page_inc}
+    COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${CMAKE_CURRENT_LIST_DIR}/serve/page -DOUT=${page_inc}
+            -P ${CMAKE_CURRENT_LIST_DIR}/serve/page.cmake
+    DEPENDS ${PANELHOST_PAGE_FILES} ${CMAKE_CURRENT_LIST_DIR}/serve/page.cmake
+    COMMENT "Carrying the live page inside panelhost")
+  add_library(panelhost_serve STATIC ${PANELHOST_SERVE_SOURCES} ${page_inc})
+  target_include_directories(panelhost_serve PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/serve)
+  target_link_libraries(panelhost_serve PUBLIC panelhost_render Boost::headers Threads::Threads)
+  target_link_libraries(panelhost PRIVATE panelhost_serve)
 endfunction()

@@ -1,7 +1,7 @@
 #include "panelhost/core/runner.h"
 
+#include "panelhost/core/session.h"
 #include "panelhost/core/system.h"
-#include "panelhost/core/trace.h"
 
 namespace panelhost {
 
@@ -26,64 +26,32 @@ void prepare_scenario(Host& host, const Scenario& s) {
 }
 
 RunSummary play_scenario(Host& host, const Scenario& s, const RunHooks& hooks) {
-    RunSummary sum;
-    sum.start_ms = s.clock_ms;
-    u32 now = s.clock_ms;
-    std::string line;   // reused: a line allocates nothing once the buffer has grown
-    for (const Step& step : s.steps) {
-        switch (step.kind) {
-        case StepKind::Frames:
-            for (u32 i = 0; i < step.frames; ++i) {
-                if (hooks.wait_until)
-                    hooks.wait_until(sum.span_ms);
-                host.set_clock(now);
-                const FrameResult& f = host.frame();
-                if (hooks.trace) {
-                    trace::frame_line(line, f);
-                    hooks.trace(line);
-                }
-                if (hooks.after_frame)
-                    hooks.after_frame(f);
-                ++sum.frames;
-                now += s.frame_ms;   // wraps like the real clock
-                sum.span_ms += s.frame_ms;
-            }
-            break;
-        case StepKind::Vars:
-            for (const auto& v : step.vars)
-                apply_setting(host.vars(), v);
-            break;
-        case StepKind::Click:
-        case StepKind::Hold: {
-            if (hooks.wait_until)
-                hooks.wait_until(sum.span_ms);
-            host.set_clock(now);
-            ClickResult r = step.kind == StepKind::Click
-                                ? host.click(step.gauge, step.area, step.x, step.y)
-                                : host.hold(step.gauge, step.area, step.repeats, step.x, step.y);
-            trace::ClickStep c;
-            c.what = step_kind_name(step.kind);
-            c.gauge = step.gauge;
-            c.area = step.area;
-            c.repeats = step.repeats;
-            c.has_point = step.has_point;
-            c.x = step.x;
-            c.y = step.y;
-            if (hooks.trace) {
-                trace::click_line(line, c, r);
+    // The hooks as an output of a session driven by the scenario's steps.
+    struct HookOutput : Output {
+        const RunHooks& hooks;
+        explicit HookOutput(const RunHooks& h) : hooks(h) {}
+        void frame(const FrameResult& f, const std::string& line) override {
+            if (hooks.trace)
                 hooks.trace(line);
-            }
-            ++sum.clicks;
-            break;
+            if (hooks.after_frame)
+                hooks.after_frame(f);
         }
-        case StepKind::WaitMs:
-            now += step.wait_ms;
-            sum.span_ms += step.wait_ms;
-            break;
+        void click(const ClickRequest&, const ClickResult&, const std::string& line) override {
+            if (hooks.trace)
+                hooks.trace(line);
         }
-    }
-    host.set_clock(now);
-    sum.end_ms = now;
+    } out(hooks);
+    Session session(host, s.clock_ms, s.frame_ms);
+    session.add_output(&out);
+    session.set_pacer(hooks.wait_until);
+    ScenarioInput steps(s);
+    session.run(steps);
+    RunSummary sum;
+    sum.frames = session.frames();
+    sum.clicks = session.clicks();
+    sum.start_ms = s.clock_ms;
+    sum.end_ms = session.clock();
+    sum.span_ms = session.span_ms();
     return sum;
 }
 

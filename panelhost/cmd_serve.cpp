@@ -1,0 +1,209 @@
+// panelhost serve: the live cockpit in a web browser, on the real clock.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "panelhost/commands.h"
+#include "panelhost/core/host.h"
+#include "panelhost/core/options.h"
+#include "panelhost/core/runner.h"
+#include "panelhost/core/scenario.h"
+#include "panelhost/core/session.h"
+#include "panelhost/core/system.h"
+#include "panelhost/render/render.h"
+#include "panelhost/serve/live.h"
+#include "panelhost/serve/server.h"
+
+namespace {
+
+struct ServeOptions {
+    std::string scenario;
+    std::string module = panelhost::default_module_path();
+    std::string sim_root = panelhost::sys::default_sim_root();
+    std::string port = "8080";
+    std::string listen = "127.0.0.1";
+    std::string gauges;   // comma-separated; empty: all
+};
+
+std::vector<panelhost::Option> options(ServeOptions& o) {
+    return {
+        {"--port", "N", "the port to serve on (default 8080; 0: any free port, printed at start)",
+         [&o](const char* v) { o.port = v; }},
+        {"--listen", "ADDR", "the address to listen on (default 127.0.0.1: this machine only); any other\n"
+                             "                  address needs the token printed at start on every request",
+         [&o](const char* v) { o.listen = v; }},
+        {"--gauges", "G,G,...", "without a scenario, install only these gauges, in this order (default: all)",
+         [&o](const char* v) { o.gauges = v; }},
+        panelhost::module_option(o.module),
+        panelhost::sim_root_option(o.sim_root),
+    };
+}
+
+std::string usage(const std::vector<panelhost::Option>& list) {
+    return "usage: panelhost serve [SCENARIO.json] [options]\n\n"
+           "Runs the module on the real clock and serves the live cockpit to a web\n"
+           "browser: the whole panel drawn as 'panelhost render' draws it, every mouse\n"
+           "area clickable, every variable the module reads listed and editable, key\n"
+           "events and call-outs logged and played, one gauge alone at /gauge/NAME, and\n"
+           "a Record button that saves the session's trace and a scenario that\n"
+           "'panelhost run' replays to the same trace. With a scenario, its steps play\n"
+           "live (pause, step and speed on the page); without one, the panel idles with\n"
+           "every variable at 0 until set. Stop it with Ctrl-C.\n\noptions:\n" +
+           panelhost::describe_options(list) +
+           "\nExit status: 0 when stopped; 2 for a bad command line, scenario or module,\n"
+           "or an address or port that cannot be used; 1 when running failed.\n";
+}
+
+int fail(int code, const std::string& message) {
+    std::fprintf(stderr, "panelhost serve: %s\n", message.c_str());
+    return code;
+}
+
+bool loopback(const std::string& address) {
+    return address.rfind("127.", 0) == 0 || address == "::1" || address == "localhost";
+}
+
+int serve(int argc, char** argv) {
+    ServeOptions opt;
+    const auto list = options(opt);
+    int code = panelhost::parse_options(argc, argv, "serve", list, usage(list), [&](const char* a) -> std::string {
+        if (!opt.scenario.empty())
+            return std::string("one scenario at a time; '") + a + "' is a second one";
+        opt.scenario = a;
+        return "";
+    });
+    if (code >= 0)
+        return code;
+    char* end = nullptr;
+    unsigned long port = std::strtoul(opt.port.c_str(), &end, 10);
+    if (opt.port.empty() || opt.port[0] == '-' || *end != '\0' || port > 65535)
+        return fail(2, "--port takes a port number from 0 to 65535, not '" + opt.port + "'");
+    if (opt.listen == "localhost")
+        opt.listen = "127.0.0.1";
+    if (!opt.scenario.empty() && !opt.gauges.empty())
+        return fail(2, "--gauges is for a panel without a scenario; " + opt.scenario + " names its own gauges");
+
+    panelhost::Scenario scenario;
+    if (!opt.scenario.empty()) {
+        try {
+            scenario = panelhost::load_scenario(opt.scenario);
+        } catch (const panelhost::ScenarioError& e) {
+            return fail(2, e.what());
+        }
+    } else if (!opt.gauges.empty()) {
+        scenario.all_gauges = false;
+        std::size_t at = 0;
+        while (at <= opt.gauges.size()) {
+            std::size_t comma = opt.gauges.find(',', at);
+            if (comma == std::string::npos)
+                comma = opt.gauges.size();
+            std::string name = opt.gauges.substr(at, comma - at);
+            if (name.empty())
+                return fail(2, "--gauges takes gauge names separated by commas, as 'panelhost gauges' lists them");
+            scenario.gauges.push_back(name);
+            at = comma + 1;
+        }
+    }
+    if (std::string error = panelhost::use_sim_root("serve", opt.sim_root); !error.empty())
+        return fail(2, error);
+
+    try {
+        panelhost::Host host(panelhost::load_module(opt.module));
+        try {
+            panelhost::check_scenario(scenario, host);
+        } catch (const panelhost::ScenarioError& e) {
+            // Without a scenario the only thing to check is --gauges.
+            std::string what = e.what();
+            return fail(2, opt.scenario.empty() ? "--gauges: " + what.substr(what.find(':') + 2) : what);
+        }
+        for (const auto& w : scenario.warnings)
+            std::fprintf(stderr, "panelhost serve: warning: %s\n", w.c_str());
+        panelhost::prepare_scenario(host, scenario);
+
+        panelhost::serve::LiveOptions live_options;
+        live_options.scenario = opt.scenario.empty() ? nullptr : &scenario;
+        live_options.setup = scenario;
+        live_options.setup.steps.clear();
+        live_options.sim_root = opt.sim_root;
+        panelhost::serve::Live live(host, live_options);
+
+        panelhost::serve::ServerConfig config;
+        config.address = opt.listen;
+        config.port = static_cast<unsigned short>(port);
+        if (!loopback(opt.listen))
+            config.token = panelhost::serve::random_token();
+        panelhost::serve::ServerHandlers handlers;
+        handlers.get = [&](const std::string& path) { return live.get(path); };
+        handlers.message = [&](panelhost::serve::ViewerId v, const std::string& text) { live.message(v, text); };
+        handlers.needs_picture = [&](panelhost::serve::ViewerId v) { live.needs_picture(v); };
+        handlers.left = [&](panelhost::serve::ViewerId v) { live.left(v); };
+        std::unique_ptr<panelhost::serve::Server> server;
+        try {
+            server = std::make_unique<panelhost::serve::Server>(config, handlers);
+        } catch (const std::runtime_error& e) {
+            return fail(2, e.what());
+        }
+        live.attach(server.get());
+
+        // Ctrl-C and SIGTERM end the session at the next frame: the signals
+        // are taken by a thread of their own, the other threads never see them.
+        sigset_t stop_signals;
+        sigemptyset(&stop_signals);
+        sigaddset(&stop_signals, SIGINT);
+        sigaddset(&stop_signals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+        signal(SIGPIPE, SIG_IGN);
+        std::thread signals([&] {
+            int sig = 0;
+            sigwait(&stop_signals, &sig);
+            live.stop();
+        });
+        server->start();
+
+        std::string host_part = opt.listen.find(':') != std::string::npos ? "[" + opt.listen + "]" : opt.listen;
+        std::string url = "http://" + host_part + ":" + std::to_string(server->port()) + "/";
+        if (!config.token.empty()) {
+            std::fprintf(stderr,
+                         "panelhost serve: warning: listening on %s, not on this machine only: anyone who can reach "
+                         "it and has the token can operate the panel; the connection is not encrypted\n",
+                         opt.listen.c_str());
+            url += "?token=" + config.token;
+        }
+        std::printf("panelhost serve: the cockpit is at %s\n", url.c_str());
+        std::fflush(stdout);
+
+        panelhost::Session session(host, scenario.clock_ms, scenario.frame_ms);
+        session.add_output(&live);
+        std::string error;
+        try {
+            session.run(live);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        pthread_kill(signals.native_handle(), SIGTERM);
+        signals.join();
+        server->stop();
+        auto stats = live.stats();
+        std::fprintf(stderr, "panelhost serve: %u frame(s), %u click(s), clock %u to %u ms; %.0f bytes a frame sent\n",
+                     session.frames(), session.clicks(), scenario.clock_ms, session.clock(),
+                     stats.frames ? double(stats.picture_bytes) / double(stats.frames) : 0.0);
+        host.stop();
+        if (!error.empty())
+            return fail(1, error);
+        return 0;
+    } catch (const panelhost::LoadError& e) {
+        return fail(2, e.what());
+    } catch (const std::exception& e) {
+        return fail(1, e.what());
+    }
+}
+
+panelhost::Register reg{"serve", "the live cockpit in a web browser, on the real clock", serve};
+
+}  // namespace

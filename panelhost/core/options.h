@@ -1,0 +1,37 @@
+// Command-line options as one table per command, read and described by the
+// same code: a command lists its options (those several commands share come
+// from the helpers below) and gets parsing, errors and --help from here.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace panelhost {
+
+struct Option {
+    const char* name;
+    const char* value;   // the value's placeholder in --help, or null for a flag
+    const char* help;    // lines after the first are indented by the caller's text
+    std::function<void(const char* value)> set;
+};
+
+// The options several commands take, setting the given strings.
+Option module_option(std::string& module);
+Option sim_root_option(std::string& sim_root);
+
+// Checks the simulator's folder and makes it the module's: an error text
+// when it is not a folder; a warning printed when it holds no call-outs.
+std::string use_sim_root(const std::string& command, const std::string& sim_root);
+
+// The options part of a command's --help.
+std::string describe_options(const std::vector<Option>& options);
+
+// Reads argv[1..] against `options`; other arguments go to `positional`
+// (which returns an error text to refuse one). Returns -1 to go on, or the
+// exit status: 0 after --help (`usage` printed), 2 after an error (printed as
+// "panelhost COMMAND: ...").
+int parse_options(int argc, char** argv, const std::string& command, const std::vector<Option>& options,
+                  const std::string& usage, const std::function<std::string(const char* arg)>& positional);
+
+}  // namespace panelhost

@@ -1,0 +1,248 @@
+#include "panelhost/core/session.h"
+
+#include <chrono>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "panelhost/core/catalogue.h"
+#include "panelhost/core/runner.h"
+#include "panelhost/core/trace.h"
+
+namespace panelhost {
+
+Pacer real_clock_pacer(double speed) {
+    // The real clock starts with the first frame, after the module has
+    // started and loaded its call-outs.
+    return [origin = std::chrono::steady_clock::time_point{}, speed](std::uint64_t span_ms) mutable {
+        auto due = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double, std::milli>(double(span_ms) / speed));
+        if (origin == std::chrono::steady_clock::time_point{})
+            origin = std::chrono::steady_clock::now() - due;
+        std::this_thread::sleep_until(origin + due);
+    };
+}
+
+Session::Session(Host& host, u32 clock_ms, u32 frame_ms)
+    : host_(host), start_ms_(clock_ms), now_(clock_ms), frame_ms_(frame_ms) {}
+
+void Session::remove_output(Output* o) {
+    std::erase(outputs_, o);
+}
+
+void Session::pace() {
+    if (pacer_)
+        pacer_(span_ms_);
+}
+
+void Session::set_vars(const std::vector<VarSetting>& vars) {
+    for (const auto& v : vars)
+        apply_setting(host_.vars(), v);
+    for (Output* o : outputs_)
+        o->vars(vars);
+}
+
+ClickResult Session::click(const ClickRequest& c) {
+    pace();
+    host_.set_clock(now_);
+    ClickResult r = c.kind == StepKind::Hold ? host_.hold(c.gauge, c.area, c.repeats, c.x, c.y)
+                                             : host_.click(c.gauge, c.area, c.x, c.y);
+    trace::ClickStep step;
+    step.what = step_kind_name(c.kind);
+    step.gauge = c.gauge;
+    step.area = c.area;
+    step.repeats = c.repeats;
+    step.has_point = c.has_point;
+    step.x = c.x;
+    step.y = c.y;
+    trace::click_line(line_, step, r);
+    ++clicks_;
+    for (Output* o : outputs_)
+        o->click(c, r, line_);
+    return r;
+}
+
+void Session::wait(u32 ms) {
+    now_ += ms;   // wraps like the real clock
+    span_ms_ += ms;
+    host_.set_clock(now_);
+    for (Output* o : outputs_)
+        o->wait(ms);
+}
+
+const FrameResult& Session::frame() {
+    pace();
+    host_.set_clock(now_);
+    const FrameResult& f = host_.frame();
+    trace::frame_line(line_, f);
+    ++frames_;
+    now_ += frame_ms_;
+    span_ms_ += frame_ms_;
+    for (Output* o : outputs_)
+        o->frame(f, line_);
+    host_.set_clock(now_);
+    return f;
+}
+
+void Session::run(Input& driver, const std::vector<Input*>& others) {
+    for (;;) {
+        bool more = driver.before_frame(*this);
+        for (Input* i : others)
+            i->before_frame(*this);
+        if (!more)
+            break;
+        frame();
+    }
+}
+
+bool ScenarioInput::before_frame(Session& session) {
+    while (step_ < s_.steps.size()) {
+        const Step& step = s_.steps[step_];
+        switch (step.kind) {
+        case StepKind::Frames:
+            if (!in_frames_) {
+                in_frames_ = true;
+                frames_left_ = step.frames;
+            }
+            if (frames_left_ > 0) {
+                --frames_left_;
+                return true;
+            }
+            in_frames_ = false;
+            break;
+        case StepKind::Vars: session.set_vars(step.vars); break;
+        case StepKind::Click:
+        case StepKind::Hold: {
+            ClickRequest c;
+            c.kind = step.kind;
+            c.gauge = step.gauge;
+            c.area = step.area;
+            c.repeats = step.repeats;
+            c.has_point = step.has_point;
+            c.x = step.x;
+            c.y = step.y;
+            session.click(c);
+            break;
+        }
+        case StepKind::WaitMs: session.wait(step.wait_ms); break;
+        }
+        ++step_;
+    }
+    return false;
+}
+
+void ScenarioRecorder::frame(const FrameResult&, const std::string&) {
+    if (!steps_.empty() && steps_.back().kind == StepKind::Frames) {
+        ++steps_.back().frames;
+        return;
+    }
+    Step s;
+    s.kind = StepKind::Frames;
+    s.frames = 1;
+    steps_.push_back(s);
+}
+
+void ScenarioRecorder::click(const ClickRequest& c, const ClickResult&, const std::string&) {
+    Step s;
+    s.kind = c.kind;
+    s.gauge = c.gauge;
+    s.area = c.area;
+    s.repeats = c.repeats;
+    s.has_point = c.has_point;
+    s.x = c.x;
+    s.y = c.y;
+    steps_.push_back(s);
+}
+
+void ScenarioRecorder::vars(const std::vector<VarSetting>& v) {
+    Step s;
+    s.kind = StepKind::Vars;
+    s.vars = v;
+    steps_.push_back(s);
+}
+
+void ScenarioRecorder::wait(u32 ms) {
+    Step s;
+    s.kind = StepKind::WaitMs;
+    s.wait_ms = ms;
+    steps_.push_back(s);
+}
+
+namespace {
+
+nlohmann::ordered_json setting_value(const VarSetting& v) {
+    switch (v.carry) {
+    case Carry::Bits: return {{"bits", v.bits}};
+    case Carry::Text: return {{"text", v.text}};
+    case Carry::Number: break;
+    }
+    if (std::isnan(v.number))
+        return "NaN";
+    if (std::isinf(v.number))
+        return v.number > 0 ? "Infinity" : "-Infinity";
+    return v.number;
+}
+
+nlohmann::ordered_json settings(const std::vector<VarSetting>& vars) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    for (const auto& v : vars)
+        j[var_id_string(v.id)] = setting_value(v);
+    return j;
+}
+
+}  // namespace
+
+std::string setting_json(const VarSetting& v) {
+    return setting_value(v).dump();
+}
+
+std::string ScenarioRecorder::json(const std::string& description) const {
+    nlohmann::ordered_json j;
+    j["description"] = description;
+    j["gauges"] = setup_.gauges;
+    j["clock_ms"] = setup_.clock_ms;
+    j["frame_ms"] = setup_.frame_ms;
+    j["host_window"] = setup_.host_window;
+    j["vars"] = settings(setup_.vars);
+    nlohmann::ordered_json steps = nlohmann::ordered_json::array();
+    for (const Step& s : steps_) {
+        switch (s.kind) {
+        case StepKind::Frames: steps.push_back({{"frames", s.frames}}); break;
+        case StepKind::Vars: steps.push_back({{"vars", settings(s.vars)}}); break;
+        case StepKind::WaitMs: steps.push_back({{"wait_ms", s.wait_ms}}); break;
+        case StepKind::Click:
+        case StepKind::Hold: {
+            nlohmann::ordered_json c = {{"gauge", s.gauge}, {"area", s.area}};
+            if (s.kind == StepKind::Hold)
+                c["repeats"] = s.repeats;
+            if (s.has_point) {
+                c["x"] = s.x;
+                c["y"] = s.y;
+            }
+            steps.push_back({{step_kind_name(s.kind), c}});
+            break;
+        }
+        }
+    }
+    j["steps"] = steps;
+    // One step a line: a recorded session can be read and edited by hand.
+    std::string out = "{\n";
+    bool first = true;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        if (!first)
+            out += ",\n";
+        first = false;
+        out += "  " + nlohmann::ordered_json(it.key()).dump() + ": ";
+        if (it.key() == "steps") {
+            out += "[";
+            for (std::size_t i = 0; i < it->size(); ++i)
+                out += (i ? ",\n    " : "\n    ") + (*it)[i].dump();
+            out += it->empty() ? "]" : "\n  ]";
+        } else {
+            out += it->dump();
+        }
+    }
+    return out + "\n}\n";
+}
+
+}  // namespace panelhost

@@ -1,0 +1,162 @@
+// A panel session: the module running frame after frame on a clock, with
+// inputs that change the panel between frames (a scenario's steps, live clicks
+// and variable edits, a flight) and outputs that take what each frame and
+// click answered (the trace, pictures, the live page).
+//
+// The clock. The session's clock always reads the time at which the next
+// frame will run; a frame runs at it and moves it on by the frame interval;
+// clicks happen at it, between frames; a wait moves it on without a frame. It
+// is the module's 32-bit millisecond count and wraps past 2^32. A pacer
+// decides when, in real time, each frame runs: at once (a virtual clock) or
+// when as much real time has passed as the clock has moved on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "panelhost/core/host.h"
+#include "panelhost/core/scenario.h"
+
+namespace panelhost {
+
+class Session;
+
+// A click or a hold as asked for, and what the trace's line says of it.
+struct ClickRequest {
+    StepKind kind = StepKind::Click;   // Click or Hold
+    std::string gauge;
+    std::size_t area = 0;
+    u32 repeats = 1;                   // hold
+    bool has_point = false;
+    s32 x = 0, y = 0;
+};
+
+// Something that changes the panel. Asked before every frame, at the clock
+// the frame will run at, to make its changes through the session (set
+// variables, click, wait). Returns false when it wants no more frames (a
+// scenario at its end); a session runs while its driving input wants frames.
+class Input {
+public:
+    virtual ~Input() = default;
+    virtual bool before_frame(Session& s) = 0;
+};
+
+// Something that takes what the session did.
+class Output {
+public:
+    virtual ~Output() = default;
+    // After each frame, with its trace line (JSON, no newline).
+    virtual void frame(const FrameResult&, const std::string& /*line*/) {}
+    // After each click or hold, with its trace line.
+    virtual void click(const ClickRequest&, const ClickResult&, const std::string& /*line*/) {}
+    // After variables were set between frames.
+    virtual void vars(const std::vector<VarSetting>&) {}
+    // After the clock moved on without frames.
+    virtual void wait(u32 /*ms*/) {}
+};
+
+// Paces the frames: called before each frame, click and hold with the
+// clock's advance since the session began (unwrapped). The virtual clock
+// returns at once.
+using Pacer = std::function<void(std::uint64_t span_ms)>;
+
+// A pacer on the real clock: frame k runs when as much real time has passed
+// as the clock has moved on since the first frame, divided by `speed`.
+Pacer real_clock_pacer(double speed = 1.0);
+
+class Session {
+public:
+    // `host` has its module started and its gauges installed (prepare_scenario).
+    Session(Host& host, u32 clock_ms, u32 frame_ms);
+
+    Host& host() { return host_; }
+    u32 clock() const { return now_; }
+    u32 frame_ms() const { return frame_ms_; }
+    std::uint64_t span_ms() const { return span_ms_; }
+    u32 frames() const { return frames_; }
+    u32 clicks() const { return clicks_; }
+    u32 start_ms() const { return start_ms_; }
+
+    void add_output(Output* o) { outputs_.push_back(o); }
+    void remove_output(Output* o);
+    void set_pacer(Pacer p) { pacer_ = std::move(p); }
+
+    // What inputs do between frames.
+    void set_vars(const std::vector<VarSetting>& vars);
+    ClickResult click(const ClickRequest& c);   // throws HostError for an unknown gauge or area
+    void wait(u32 ms);
+
+    // One frame at the clock, handed to every output.
+    const FrameResult& frame();
+
+    // Asks `driver` (and then each of `others`) before every frame, and runs
+    // the frame, until the driver wants no more frames.
+    void run(Input& driver, const std::vector<Input*>& others = {});
+
+private:
+    void pace();
+
+    Host& host_;
+    u32 start_ms_;
+    u32 now_;
+    u32 frame_ms_;
+    std::uint64_t span_ms_ = 0;
+    u32 frames_ = 0;
+    u32 clicks_ = 0;
+    std::vector<Output*> outputs_;
+    Pacer pacer_;
+    std::string line_;   // reused: a line allocates nothing once the buffer has grown
+};
+
+// A scenario's steps as an input: before each frame it plays the steps up to
+// the next frame; after the last frame, the steps that follow it.
+class ScenarioInput : public Input {
+public:
+    explicit ScenarioInput(const Scenario& s) : s_(s) {}
+    bool before_frame(Session& s) override;
+    bool finished() const { return step_ >= s_.steps.size(); }
+
+private:
+    const Scenario& s_;
+    std::size_t step_ = 0;
+    u32 frames_left_ = 0;   // of the current frames step
+    bool in_frames_ = false;
+};
+
+// The trace as lines handed to a function (a file, standard output, a buffer).
+class TraceOutput : public Output {
+public:
+    explicit TraceOutput(std::function<void(const std::string&)> write) : write_(std::move(write)) {}
+    void frame(const FrameResult&, const std::string& line) override { write_(line); }
+    void click(const ClickRequest&, const ClickResult&, const std::string& line) override { write_(line); }
+
+private:
+    std::function<void(const std::string&)> write_;
+};
+
+// What a session did, kept as a scenario that `panelhost run` replays to the
+// same trace: the set-up it started from, then its frames (runs of frames
+// merged), variable settings, clicks and waits in order.
+class ScenarioRecorder : public Output {
+public:
+    // `setup` gives the gauges, clock, frame interval, host window and the
+    // variables set before the start; its steps are not used.
+    explicit ScenarioRecorder(const Scenario& setup) : setup_(setup) {}
+    void frame(const FrameResult&, const std::string&) override;
+    void click(const ClickRequest& c, const ClickResult&, const std::string&) override;
+    void vars(const std::vector<VarSetting>& v) override;
+    void wait(u32 ms) override;
+    // The scenario as JSON text.
+    std::string json(const std::string& description) const;
+
+private:
+    Scenario setup_;
+    std::vector<Step> steps_;
+};
+
+// A variable's value as a scenario writes it: a number, {"bits": n} or {"text": "..."}.
+std::string setting_json(const VarSetting& v);
+
+}  // namespace panelhost

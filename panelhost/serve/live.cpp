@@ -1,0 +1,739 @@
+#include "panelhost/serve/live.h"
+
+#include <png.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "panelhost/core/catalogue.h"
+#include "panelhost/core/trace.h"
+#include "panelhost/serve/answers.h"
+#include "panelhost/serve/page.h"
+
+namespace panelhost::serve {
+
+using json = nlohmann::ordered_json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Tiles the changed picture is compared in: small enough that a turning
+// needle sends little besides itself, large enough that the comparison is
+// a few row compares per tile.
+constexpr int TILE = 32;
+
+double ms_since(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+void png_append(png_structp png, png_bytep data, png_size_t n) {
+    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+    out->append(reinterpret_cast<const char*>(data), n);
+}
+
+void png_no_flush(png_structp) {}
+
+// A variable's value for the page, in the form the scenario files use.
+std::string value_json(const Variables& vars, const VarInfo& v) {
+    VarSetting s;
+    s.id = v.id;
+    s.carry = v.carry;
+    switch (v.carry) {
+    case Carry::Number: s.number = vars.value(v.id); break;
+    case Carry::Bits: s.bits = vars.bits(v.id); break;
+    case Carry::Text: s.text = vars.text(v.id).value_or(""); break;
+    }
+    return setting_json(s);
+}
+
+const char* cursor_name(s32 cursor) {
+    switch (cursor) {
+    case CURSOR_UPARROW: return "n-resize";
+    case CURSOR_DOWNARROW: return "s-resize";
+    case CURSOR_HAND: return "pointer";
+    case CURSOR_NONE: return "none";
+    default: return "default";
+    }
+}
+
+}  // namespace
+
+std::string encode_png(const render::Image& img, int x, int y, int w, int h) {
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("PNG encoding failed");
+    }
+    png_set_write_fn(png, &out, png_append, png_no_flush);
+    // The fastest compression: a live frame's pictures are small and sent
+    // at once; level 1 costs a third of level 6's time for a few per cent
+    // more bytes on these flat screens.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(std::size_t(w) * 3);
+    for (int yy = y; yy < y + h; ++yy) {
+        const uint32_t* src = &img.px[std::size_t(yy) * img.w + x];
+        for (int xx = 0; xx < w; ++xx) {
+            row[std::size_t(xx) * 3] = png_byte(src[xx] >> 16);
+            row[std::size_t(xx) * 3 + 1] = png_byte(src[xx] >> 8);
+            row[std::size_t(xx) * 3 + 2] = png_byte(src[xx]);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+Live::Live(Host& host, LiveOptions options)
+    : host_(host),
+      options_(std::move(options)),
+      recorder_(options_.setup),
+      bitmaps_(host.module()),
+      renderer_(bitmaps_) {
+    trace_ = std::tmpfile();
+    if (trace_ == nullptr)
+        throw std::runtime_error("cannot make a temporary file for the session's trace: " +
+                                 std::string(std::strerror(errno)));
+    if (options_.scenario != nullptr)
+        scenario_ = std::make_unique<ScenarioInput>(*options_.scenario);
+    else
+        scenario_done_ = true;
+
+    // The call-outs the page plays, read once: a request names one of these,
+    // never a file.
+    std::error_code ec;
+    auto dir = std::filesystem::path(options_.sim_root) / "gauges" / "KORVANEL";
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        if (e.path().extension() != ".wav")
+            continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        sounds_[e.path().stem().string()] = s.str();
+    }
+
+    // The layout, mouse areas and variables the page is built from.
+    json gauges = json::array();
+    for (const auto& p : render::default_layout().gauges) {
+        GaugeHeader* g = host_.gauge(p.gauge);
+        bool installed = false;
+        for (GaugeHeader* i : host_.installed())
+            installed = installed || i == g;
+        if (g == nullptr || !installed)
+            continue;
+        auto chain = Host::chain(g);
+        const render::Bitmap* root = chain.empty() ? nullptr : bitmaps_.find(chain[0]->bitmap);
+        json areas = json::array();
+        for (const auto& a : Host::mouse_areas(g)) {
+            const MOUSERECT* r = a.rect;
+            areas.push_back({{"index", a.index},
+                             {"x", r->x},
+                             {"y", r->y},
+                             {"w", r->w},
+                             {"h", r->h},
+                             {"cursor", cursor_name(r->cursor)},
+                             {"repeat", (r->flags & MOUSE_REPEAT_BIT) != 0},
+                             {"key_event", r->key_event != 0 ? var_id_string(r->key_event) : ""}});
+        }
+        gauges.push_back({{"name", p.gauge},
+                          {"x", p.x},
+                          {"y", p.y},
+                          {"w", root ? root->w : int(g->size)},
+                          {"h", root ? root->h : int(g->size)},
+                          {"areas", areas}});
+    }
+    json vars = json::array();
+    for (const auto& v : catalogue())
+        vars.push_back({{"id", var_id_string(v.id)}, {"name", v.name}, {"unit", v.unit}, {"carry", carry_name(v.carry)}});
+    json sounds = json::array();
+    for (const auto& [name, data] : sounds_)
+        sounds.push_back(name);
+    json h = {{"type", "hello"},
+              {"width", render::default_layout().w},
+              {"height", render::default_layout().h},
+              {"frame_ms", options_.setup.frame_ms},
+              {"gauges", gauges},
+              {"vars", vars},
+              {"sounds", sounds},
+              {"scenario", options_.scenario ? options_.scenario->path : ""}};
+    hello_layout_ = h.dump();
+    var_values_.assign(catalogue().size(), "");
+}
+
+Live::~Live() {
+    if (trace_ != nullptr)
+        std::fclose(trace_);
+}
+
+void Live::reply(ViewerId viewer, const std::string& text) {
+    if (server_ != nullptr)
+        server_->send(viewer, std::make_shared<const std::string>(text), false);
+}
+
+std::string Live::state() const {
+    json s = {{"type", "state"},
+              {"paused", paused_},
+              {"speed", speed_.load()},
+              {"night", night_},
+              {"scenario", options_.scenario == nullptr ? "none" : scenario_done_ ? "done" : "playing"},
+              {"frame", frame_},
+              {"clock_ms", clock_ms_}};
+    return s.dump();
+}
+
+void Live::send_state() {
+    std::string s;
+    {
+        std::lock_guard lock(m_);
+        s = state();
+    }
+    if (server_ != nullptr)
+        server_->broadcast(std::make_shared<const std::string>(s), false);
+}
+
+Response Live::get(const std::string& path) {
+    Response r;
+    if (const Asset* a = find_asset(path)) {
+        r.type = a->type;
+        r.body = a->body;
+        r.cache = a->cache;
+        return r;
+    }
+    if (path.rfind("/gauge/", 0) == 0) {
+        std::string name = path.substr(7);
+        for (GaugeHeader* g : host_.installed())
+            if (g->name == name) {
+                const Asset* page = find_asset("/");
+                r.type = page->type;
+                r.body = page->body;
+                return r;
+            }
+        std::string names;
+        for (GaugeHeader* g : host_.installed())
+            names += std::string(names.empty() ? "" : ", ") + g->name;
+        r.status = 404;
+        r.body = "no gauge '" + name + "' is installed; the gauges are " + names + "\n";
+        return r;
+    }
+    if (path.rfind("/sound/", 0) == 0 && path.size() > 11 && path.ends_with(".wav")) {
+        auto it = sounds_.find(path.substr(7, path.size() - 11));
+        if (it != sounds_.end()) {
+            r.type = "audio/wav";
+            r.body = it->second;
+            r.cache = true;
+            return r;
+        }
+    }
+    if (path == "/record") {
+        // The trace and the scenario at one moment: replayed by
+        // `panelhost run`, the scenario writes exactly this trace.
+        std::string scenario, trace;
+        {
+            std::lock_guard lock(record_m_);
+            scenario = recorder_.json("recorded by panelhost serve");
+            trace.resize(trace_bytes_);
+        }
+        std::size_t got = 0;
+        while (got < trace.size()) {
+            ssize_t n = ::pread(fileno(trace_), trace.data() + got, trace.size() - got, off_t(got));
+            if (n <= 0)
+                break;
+            got += std::size_t(n);
+        }
+        if (got < trace.size()) {
+            r.status = 500;
+            r.body = "cannot read back the session's trace\n";
+            return r;
+        }
+        r.type = "application/json";
+        r.body = json{{"scenario", scenario}, {"trace", trace}}.dump();
+        return r;
+    }
+    r.status = 404;
+    return r;
+}
+
+void Live::message(ViewerId viewer, const std::string& text) {
+    json j = json::parse(text, nullptr, false);
+    long long seq = -1;
+    auto error = [&](const std::string& message) {
+        reply(viewer, json{{"type", "error"}, {"seq", seq}, {"message", message}}.dump());
+    };
+    if (j.is_discarded() || !j.is_object())
+        return error("a message is a JSON object, for instance {\"step\": {\"click\": {\"gauge\": \"GPWS\", "
+                     "\"area\": 0}}}");
+    if (j.contains("seq")) {
+        if (!j["seq"].is_number_integer())
+            return error("\"seq\" is a whole number");
+        seq = j["seq"].get<long long>();
+    }
+    Command c;
+    c.viewer = viewer;
+    c.seq = seq;
+    // A step is checked exactly as the same step in a scenario file.
+    auto checked_step = [&](const json& step) -> std::optional<Step> {
+        try {
+            Scenario s = parse_scenario(json{{"steps", json::array({step})}}.dump(), "message");
+            s.all_gauges = false;
+            for (GaugeHeader* g : host_.installed())
+                s.gauges.push_back(g->name);
+            check_scenario(s, host_);
+            for (const auto& w : s.warnings)
+                reply(viewer, json{{"type", "warning"}, {"seq", seq}, {"message", w}}.dump());
+            return s.steps.at(0);
+        } catch (const std::exception& e) {
+            error(e.what());
+            return std::nullopt;
+        }
+    };
+    auto to_click = [](const Step& s) {
+        ClickRequest r;
+        r.kind = s.kind;
+        r.gauge = s.gauge;
+        r.area = s.area;
+        r.repeats = s.repeats;
+        r.has_point = s.has_point;
+        r.x = s.x;
+        r.y = s.y;
+        return r;
+    };
+    std::unique_lock lock(m_);
+    if (j.contains("step")) {
+        lock.unlock();
+        auto step = checked_step(j["step"]);
+        if (!step)
+            return;
+        if (step->kind == StepKind::Vars) {
+            c.kind = Command::Vars;
+            c.vars = step->vars;
+        } else if (step->kind == StepKind::Click || step->kind == StepKind::Hold) {
+            c.kind = Command::Click;
+            c.click = to_click(*step);
+        } else {
+            return error("a live step is \"vars\", \"click\" or \"hold\"; frames and waits follow the clock");
+        }
+        lock.lock();
+    } else if (j.contains("press")) {
+        lock.unlock();
+        auto step = checked_step(json{{"click", j["press"]}});
+        if (!step)
+            return;
+        c.kind = Command::Press;
+        c.click = to_click(*step);
+        lock.lock();
+    } else if (j.contains("release")) {
+        c.kind = Command::Release;
+    } else if (j.contains("pause")) {
+        if (!j["pause"].is_boolean())
+            return lock.unlock(), error("\"pause\" is true or false");
+        paused_ = j["pause"].get<bool>();
+        lock.unlock();
+        wake_.notify_all();
+        return send_state();
+    } else if (j.contains("advance")) {
+        advance_ = true;
+        lock.unlock();
+        wake_.notify_all();
+        return;
+    } else if (j.contains("speed")) {
+        const json& v = j["speed"];
+        if (!v.is_number() || !(v.get<double>() >= 0.1 && v.get<double>() <= 10))
+            return lock.unlock(), error("\"speed\" is a number from 0.1 to 10 (1: the real clock)");
+        speed_ = v.get<double>();
+        lock.unlock();
+        wake_.notify_all();
+        return send_state();
+    } else if (j.contains("night")) {
+        if (!j["night"].is_boolean())
+            return lock.unlock(), error("\"night\" is true or false");
+        night_ = j["night"].get<bool>();
+        lock.unlock();
+        return send_state();
+    } else {
+        lock.unlock();
+        return error("unknown message: one of \"step\", \"press\", \"release\", \"pause\", \"advance\", \"speed\", "
+                     "\"night\"");
+    }
+    // A viewer sending faster than the frames run is refused, not queued
+    // without end.
+    if (commands_.size() >= 1000) {
+        lock.unlock();
+        return error("too many requests waiting for the next frame; this one is dropped");
+    }
+    commands_.push_back(std::move(c));
+    lock.unlock();
+    wake_.notify_all();
+}
+
+void Live::needs_picture(ViewerId viewer) {
+    std::string hello;
+    {
+        std::lock_guard lock(m_);
+        want_picture_.insert(viewer);
+        hello = state();
+    }
+    // The hello carries the state too: the page needs both before any picture.
+    json h = json::parse(hello_layout_);
+    h["state"] = json::parse(hello);
+    reply(viewer, h.dump());
+}
+
+void Live::left(ViewerId viewer) {
+    std::lock_guard lock(m_);
+    want_picture_.erase(viewer);
+    Command c;
+    c.kind = Command::Left;
+    c.viewer = viewer;
+    commands_.push_back(std::move(c));
+}
+
+void Live::stop() {
+    {
+        std::lock_guard lock(m_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+}
+
+void Live::apply(Session& s, Command& c) {
+    try {
+        switch (c.kind) {
+        case Command::Vars: s.set_vars(c.vars); break;
+        case Command::Click: s.click(c.click); break;
+        case Command::Press:
+            held_ = c.click;
+            held_by_ = c.viewer;
+            {
+                auto areas = Host::mouse_areas(host_.gauge(c.click.gauge));
+                held_repeats_ = (areas.at(c.click.area).rect->flags & MOUSE_REPEAT_BIT) != 0;
+            }
+            s.click(c.click);
+            break;
+        case Command::Release:
+            if (held_by_ == c.viewer)
+                held_.reset();
+            break;
+        case Command::Left:
+            if (held_by_ == c.viewer)
+                held_.reset();
+            return;
+        }
+    } catch (const std::exception& e) {
+        reply(c.viewer, json{{"type", "error"}, {"seq", c.seq}, {"message", e.what()}}.dump());
+        return;
+    }
+    if (c.seq >= 0)
+        acks_.emplace_back(c.viewer, c.seq);
+}
+
+bool Live::before_frame(Session& s) {
+    bool repeat_held = held_.has_value() && held_repeats_;
+    for (;;) {
+        std::deque<Command> todo;
+        bool go = false;
+        {
+            std::unique_lock lock(m_);
+            if (stopping_)
+                return false;
+            todo.swap(commands_);
+            if (todo.empty()) {
+                auto now = Clock::now();
+                double speed = speed_.load();
+                if (paused_ && !advance_) {
+                    anchor_set_ = false;
+                    wake_.wait_for(lock, std::chrono::milliseconds(250));
+                } else {
+                    // Frame k runs when as much real time has passed, at the
+                    // chosen speed, as the clock has moved on; after a pause,
+                    // a change of speed or a stall the count starts again.
+                    auto due_after = [&] {
+                        return std::chrono::duration_cast<Clock::duration>(
+                            std::chrono::duration<double, std::milli>(double(s.span_ms() - anchor_span_) / speed));
+                    };
+                    if (!anchor_set_ || speed != anchor_speed_ ||
+                        now > anchor_time_ + due_after() + std::chrono::milliseconds(250)) {
+                        anchor_set_ = true;
+                        anchor_time_ = now;
+                        anchor_span_ = s.span_ms();
+                        anchor_speed_ = speed;
+                    }
+                    auto due = anchor_time_ + due_after();
+                    if (advance_ || now >= due) {
+                        advance_ = false;
+                        go = true;
+                    } else {
+                        wake_.wait_until(lock, due);
+                    }
+                }
+            }
+        }
+        for (auto& c : todo)
+            apply(s, c);
+        if (go)
+            break;
+    }
+    if (repeat_held && held_)
+        s.click(*held_);   // the button still held: the area repeats, as the simulator repeats it every frame
+    if (!scenario_done_ && !scenario_->before_frame(s)) {
+        {
+            std::lock_guard lock(m_);
+            scenario_done_ = true;
+        }
+        send_state();
+    }
+    if (!answers_.empty()) {
+        // The simulator's answers to this gap's clicks and the last frame's
+        // key events, before the frame that shows them; through the session
+        // like any other setting, so that the recorded scenario replays the
+        // same frames without a simulator.
+        std::vector<VarSetting> a;
+        a.swap(answers_);
+        s.set_vars(a);
+    }
+    for (const auto& [viewer, seq] : acks_)
+        reply(viewer, json{{"type", "ack"}, {"seq", seq}, {"frame", host_.frames_run() + 1}}.dump());
+    acks_.clear();
+    return true;
+}
+
+void Live::record_line(const std::string& line) {
+    // Under record_m_.
+    std::string l = line + '\n';
+    std::size_t put = 0;
+    while (put < l.size()) {
+        ssize_t n = ::write(fileno(trace_), l.data() + put, l.size() - put);
+        if (n <= 0)
+            throw std::runtime_error("cannot write the session's trace: " + std::string(std::strerror(errno)));
+        put += std::size_t(n);
+    }
+    trace_bytes_ += l.size();
+}
+
+void Live::frame(const FrameResult& f, const std::string& line) {
+    {
+        std::lock_guard lock(record_m_);
+        record_line(line);
+        recorder_.frame(f, line);
+    }
+    {
+        std::lock_guard lock(m_);
+        frame_ = f.frame;
+        clock_ms_ = f.clock_ms;
+    }
+    send_pictures(f);
+    clicks_.clear();
+    for (const auto& v : answer_keys(f.key_events))
+        answers_.push_back(v);
+}
+
+void Live::click(const ClickRequest& c, const ClickResult& r, const std::string& line) {
+    std::lock_guard lock(record_m_);
+    record_line(line);
+    recorder_.click(c, r, line);
+    clicks_.emplace_back(c, r);
+    for (const auto& v : answer_keys(r.key_events))
+        answers_.push_back(v);
+}
+
+void Live::vars(const std::vector<VarSetting>& v) {
+    std::lock_guard lock(record_m_);
+    recorder_.vars(v);
+}
+
+void Live::wait(u32 ms) {
+    std::lock_guard lock(record_m_);
+    recorder_.wait(ms);
+}
+
+Live::Stats Live::stats() const {
+    std::lock_guard lock(stats_m_);
+    return stats_;
+}
+
+namespace {
+
+json events_json(const std::vector<KeyEvent>& keys, const std::vector<SoundEvent>& sounds, json& key_out,
+                 json& sound_out) {
+    for (const auto& k : keys)
+        key_out.push_back({{"id", var_id_string(k.id)}, {"value", k.value}});
+    for (const auto& s : sounds)
+        sound_out.push_back({{"sound", s.sound}, {"volume", s.volume}, {"loop", s.loop}, {"result", s.result}});
+    return nullptr;
+}
+
+// The rectangles (x0, y0, x1, y1) where `now` differs from `was`: tiles that
+// differ, runs of them in a row of tiles merged, runs over one another
+// merged, each cut down to the pixels that differ.
+std::vector<std::array<int, 4>> changed_rects(const render::Image& was, const render::Image& now) {
+    const int w = now.w, h = now.h;
+    auto row_differs = [&](int y, int x0, int x1) {
+        std::size_t at = std::size_t(y) * w + x0;
+        return std::memcmp(&was.px[at], &now.px[at], std::size_t(x1 - x0) * 4) != 0;
+    };
+    std::vector<std::array<int, 4>> runs;
+    for (int ty = 0; ty < h; ty += TILE) {
+        int y1 = std::min(ty + TILE, h);
+        int run_start = -1;
+        for (int tx = 0; tx <= w; tx += TILE) {
+            bool dirty = false;
+            if (tx < w) {
+                int x1 = std::min(tx + TILE, w);
+                for (int y = ty; y < y1 && !dirty; ++y)
+                    dirty = row_differs(y, tx, x1);
+            }
+            if (dirty && run_start < 0)
+                run_start = tx;
+            if (!dirty && run_start >= 0) {
+                std::array<int, 4> r{run_start, ty, std::min(tx, w), y1};
+                if (!runs.empty() && runs.back()[0] == r[0] && runs.back()[2] == r[2] && runs.back()[3] == r[1]) {
+                    runs.back()[3] = r[3];
+                } else {
+                    bool merged = false;
+                    for (auto& o : runs)
+                        if (o[0] == r[0] && o[2] == r[2] && o[3] == r[1]) {
+                            o[3] = r[3];
+                            merged = true;
+                            break;
+                        }
+                    if (!merged)
+                        runs.push_back(r);
+                }
+                run_start = -1;
+            }
+        }
+    }
+    for (auto& r : runs) {
+        while (r[1] < r[3] && !row_differs(r[1], r[0], r[2]))
+            ++r[1];
+        while (r[3] > r[1] && !row_differs(r[3] - 1, r[0], r[2]))
+            --r[3];
+        int x0 = r[2], x1 = r[0];
+        for (int y = r[1]; y < r[3]; ++y)
+            for (int x = r[0]; x < r[2]; ++x)
+                if (was.px[std::size_t(y) * w + x] != now.px[std::size_t(y) * w + x]) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x + 1);
+                }
+        r[0] = x0;
+        r[2] = std::max(x1, x0);
+    }
+    std::erase_if(runs, [](const std::array<int, 4>& r) { return r[2] <= r[0] || r[3] <= r[1]; });
+    return runs;
+}
+
+// header length, header, pictures
+std::shared_ptr<const std::string> picture_message(const json& header, const std::vector<std::string>& pngs) {
+    std::string h = header.dump();
+    auto out = std::make_shared<std::string>();
+    std::size_t total = 4 + h.size();
+    for (const auto& p : pngs)
+        total += p.size();
+    out->reserve(total);
+    uint32_t n = uint32_t(h.size());
+    for (int i = 0; i < 4; ++i)
+        out->push_back(char((n >> (8 * i)) & 0xFF));
+    *out += h;
+    for (const auto& p : pngs)
+        *out += p;
+    return out;
+}
+
+}  // namespace
+
+void Live::send_pictures(const FrameResult& f) {
+    auto t0 = Clock::now();
+    render::Lighting light;
+    std::set<ViewerId> want;
+    {
+        std::lock_guard lock(m_);
+        light.night = night_;
+        want.swap(want_picture_);
+    }
+    light.panel_lights = host_.vars().value(0xa) != 0;
+    const render::Image& img = canvas_.draw(renderer_, host_, f, light);
+    double draw_ms = ms_since(t0);
+    auto t1 = Clock::now();
+
+    bool whole = shown_.w != img.w || shown_night_ != light.night;
+    std::vector<std::array<int, 4>> rects =
+        whole ? std::vector<std::array<int, 4>>{{0, 0, img.w, img.h}} : changed_rects(shown_, img);
+    json header = {{"frame", f.frame}, {"clock_ms", f.clock_ms}, {"full", whole}};
+    json patches = json::array();
+    std::vector<std::string> pngs;
+    for (const auto& r : rects) {
+        pngs.push_back(encode_png(img, r[0], r[1], r[2] - r[0], r[3] - r[1]));
+        patches.push_back({r[0], r[1], r[2] - r[0], r[3] - r[1], pngs.back().size()});
+    }
+    if (whole) {
+        shown_ = img;
+        shown_night_ = light.night;
+    } else {
+        for (const auto& r : rects)
+            for (int y = r[1]; y < r[3]; ++y)
+                std::memcpy(&shown_.px[std::size_t(y) * img.w + r[0]], &img.px[std::size_t(y) * img.w + r[0]],
+                            std::size_t(r[2] - r[0]) * 4);
+    }
+    header["patches"] = patches;
+    json keys = json::array(), sounds = json::array(), clicks = json::array();
+    for (const auto& [c, r] : clicks_) {
+        json ck = json::array(), cs = json::array();
+        events_json(r.key_events, r.sounds, ck, cs);
+        clicks.push_back({{step_kind_name(c.kind), {{"gauge", c.gauge}, {"area", c.area}}}, {"key_events", ck},
+                          {"sounds", cs}});
+    }
+    events_json(f.key_events, f.sounds, keys, sounds);
+    header["key_events"] = keys;
+    header["sounds"] = sounds;
+    header["clicks"] = clicks;
+    json vars = json::object();
+    const auto& cat = catalogue();
+    for (std::size_t i = 0; i < cat.size(); ++i) {
+        std::string v = value_json(host_.vars(), cat[i]);
+        if (v != var_values_[i]) {
+            var_values_[i] = v;
+            vars[var_id_string(cat[i].id)] = json::parse(v);
+        }
+    }
+    header["vars"] = vars;
+    auto message = picture_message(header, pngs);
+    std::size_t bytes = message->size();
+    if (server_ != nullptr)
+        server_->broadcast(message, true);
+
+    if (!want.empty() && server_ != nullptr) {
+        // Viewers that joined or fell behind: the whole picture as viewers
+        // now have it, and every variable.
+        json full = {{"frame", f.frame}, {"clock_ms", f.clock_ms}, {"full", true}};
+        std::vector<std::string> one{encode_png(shown_, 0, 0, shown_.w, shown_.h)};
+        full["patches"] = json::array({json::array({0, 0, shown_.w, shown_.h, one[0].size()})});
+        full["key_events"] = json::array();
+        full["sounds"] = json::array();
+        full["clicks"] = json::array();
+        json all = json::object();
+        for (std::size_t i = 0; i < cat.size(); ++i)
+            all[var_id_string(cat[i].id)] = json::parse(var_values_[i]);
+        full["vars"] = all;
+        auto m = picture_message(full, one);
+        for (ViewerId v : want)
+            server_->send(v, m, true);
+    }
+    std::lock_guard lock(stats_m_);
+    ++stats_.frames;
+    stats_.picture_bytes += bytes;
+    stats_.patches += rects.size();
+    stats_.draw_ms += draw_ms;
+    stats_.encode_ms += ms_since(t1);
+}
+
+}  // namespace panelhost::serve

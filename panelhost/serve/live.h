@@ -1,0 +1,150 @@
+// The live cockpit: a session's input and output that the web page drives
+// and watches. As an input it applies what viewers did (clicks, held buttons,
+// variable edits) before the next frame, plays a scenario if one was given,
+// and holds the frames while paused. As an output it draws every frame with
+// the renderer, sends viewers only the rectangles that changed (PNG), with
+// the frame's key events, call-outs and changed variables, and keeps the
+// session's trace and a scenario of what was done for the Record button.
+//
+// Wire messages (the README lists them as a contract):
+//   viewer -> panelhost, JSON text, each with an optional "seq" number:
+//     {"step": STEP}            a scenario step: {"vars": {...}}, {"click": {...}} or {"hold": {...}}
+//     {"press": CLICK}          the button held on an area (as a click's object); {"release": true} lets go
+//     {"pause": true|false}     {"advance": 1} runs one frame while paused; {"speed": 0.1..10}
+//     {"night": true|false}
+//   panelhost -> viewer:
+//     text {"type": "hello", ...}   layout, gauges, mouse areas, variables, state
+//     text {"type": "ack", "seq": n, "frame": f}   applied; frame f is the first to show it
+//     text {"type": "error", "seq": n, "message": "..."}
+//     text {"type": "state", ...}   paused, speed, night, scenario
+//     binary: u32 little-endian header length, the header (JSON: frame, clock_ms, patches [x, y, w, h,
+//             bytes], key_events, sounds, clicks, vars, full), then each patch's PNG in order
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "panelhost/core/session.h"
+#include "panelhost/render/render.h"
+#include "panelhost/serve/server.h"
+
+namespace panelhost::serve {
+
+// A picture encoded as PNG in memory: the rectangle x, y, w, h of `img`.
+std::string encode_png(const render::Image& img, int x, int y, int w, int h);
+
+// What the server handed over: a parsed, checked request from a viewer.
+struct Command {
+    enum Kind { Vars, Click, Press, Release, Left } kind = Vars;
+    ViewerId viewer = 0;
+    long long seq = -1;
+    std::vector<VarSetting> vars;
+    ClickRequest click;
+};
+
+struct LiveOptions {
+    const Scenario* scenario = nullptr;   // played live; null: the panel idles
+    Scenario setup;                       // gauges, clock, frame interval, host window, starting variables
+    std::string sim_root;                 // where the call-outs are, for the page to play them
+    bool quiet = false;
+};
+
+class Live : public Input, public Output {
+public:
+    Live(Host& host, LiveOptions options);
+    ~Live() override;
+    void attach(Server* server) { server_ = server; }
+
+    // Server thread.
+    Response get(const std::string& path);
+    void message(ViewerId viewer, const std::string& text);
+    void needs_picture(ViewerId viewer);
+    void left(ViewerId viewer);
+
+    // Any thread: ends the session at the next frame.
+    void stop();
+
+    // Frame thread. Waits for the real clock itself (the session runs
+    // without a pacer), applying what viewers do while it waits.
+    bool before_frame(Session& s) override;
+    void frame(const FrameResult& f, const std::string& line) override;
+    void click(const ClickRequest& c, const ClickResult& r, const std::string& line) override;
+    void vars(const std::vector<VarSetting>& v) override;
+    void wait(u32 ms) override;
+
+    // Figures for the benchmark.
+    struct Stats {
+        std::uint64_t frames = 0, picture_bytes = 0, patches = 0;
+        double draw_ms = 0, encode_ms = 0;
+    };
+    Stats stats() const;
+
+private:
+    void reply(ViewerId viewer, const std::string& json);
+    void apply(Session& s, Command& c);
+    std::string hello() const;
+    std::string state() const;
+    void send_state();
+    void send_pictures(const FrameResult& f);
+    void record_line(const std::string& line);
+
+    Host& host_;
+    LiveOptions options_;
+    Server* server_ = nullptr;
+    std::unique_ptr<ScenarioInput> scenario_;
+    std::string hello_layout_;   // the layout, areas and variables, written once
+
+    // Shared between the threads.
+    mutable std::mutex m_;
+    std::condition_variable wake_;
+    std::deque<Command> commands_;
+    std::set<ViewerId> want_picture_;
+    bool paused_ = false;
+    bool advance_ = false;
+    bool stopping_ = false;
+    bool night_ = false;
+    bool scenario_done_ = false;
+    std::atomic<double> speed_{1.0};
+    // The real clock: frames are due counted from this moment and clock span.
+    bool anchor_set_ = false;
+    std::chrono::steady_clock::time_point anchor_time_;
+    std::uint64_t anchor_span_ = 0;
+    double anchor_speed_ = 1.0;
+    u32 frame_ = 0, clock_ms_ = 0;
+
+    // The recording: the trace in an unnamed temporary file (a long session
+    // does not grow in memory) and the scenario of what was done.
+    mutable std::mutex record_m_;
+    std::FILE* trace_ = nullptr;
+    std::uint64_t trace_bytes_ = 0;
+    ScenarioRecorder recorder_;
+
+    // Frame thread only.
+    std::optional<ClickRequest> held_;
+    ViewerId held_by_ = 0;
+    bool held_repeats_ = false;
+    std::vector<std::pair<ClickRequest, ClickResult>> clicks_;   // since the last frame
+    std::vector<std::pair<ViewerId, long long>> acks_;           // applied since the last frame
+    std::vector<VarSetting> answers_;   // the simulator's answers to key events, set before the next frame
+    render::Bitmaps bitmaps_;
+    render::Renderer renderer_;
+    render::CockpitCanvas canvas_;
+    render::Image shown_;   // what viewers have been sent
+    bool shown_night_ = false;
+    std::vector<std::string> var_values_;   // per catalogue entry, as last sent
+    std::map<std::string, std::string> sounds_;   // call-out name -> WAV file
+    mutable std::mutex stats_m_;
+    Stats stats_;
+};
+
+}  // namespace panelhost::serve

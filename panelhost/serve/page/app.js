@@ -1,0 +1,312 @@
+// The live cockpit page: draws the pictures panelhost sends, sends what the
+// user does, plays the call-outs. The wire messages are listed in the README.
+'use strict';
+
+const token = new URLSearchParams(location.search).get('token');
+const query = token ? '?token=' + encodeURIComponent(token) : '';
+const single = location.pathname.startsWith('/gauge/') ? decodeURIComponent(location.pathname.slice(7)) : null;
+const $ = (id) => document.getElementById(id);
+
+// What the page has seen, for people and for the browser checks.
+const stats = { framesReceived: 0, framesShown: 0, lastFrame: 0, lastClock: 0, bytes: 0, latencies: [],
+                sounds: [], keyEvents: [], errors: [], state: null, hello: null };
+window.panelStats = stats;
+
+let hello = null;
+let ws = null;
+let seq = 0;
+const sentAt = new Map();     // seq -> time sent
+const waitingFrame = [];      // [frame, seq] acknowledged, not yet shown
+const full = document.createElement('canvas');   // the whole cockpit as panelhost drew it
+const fullCtx = full.getContext('2d');
+const view = $('cockpit');
+const viewCtx = view.getContext('2d');
+let drawing = Promise.resolve();
+
+function send(obj) {
+  if (!ws || ws.readyState !== WebSocket.OPEN) return -1;
+  obj.seq = ++seq;
+  sentAt.set(obj.seq, performance.now());
+  ws.send(JSON.stringify(obj));
+  return obj.seq;
+}
+
+function log(text, cls) {
+  const li = document.createElement('li');
+  li.textContent = text;
+  if (cls) li.className = cls;
+  const ol = $('log');
+  ol.appendChild(li);
+  while (ol.children.length > 500) ol.removeChild(ol.firstChild);
+  ol.scrollTop = ol.scrollHeight;
+}
+
+// ---- the picture
+
+function gaugeOf(name) { return hello.gauges.find((g) => g.name === name); }
+
+function fitSingle() {
+  const g = gaugeOf(single);
+  // The largest scale that fits, kept to whole pixels when it can be, so
+  // that every gauge pixel stays square and sharp.
+  let k = Math.min(innerWidth / g.w, innerHeight / g.h);
+  if (k >= 1) k = Math.floor(k);
+  $('panel').style.transform = `scale(${k})`;
+}
+
+function setup(h) {
+  hello = h;
+  stats.hello = h;
+  full.width = h.width;
+  full.height = h.height;
+  const areas = $('areas');
+  areas.textContent = '';
+  if (single) {
+    document.body.classList.add('single');
+    const g = gaugeOf(single);
+    view.width = g.w;
+    view.height = g.h;
+    addAreas(g, 0, 0);
+    fitSingle();
+    addEventListener('resize', fitSingle);
+  } else {
+    view.width = h.width;
+    view.height = h.height;
+    for (const g of h.gauges) addAreas(g, g.x, g.y);
+    buildVars(h.vars);
+  }
+  areas.style.width = view.width + 'px';
+  areas.style.height = view.height + 'px';
+  if (h.state) showState(h.state);
+}
+
+function showFrame(header) {
+  if (single) {
+    const g = gaugeOf(single);
+    viewCtx.drawImage(full, g.x, g.y, g.w, g.h, 0, 0, g.w, g.h);
+  } else {
+    viewCtx.drawImage(full, 0, 0);
+  }
+  stats.framesShown++;
+  stats.lastFrame = header.frame;
+  stats.lastClock = header.clock_ms;
+  const now = performance.now();
+  while (waitingFrame.length && waitingFrame[0][0] <= header.frame) {
+    const [, s] = waitingFrame.shift();
+    if (sentAt.has(s)) {
+      stats.latencies.push(now - sentAt.get(s));
+      sentAt.delete(s);
+    }
+  }
+  $('status').textContent = `frame ${header.frame}  clock ${header.clock_ms} ms`;
+}
+
+function onPicture(buf) {
+  stats.framesReceived++;
+  stats.bytes += buf.byteLength;
+  const dv = new DataView(buf);
+  const n = dv.getUint32(0, true);
+  const header = JSON.parse(new TextDecoder().decode(new Uint8Array(buf, 4, n)));
+  let at = 4 + n;
+  const pictures = header.patches.map(([x, y, w, h, len]) => {
+    const blob = new Blob([new Uint8Array(buf, at, len)], { type: 'image/png' });
+    at += len;
+    return createImageBitmap(blob).then((b) => [x, y, b]);
+  });
+  onEvents(header);
+  // Pictures are drawn in the order they came, whatever order they decode in.
+  drawing = drawing.then(() => Promise.all(pictures)).then((done) => {
+    for (const [x, y, b] of done) { fullCtx.drawImage(b, x, y); b.close(); }
+    showFrame(header);
+  }).catch((e) => log('picture: ' + e, 'error'));
+}
+
+// ---- mouse areas
+
+function addAreas(g, ox, oy) {
+  for (const a of g.areas) {
+    const d = document.createElement('div');
+    d.className = 'area';
+    d.dataset.gauge = g.name;
+    d.dataset.area = a.index;
+    d.title = `${g.name} area ${a.index}` + (a.key_event ? ` (event ${a.key_event})` : '') + (a.repeat ? ', repeats while held' : '');
+    Object.assign(d.style, { left: ox + a.x + 'px', top: oy + a.y + 'px', width: a.w + 'px', height: a.h + 'px',
+                             cursor: a.cursor });
+    d.addEventListener('mousedown', (e) => {
+      if (e.button !== 0) return;
+      e.preventDefault();
+      const r = d.getBoundingClientRect();
+      const x = Math.min(a.w - 1, Math.max(0, Math.floor((e.clientX - r.left) * a.w / r.width)));
+      const y = Math.min(a.h - 1, Math.max(0, Math.floor((e.clientY - r.top) * a.h / r.height)));
+      const click = { gauge: g.name, area: a.index, x, y };
+      if (a.repeat) {
+        send({ press: click });
+        const up = () => { send({ release: true }); removeEventListener('mouseup', up); d.removeEventListener('mouseleave', up); };
+        addEventListener('mouseup', up);
+        d.addEventListener('mouseleave', up);
+      } else {
+        send({ step: { click } });
+      }
+    });
+    $('areas').appendChild(d);
+  }
+}
+
+// ---- variables
+
+const varCells = new Map();   // id -> [row, input]
+
+function valueText(v) {
+  if (v === null || v === undefined) return '';
+  if (typeof v === 'object') return 'bits' in v ? '0x' + Number(v.bits).toString(16) : v.text;
+  return String(v);
+}
+
+function parseValue(carry, text) {
+  const t = text.trim();
+  if (carry === 'bits') return { bits: /^0x/i.test(t) ? t : Number(t) };
+  if (carry === 'text') return { text };
+  if (t === 'NaN' || t === 'Infinity' || t === '-Infinity') return t;
+  return Number(t);
+}
+
+function buildVars(vars) {
+  const body = document.querySelector('#vars tbody');
+  for (const v of vars) {
+    const tr = document.createElement('tr');
+    for (const t of [v.id, v.name, v.unit, v.carry]) {
+      const td = document.createElement('td');
+      td.textContent = t;
+      tr.appendChild(td);
+    }
+    const td = document.createElement('td');
+    const input = document.createElement('input');
+    input.dataset.id = v.id;
+    input.addEventListener('keydown', (e) => {
+      if (e.key !== 'Enter') return;
+      const value = parseValue(v.carry, input.value);
+      if (typeof value === 'number' && Number.isNaN(value)) { log(`${v.id}: '${input.value}' is not a number`, 'error'); return; }
+      send({ step: { vars: { [v.id]: value } } });
+      input.blur();
+    });
+    td.appendChild(input);
+    tr.appendChild(td);
+    tr.dataset.search = `${v.id} ${v.name} ${v.unit}`.toLowerCase();
+    body.appendChild(tr);
+    varCells.set(v.id, [tr, input]);
+  }
+  $('search').addEventListener('input', () => {
+    const q = $('search').value.toLowerCase();
+    for (const [, [tr]] of varCells) tr.style.display = tr.dataset.search.includes(q) ? '' : 'none';
+  });
+}
+
+// ---- events, sound
+
+function onEvents(h) {
+  for (const [id, v] of Object.entries(h.vars || {})) {
+    const cell = varCells.get(id);
+    if (cell && document.activeElement !== cell[1]) cell[1].value = valueText(v);
+  }
+  if (h.full) return;
+  const report = (where, keys, sounds) => {
+    for (const k of keys) { stats.keyEvents.push(k); log(`${where}: key event ${k.id} = ${k.value}`); }
+    for (const s of sounds) { stats.sounds.push(s); log(`${where}: ${s.sound} volume ${s.volume}${s.loop ? ' loop' : ''} ${s.result}`, 'sound'); play(s); }
+  };
+  for (const c of h.clicks) {
+    const [what, where] = Object.entries(c).find(([k]) => k === 'click' || k === 'hold');
+    report(`${what} ${where.gauge} ${where.area}`, c.key_events, c.sounds);
+  }
+  report(`frame ${h.frame}`, h.key_events, h.sounds);
+}
+
+// The host's mixer: a request on a sound still playing lets it play on (a
+// loop request makes it loop); on a finished one it starts from the
+// beginning; a volume outside -10000..0 hundredths of a decibel is refused
+// and the sound keeps the last volume it was given (full at first).
+const mixer = { ctx: null, buffers: new Map(), voices: new Map() };
+
+async function enableSound() {
+  if (mixer.ctx) return;
+  mixer.ctx = new AudioContext();
+  $('sound').classList.add('on');
+  $('sound').textContent = 'Sound on';
+  for (const name of hello.sounds) {
+    const r = await fetch(`/sound/${name}.wav${query}`);
+    if (r.ok) mixer.buffers.set(name, await mixer.ctx.decodeAudioData(await r.arrayBuffer()));
+  }
+}
+
+function play(s) {
+  let voice = mixer.voices.get(s.sound);
+  if (!voice) { voice = { volume: 0, source: null, playing: false }; mixer.voices.set(s.sound, voice); }
+  if (s.volume >= -10000 && s.volume <= 0) voice.volume = s.volume;
+  if (!mixer.ctx || !mixer.buffers.has(s.sound)) return;
+  if (s.result === 'playing' && voice.playing) {
+    if (s.loop) voice.source.loop = true;
+    return;
+  }
+  if (s.result !== 'started') return;
+  const src = mixer.ctx.createBufferSource();
+  src.buffer = mixer.buffers.get(s.sound);
+  src.loop = !!s.loop;
+  const gain = mixer.ctx.createGain();
+  gain.gain.value = Math.pow(10, voice.volume / 2000);
+  src.connect(gain).connect(mixer.ctx.destination);
+  src.onended = () => { if (voice.source === src) voice.playing = false; };
+  voice.source = src;
+  voice.playing = true;
+  src.start();
+}
+
+// ---- controls
+
+function showState(s) {
+  stats.state = s;
+  $('pause').textContent = s.paused ? 'Resume' : 'Pause';
+  $('pause').classList.toggle('on', s.paused);
+  $('speed').value = String(s.speed);
+  $('night').checked = s.night;
+  $('title').textContent = 'KORVANEL cockpit' + (hello && hello.scenario ? ` — ${hello.scenario} (${s.scenario})` : '');
+}
+
+function download(name, text, type) {
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(new Blob([text], { type }));
+  a.download = name;
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+}
+
+$('pause').addEventListener('click', () => send({ pause: !(stats.state && stats.state.paused) }));
+$('advance').addEventListener('click', () => send({ advance: 1 }));
+$('speed').addEventListener('change', () => send({ speed: Number($('speed').value) }));
+$('night').addEventListener('change', () => send({ night: $('night').checked }));
+$('outline').addEventListener('change', () => document.body.classList.toggle('outline', $('outline').checked));
+$('sound').addEventListener('click', enableSound);
+$('record').addEventListener('click', async () => {
+  const r = await fetch('/record' + query);
+  if (!r.ok) { log('record: ' + (await r.text()), 'error'); return; }
+  const rec = await r.json();
+  download('session.jsonl', rec.trace, 'application/x-ndjson');
+  download('session.json', rec.scenario, 'application/json');
+  log(`recorded: ${rec.trace.split('\n').length - 1} trace lines`);
+});
+
+// ---- the socket
+
+function connect() {
+  ws = new WebSocket(`${location.protocol === 'https:' ? 'wss' : 'ws'}://${location.host}/ws${query}`);
+  ws.binaryType = 'arraybuffer';
+  ws.onmessage = (e) => {
+    if (typeof e.data !== 'string') { if (hello) onPicture(e.data); return; }
+    const m = JSON.parse(e.data);
+    if (m.type === 'hello') setup(m);
+    else if (m.type === 'state') showState(m);
+    else if (m.type === 'ack') waitingFrame.push([m.frame, m.seq]);
+    else if (m.type === 'error' || m.type === 'warning') { stats.errors.push(m); log(`${m.type}: ${m.message}`, 'error'); sentAt.delete(m.seq); }
+  };
+  ws.onclose = () => { $('status').textContent = 'disconnected; reconnecting'; setTimeout(connect, 1000); };
+}
+connect();

@@ -1,0 +1,76 @@
+// The live page's web server: HTTP for the page, its sounds and the session's
+// recordings; a WebSocket per viewer for the pictures and what viewers do.
+//
+// It runs on a thread of its own, apart from the frame loop: the frame loop
+// hands it messages and never waits for a viewer. A viewer that does not keep
+// up has its pictures dropped (not queued without end) and is sent the whole
+// cockpit again once it has caught up; a viewer that goes away is forgotten.
+// Every request path is looked up in tables; none reaches the file system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace panelhost::serve {
+
+using ViewerId = std::uint64_t;
+
+struct Response {
+    int status = 200;
+    std::string type = "text/plain; charset=utf-8";
+    std::string body;
+    bool cache = false;   // may be kept by the browser (page assets)
+};
+
+struct ServerConfig {
+    std::string address = "127.0.0.1";
+    unsigned short port = 8080;   // 0: any free port
+    std::string token;            // when set, every request and socket must carry ?token=
+    std::size_t max_body = 64 * 1024;      // largest request or viewer message, bytes
+    std::size_t max_pictures_queued = 4;   // frame messages waiting for one viewer before it is dropped to a resync
+    unsigned request_timeout_s = 15;       // a request must arrive whole within this
+};
+
+struct ServerHandlers {
+    // A GET request for `path` (without the query): the response, status 404
+    // when nothing is there. Called on the server's thread.
+    std::function<Response(const std::string& path)> get;
+    // A viewer's text message. Called on the server's thread; may reply with send().
+    std::function<void(ViewerId, const std::string& text)> message;
+    // A viewer that needs the whole picture: it has just joined or fell behind.
+    std::function<void(ViewerId)> needs_picture;
+    // A viewer that closed its socket or was let go.
+    std::function<void(ViewerId)> left;
+};
+
+class Server {
+public:
+    Server(const ServerConfig& config, ServerHandlers handlers);   // binds; throws std::runtime_error
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    unsigned short port() const;
+    // Serves on a thread of its own until stop().
+    void start();
+    void stop();
+
+    // Thread-safe; never waits for a viewer. A `picture` message (binary) may
+    // be dropped for a viewer that is behind; other messages are not.
+    void broadcast(std::shared_ptr<const std::string> data, bool picture);
+    void send(ViewerId viewer, std::shared_ptr<const std::string> data, bool picture);
+    std::size_t viewers() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// A token for --listen: 128 random bits in hexadecimal.
+std::string random_token();
+
+}  // namespace panelhost::serve

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# panelhost serve, measured: frames shown against frames run for one viewer
+# (the real page in Debian's chromium), click-to-picture latency, bytes and
+# server CPU per frame, the same with VIEWERS viewers, and the server's memory
+# over a long run. A measurement, not one of the checks.
+#
+#   scripts/bench/serve.sh [BUILD_DIR]     SECONDS=30 VIEWERS=20 LONG_MINUTES=30
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build/default}
+seconds=${SECONDS_EACH:-30}
+viewers=${VIEWERS:-20}
+long=${LONG_MINUTES:-30}
+./scripts/setup.sh
+command -v /usr/bin/chromium >/dev/null || { echo "serve bench: install the Debian package chromium" >&2; exit 1; }
+command -v node >/dev/null || { echo "serve bench: install the Debian package nodejs" >&2; exit 1; }
+cmake --build "$build" --target panelhost >/dev/null
+(cd tests/browser && npm ci --no-audit --no-fund --silent)
+
+work=$(mktemp -d)
+pid=
+cleanup() { [[ -n $pid ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+"$build/panelhost/panelhost" serve --port 0 >"$work/out" 2>"$work/err" &
+pid=$!
+for _ in $(seq 100); do grep -q 'http://' "$work/out" && break; sleep 0.1; done
+url=$(grep -o 'http://[^ ]*' "$work/out")
+
+node --experimental-websocket --no-warnings tests/browser/serve_bench.mjs "$url" "$pid" "$seconds" "$viewers"
+
+# Memory over a long run: one viewer reading every frame, a click every
+# second, the server's resident memory sampled each minute.
+if ((long > 0)); then
+  echo "memory over ${long} minute(s) (resident KiB, each minute):"
+  node --experimental-websocket --no-warnings -e '
+    const [url, minutes] = process.argv.slice(1);
+    const ws = new WebSocket(url.replace(/^http/, "ws").replace(/\/(\?.*)?$/, "/ws$1"));
+    let n = 0;
+    ws.onmessage = () => {};
+    setInterval(() => ws.readyState === 1 && ws.send(JSON.stringify({ step: { click: { gauge: "AP2", area: (n++ % 2) + 1 } } })), 1000);
+    setTimeout(() => process.exit(0), minutes * 60000);' "$url" "$long" &
+  client=$!
+  for ((m = 0; m <= long; m++)); do
+    printf '%s ' "$(awk '/VmRSS/ {print $2}' /proc/$pid/status)"
+    ((m < long)) && sleep 60
+  done
+  echo
+  wait "$client" || true
+fi
+kill "$pid"; wait "$pid" || true; pid=
+tail -1 "$work/err"

@@ -1,0 +1,46 @@
+# The live cockpit in a real browser: Debian's chromium driven by
+# playwright-core (pinned in tests/browser/) against `panelhost serve`, started
+# and stopped here. The page's pixels show GS TEST and the GPWS lamp, the HDG
+# knob moves the bug, pause and step hold and run frames, /gauge/EADI shows one
+# gauge, and the recorded scenario replays through `panelhost run` to the
+# recorded trace, line for line.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+./scripts/setup.sh
+for need in chromium:/usr/bin/chromium node:nodejs npm:npm; do
+  prog=${need%%:*}
+  pkg=${need#*:}
+  [[ $prog == chromium ]] && prog=/usr/bin/chromium
+  command -v "$prog" >/dev/null || { echo "55-browser: $prog is missing: install the Debian package $pkg" >&2; exit 1; }
+done
+cmake --build --preset default --target panelhost >/dev/null
+(cd tests/browser && npm ci --no-audit --no-fund --silent) ||
+  { echo "55-browser: npm could not install playwright-core (tests/browser/package-lock.json)" >&2; exit 1; }
+
+work=$(mktemp -d)
+server_pid=
+cleanup() {
+  [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+build/default/panelhost/panelhost serve --port 0 >"$work/serve.out" 2>"$work/serve.err" &
+server_pid=$!
+for _ in $(seq 100); do grep -q 'http://' "$work/serve.out" && break; sleep 0.1; done
+url=$(grep -o 'http://[^ ]*' "$work/serve.out") || { cat "$work/serve.err" >&2; exit 1; }
+
+node tests/browser/check.mjs "$url" "$work"
+
+build/default/panelhost/panelhost run "$work/session.json" --trace "$work/replay.jsonl"
+if cmp -s "$work/session.jsonl" "$work/replay.jsonl"; then
+  echo "ok   the recorded scenario replays to the recorded trace ($(wc -l <"$work/session.jsonl") lines)"
+else
+  echo "FAIL the recorded scenario does not replay to the recorded trace:" >&2
+  python3 scripts/lib/trace_compare.py "$work/session.jsonl" "$work/replay.jsonl" >&2 || true
+  exit 1
+fi
+kill "$server_pid"
+wait "$server_pid" || true
+server_pid=
+tail -1 "$work/serve.err"

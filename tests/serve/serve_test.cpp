@@ -1,0 +1,348 @@
+// panelhost serve as its viewers and its abusers meet it: a real server
+// process, spoken to over HTTP and WebSocket.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <utility>   // before Boost 1.74's Asio, which uses std::exchange
+
+#include <boost/asio.hpp>
+#include <boost/beast.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+// A panelhost serve process on a free port, stopped by its process id.
+struct Server {
+    pid_t pid = -1;
+    std::string url, host, port, token, err;
+    int exit_code = -1;
+
+    explicit Server(std::vector<std::string> args) {
+        int out[2], errp[2];
+        if (pipe(out) != 0 || pipe(errp) != 0)
+            throw std::runtime_error("pipe");
+        pid = fork();
+        if (pid == 0) {
+            dup2(out[1], 1);
+            dup2(errp[1], 2);
+            close(out[0]);
+            close(errp[0]);
+            std::vector<char*> argv{const_cast<char*>(PANELHOST_PATH), const_cast<char*>("serve")};
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(PANELHOST_PATH, argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        close(errp[1]);
+        FILE* o = fdopen(out[0], "r");
+        char line[1024];
+        if (std::fgets(line, sizeof line, o) != nullptr) {
+            std::string l = line;
+            auto at = l.find("http://");
+            if (at != std::string::npos) {
+                url = l.substr(at, l.find_first_of(" \n", at) - at);
+                std::string rest = url.substr(7);
+                host = rest.substr(0, rest.find(':'));
+                port = rest.substr(rest.find(':') + 1, rest.find('/') - rest.find(':') - 1);
+                auto t = url.find("token=");
+                if (t != std::string::npos)
+                    token = url.substr(t + 6);
+            }
+        }
+        std::fclose(o);
+        if (url.empty()) {
+            // It ended: read why.
+            FILE* e = fdopen(errp[0], "r");
+            while (std::fgets(line, sizeof line, e) != nullptr)
+                err += line;
+            std::fclose(e);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            pid = -1;
+        } else {
+            err_fd = errp[0];
+        }
+    }
+    ~Server() { stop(); }
+    int stop() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            pid = -1;
+            FILE* e = fdopen(err_fd, "r");
+            char line[1024];
+            while (e && std::fgets(line, sizeof line, e) != nullptr)
+                err += line;
+            if (e)
+                std::fclose(e);
+        }
+        return exit_code;
+    }
+    std::string q() const { return token.empty() ? "" : "?token=" + token; }
+    int err_fd = -1;
+};
+
+struct Reply {
+    int status = 0;
+    std::string body;
+};
+
+Reply get(const Server& s, const std::string& target, const std::string& body = "",
+          http::verb verb = http::verb::get) {
+    asio::io_context io;
+    beast::tcp_stream stream(io);
+    stream.expires_after(10s);
+    stream.connect(tcp::resolver(io).resolve(s.host, s.port));
+    http::request<http::string_body> req{verb, target, 11};
+    req.set(http::field::host, s.host);
+    req.body() = body;
+    req.prepare_payload();
+    http::write(stream, req);
+    beast::flat_buffer buf;
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(64 * 1024 * 1024);
+    http::read(stream, buf, parser);
+    return {int(parser.get().result_int()), parser.get().body()};
+}
+
+// A viewer on the WebSocket.
+struct Viewer {
+    asio::io_context io;
+    websocket::stream<beast::tcp_stream> ws{io};
+    explicit Viewer(const Server& s, const std::string& query = "") {
+        beast::get_lowest_layer(ws).expires_after(10s);
+        beast::get_lowest_layer(ws).connect(tcp::resolver(io).resolve(s.host, s.port));
+        ws.handshake(s.host, "/ws" + (query.empty() ? s.q() : query));
+        beast::get_lowest_layer(ws).expires_never();
+    }
+    void send(const std::string& text) { ws.write(asio::buffer(text)); }
+    // The next message: text as JSON, or a picture's header (with "picture": true).
+    json next(std::chrono::seconds within = 10s) {
+        beast::get_lowest_layer(ws).expires_after(within);
+        beast::flat_buffer b;
+        ws.read(b);
+        std::string m = beast::buffers_to_string(b.data());
+        if (ws.got_text())
+            return json::parse(m);
+        uint32_t n = uint8_t(m[0]) | uint8_t(m[1]) << 8 | uint8_t(m[2]) << 16 | uint32_t(uint8_t(m[3])) << 24;
+        json h = json::parse(m.substr(4, n));
+        h["picture"] = true;
+        return h;
+    }
+    // Reads until `pred` holds for a message; returns it.
+    template <class Pred>
+    json until(Pred pred, int most = 400) {
+        for (int i = 0; i < most; ++i) {
+            json m = next();
+            if (pred(m))
+                return m;
+        }
+        throw std::runtime_error("the awaited message never came");
+    }
+    unsigned frame() {
+        return until([](const json& m) { return m.contains("picture"); })["frame"].get<unsigned>();
+    }
+};
+
+class Serve : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server = new Server({"--port", "0", "--gauges", "GPWS,EADI,AP2"}); }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    static Server* server;
+};
+Server* Serve::server = nullptr;
+
+TEST_F(Serve, ListensOnThisMachineOnlyWithoutAToken) {
+    ASSERT_FALSE(server->url.empty()) << server->err;
+    EXPECT_EQ(server->host, "127.0.0.1");
+    EXPECT_TRUE(server->token.empty());
+    EXPECT_EQ(get(*server, "/").status, 200);
+}
+
+// Every path is looked up; none reaches the file system.
+TEST_F(Serve, PathsAreLookedUpNeverOpened) {
+    struct Case {
+        const char* target;
+        int status;
+    };
+    const Case cases[] = {
+        {"/", 200},
+        {"/app.js", 200},
+        {"/style.css", 200},
+        {"/gauge/EADI", 200},
+        {"/gauge/ND", 404},   // not installed in this panel
+        {"/sound/pullup.wav", 200},
+        {"/sound/../../../etc/passwd.wav", 404},
+        {"/../../etc/passwd", 404},
+        {"/%2e%2e/%2e%2e/etc/passwd", 404},
+        {"/gauge/../../etc/passwd", 404},
+        {"/record/../CMakeLists.txt", 404},
+    };
+    for (const auto& c : cases) {
+        Reply r = get(*server, c.target);
+        EXPECT_EQ(r.status, c.status) << c.target;
+        EXPECT_EQ(r.body.find("root:"), std::string::npos) << c.target;
+    }
+    EXPECT_NE(get(*server, "/gauge/ND").body.find("GPWS, EADI, AP2"), std::string::npos);
+    EXPECT_EQ(get(*server, "/", "", http::verb::post).status, 405);
+}
+
+TEST_F(Serve, OversizedRequestsAreRefused) {
+    EXPECT_EQ(get(*server, "/", std::string(200 * 1024, 'x'), http::verb::post).status, 413);
+    // A socket message over the limit closes that socket only.
+    Viewer big(*server), other(*server);
+    big.frame();
+    big.send(std::string(100 * 1024, ' '));
+    EXPECT_THROW(
+        for (;;) big.next(), boost::system::system_error);
+    unsigned f = other.frame();
+    EXPECT_GT(other.until([&](const json& m) { return m.contains("picture") && m["frame"] > f + 5; })["frame"], f + 5);
+}
+
+// Each bad message gets an error naming what is wrong; the frames go on.
+TEST_F(Serve, BadMessagesGetAClearError) {
+    struct Case {
+        std::string message;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"not json", "JSON object"},
+        {"[1, 2]", "JSON object"},
+        {R"({"fly": true})", "unknown message"},
+        {R"({"step": {"click": {"gauge": "ND", "area": 0}}})", "ND"},
+        {R"({"step": {"click": {"gauge": "NOPE", "area": 0}}})", "NOPE"},
+        {R"({"step": {"click": {"gauge": "GPWS", "area": 9}}})", "no area 9"},
+        {R"({"step": {"click": {"gauge": "GPWS", "area": 0, "x": 5000, "y": 0}}})", "outside"},
+        {R"({"press": {"gauge": "GPWS", "area": 0, "x": -1, "y": 0}})", "outside"},
+        {R"({"step": {"vars": {"0xZZ": 1}}})", "0xZZ"},
+        {R"({"step": {"vars": {"0x41": {"bits": -4}}}})", "bits"},
+        {R"({"step": {"frames": 100000}})", "live step"},
+        {R"({"step": {"wait_ms": 5}})", "live step"},
+        {R"({"speed": 1000})", "0.1 to 10"},
+        {R"({"pause": "yes"})", "true or false"},
+        {R"({"seq": "one", "pause": true})", "whole number"},
+    };
+    Viewer v(*server), bystander(*server);
+    unsigned first = bystander.frame();
+    for (const auto& c : cases) {
+        v.send(c.message);
+        json e = v.until([](const json& m) { return m.value("type", "") == "error"; });
+        EXPECT_NE(e["message"].get<std::string>().find(c.says), std::string::npos)
+            << c.message << " -> " << e["message"];
+    }
+    // A binary message is not a request.
+    v.ws.binary(true);
+    v.ws.write(asio::buffer(std::string("\x01\x02", 2)));
+    EXPECT_NE(v.until([](const json& m) { return m.value("type", "") == "error"; })["message"].get<std::string>().find(
+                  "JSON text"),
+              std::string::npos);
+    // The bystander still gets new frames.
+    EXPECT_GT(bystander.until([&](const json& m) { return m.contains("picture") && m["frame"] > first + 5; })["frame"],
+              first + 5);
+}
+
+// A viewer that never reads, and one that vanishes, hold up neither the
+// frames nor the other viewers.
+TEST_F(Serve, SlowAndVanishedViewersStallNothing) {
+    Viewer watcher(*server);
+    std::vector<std::unique_ptr<Viewer>> stuck;
+    for (int i = 0; i < 3; ++i)
+        stuck.push_back(std::make_unique<Viewer>(*server));   // connected, never read
+    {
+        Viewer gone(*server);
+        gone.frame();
+        beast::get_lowest_layer(gone.ws).socket().close();   // no close handshake
+    }
+    unsigned f0 = watcher.frame();
+    auto t0 = std::chrono::steady_clock::now();
+    unsigned f1 = f0;
+    while (std::chrono::steady_clock::now() - t0 < 3s)
+        f1 = watcher.frame();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // The panel's 55 ms frames: about 18 a second; a stalled loop would give none.
+    EXPECT_GT((f1 - f0) / seconds, 9.0) << f0 << " to " << f1 << " in " << seconds << " s";
+}
+
+// A click is traced as a scenario's click, and the recording holds it.
+TEST_F(Serve, ClicksAreTracedAndRecorded) {
+    Viewer v(*server);
+    v.frame();
+    v.send(R"({"seq": 7, "step": {"click": {"gauge": "GPWS", "area": 0, "x": 2, "y": 3}}})");
+    json ack = v.until([](const json& m) { return m.value("type", "") == "ack"; });
+    EXPECT_EQ(ack["seq"], 7);
+    json shown = v.until([&](const json& m) { return m.contains("picture") && m["frame"] >= ack["frame"]; });
+    EXPECT_FALSE(shown["full"].get<bool>());
+    json rec = json::parse(get(*server, "/record").body);
+    std::string trace = rec["trace"];
+    EXPECT_NE(trace.find(R"({"click":{"gauge":"GPWS","area":0,"x":2,"y":3},)"), std::string::npos);
+    json scenario = json::parse(rec["scenario"].get<std::string>());
+    bool found = false;
+    for (const auto& step : scenario["steps"])
+        found = found || step == json{{"click", {{"gauge", "GPWS"}, {"area", 0}, {"x", 2}, {"y", 3}}}};
+    EXPECT_TRUE(found) << scenario.dump();
+}
+
+// Another address than this machine's needs the token on every request and socket.
+TEST(ServeListen, OtherAddressesNeedTheToken) {
+    Server s({"--port", "0", "--listen", "0.0.0.0", "--gauges", "GPWS"});
+    ASSERT_FALSE(s.url.empty()) << s.err;
+    ASSERT_EQ(s.token.size(), 32u);
+    s.host = "127.0.0.1";
+    EXPECT_EQ(get(s, "/").status, 403);
+    EXPECT_EQ(get(s, "/?token=" + std::string(32, '0')).status, 403);
+    EXPECT_EQ(get(s, "/?token=" + s.token.substr(0, 31)).status, 403);
+    EXPECT_EQ(get(s, "/app.js?token=" + s.token).status, 200);
+    EXPECT_EQ(get(s, "/record").status, 403);
+    EXPECT_THROW(Viewer(s, "?token=nope"), boost::system::system_error);
+    Viewer ok(s);
+    EXPECT_GT(ok.frame(), 0u);
+    s.stop();
+    EXPECT_NE(s.err.find("warning: listening on 0.0.0.0"), std::string::npos) << s.err;
+}
+
+TEST(ServeCommandLine, BadArgumentsExitTwoWithTheReason) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"--port", "70000"}, "--port takes a port number"},
+        {{"--port", "-1"}, "--port takes a port number"},
+        {{"--listen", "not-an-address"}, "not an IP address"},
+        {{"--gauges", "EADI,NOPE"}, "NOPE"},
+        {{"--gauges", "EADI,,GPWS"}, "separated by commas"},
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"/no/such/scenario.json"}, "/no/such/scenario.json"},
+    };
+    for (const auto& c : cases) {
+        Server s(c.args);
+        EXPECT_EQ(s.exit_code, 2) << c.args[0];
+        EXPECT_NE(s.err.find(c.says), std::string::npos) << c.args[0] << ": " << s.err;
+    }
+}
+
+}  // namespace
