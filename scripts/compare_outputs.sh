@@ -62,8 +62,10 @@ for i in 0 1; do
   ph=${builds[$i]}/panelhost/panelhost
   dir=$out/${sides[$i]}
   mkdir -p "$dir"
-  "$ph" gauges --json >"$dir/gauges.json"
-  "$ph" vars --json >"$dir/vars.json"
+  # The listings name the module's path, which is the build folder's own.
+  abs=$(cd "${builds[$i]}" && pwd)
+  "$ph" gauges --json | sed "s|$abs|BUILD|g" >"$dir/gauges.json"
+  "$ph" vars --json | sed "s|$abs|BUILD|g" >"$dir/vars.json"
   n=0
   for s in "${scenarios[@]}"; do
     n=$((n + 1))
