@@ -6,7 +6,6 @@
 
 #include <cstdarg>
 #include <cstddef>
-#include <initializer_list>
 
 #include "host/panel.h"
 #include "module/linkage.h"
@@ -91,19 +90,22 @@ inline ElementHeader* gauge_root(GaugeHeader* g) { return g->elements[0]; }
 // chain the host walks: each element's child list holds the next one, the last
 // has none, and every element names the owning gauge. `head` is the list the
 // gauge header points at. Built once when the module is loaded.
+//
+// The size comes from the list (`ElementChain chain{&gauge, {...}};`); a size
+// written out must match the list's length, or the build stops.
 template <std::size_t N>
 struct ElementChain {
     ElementHeader* head[2];
     ElementHeader* links[N][2];
     ElementHeader* elements[N];
 
-    ElementChain(GaugeHeader* gauge, std::initializer_list<ElementHeader*> list) {
-        std::size_t i = 0;
-        for (ElementHeader* e : list)
-            elements[i++] = e;
-        for (i = 0; i < N; ++i) {
+    template <std::size_t M>
+    ElementChain(GaugeHeader* gauge, ElementHeader* const (&list)[M]) {
+        static_assert(M == N, "the element list does not have as many entries as the chain's size");
+        for (std::size_t i = 0; i < N; ++i) {
+            elements[i] = list[i];
             elements[i]->gauge = gauge;
-            links[i][0] = i + 1 < N ? elements[i + 1] : nullptr;
+            links[i][0] = i + 1 < N ? list[i + 1] : nullptr;
             links[i][1] = nullptr;
             elements[i]->child_list = i + 1 < N ? links[i] : nullptr;
         }
@@ -111,6 +113,9 @@ struct ElementChain {
         head[1] = nullptr;
     }
 };
+
+template <std::size_t M>
+ElementChain(GaugeHeader*, ElementHeader* const (&)[M]) -> ElementChain<M>;
 
 // A table of mouse areas: the parent begin, the children, the parent end and
 // the end entry.
@@ -154,4 +159,162 @@ constexpr GaugeHeader make_gauge_header(const char* name, ElementHeader** elemen
     h.mouse = mouse;
     h.callback = callback;
     return h;
+}
+
+// ---------------------------------------------------------------------------
+// Image flags: how the host draws an element (panelhost/render/DRAWING.md).
+
+constexpr u32 IMAGE_TRANSPARENT = 0x1;   // key-colour pixels not drawn; strings: no background box
+constexpr u32 IMAGE_ERASE = 0x2;         // the area is redrawn from the elements beneath every frame
+constexpr u32 IMAGE_BRIGHT = 0x4;        // self-lit: never dimmed at night
+constexpr u32 IMAGE_FRAME = 0x2000;
+constexpr u32 IMAGE_PANEL_LIT = 0x4000;  // bright at night while the panel lights are on
+
+// The two combinations most elements carry: drawn over what lies beneath
+// (switches, levers, the panels' painted parts), and the same self-lit (the
+// screens' symbology).
+constexpr u32 IMAGE_OVERLAY = IMAGE_TRANSPARENT | IMAGE_ERASE;
+constexpr u32 IMAGE_SYMBOL = IMAGE_OVERLAY | IMAGE_BRIGHT;
+
+// ---------------------------------------------------------------------------
+// Element rows: one call an element. Every row takes the bitmap and position
+// first; the image flags default to screen symbology and the failure list to
+// the one most gauges use.
+
+constexpr ElementHeader element_header(u32 kind, u32 bitmap, Point position, u32 flags = IMAGE_SYMBOL,
+                                       const FailurePair* failure = fail_20_3, Point reference = {}) {
+    return {.kind = kind, .bitmap = bitmap, .position = position, .reference = reference, .failure = failure,
+            .image_flags = flags};
+}
+
+// A picture that does not move.
+constexpr StaticElement picture(u32 bitmap, Point position, u32 flags = IMAGE_SYMBOL,
+                                const FailurePair* failure = fail_20_3) {
+    return {.header = element_header(ELEMENT_STATIC, bitmap, position, flags, failure)};
+}
+
+// One of `frames` pictures, chosen by the callback's value.
+constexpr IconElement icon(u32 bitmap, Point position, u32 source, u32 frames, ElementCallback callback,
+                           u32 flags = IMAGE_SYMBOL, const FailurePair* failure = fail_20_3) {
+    return {
+        .header = element_header(ELEMENT_ICON, bitmap, position, flags, failure),
+        .source = var(source),
+        .switch_type = 0,
+        .frames = frames,
+        .callback = callback,
+    };
+}
+
+// A two-frame switch (frame 0 and 1 as the callback chooses) drawn over the
+// panel, with no failure list.
+constexpr IconElement switch_icon(u32 bitmap, Point position, u32 variable, ElementCallback callback) {
+    return icon(bitmap, position, variable, 2, callback, IMAGE_OVERLAY, nullptr);
+}
+
+// A needle turning about `pivot` (in its bitmap) to the angle the scale gives
+// for the callback's value, at most 6 degrees a frame.
+template <std::size_t N>
+constexpr NeedleElement needle(u32 bitmap, Point position, Point pivot, u32 source, const NonlinearityEntry (&scale)[N],
+                               ElementCallback callback, u32 flags = IMAGE_SYMBOL,
+                               const FailurePair* failure = fail_20_3, u32 max_degrees_per_tick = 6) {
+    return NeedleElement{
+        .header = element_header(ELEMENT_NEEDLE, bitmap, position, flags, failure, pivot),
+        .source = var(source),
+        .nonlinearity = scale,
+        .nonlinearity_count = static_cast<u32>(N),
+        .max_degrees_per_tick = max_degrees_per_tick,
+        .callback = callback,
+    };
+}
+
+// A bitmap moved across (slider_x) or up and down (slider_y) by `scale`
+// pixels per unit of the callback's value.
+constexpr SliderElement slider_x(u32 bitmap, Point position, u32 source, f64 scale, ElementCallback callback,
+                                 u32 flags = IMAGE_SYMBOL, const FailurePair* failure = fail_20_3) {
+    return {
+        .header = element_header(ELEMENT_SLIDER, bitmap, position, flags, failure),
+        .source_x = var(source),
+        .scale_x = scale,
+        .callback_x = callback,
+    };
+}
+constexpr SliderElement slider_y(u32 bitmap, Point position, u32 source, f64 scale, ElementCallback callback,
+                                 u32 flags = IMAGE_SYMBOL, const FailurePair* failure = fail_20_3) {
+    return {
+        .header = element_header(ELEMENT_SLIDER, bitmap, position, flags, failure),
+        .source_y = var(source),
+        .scale_y = scale,
+        .callback_y = callback,
+    };
+}
+
+// A bitmap whose window (the bitmap id + 1) shows the part of it for the
+// callback's value, from `min` at one end to `max` at the other: across
+// (moving_x) or up and down (moving_y).
+constexpr MovingElement moving_x(u32 bitmap, Point position, u32 source, f64 min, f64 max, ElementCallback callback,
+                                 u32 flags = IMAGE_SYMBOL, const FailurePair* failure = fail_20_3) {
+    return {
+        .header = element_header(ELEMENT_MOVING, bitmap, position, flags, failure),
+        .source_x = var(source),
+        .min_x = min,
+        .max_x = max,
+        .callback_x = callback,
+    };
+}
+constexpr MovingElement moving_y(u32 bitmap, Point position, u32 source, f64 min, f64 max, ElementCallback callback,
+                                 u32 flags = IMAGE_SYMBOL, const FailurePair* failure = fail_20_3) {
+    return {
+        .header = element_header(ELEMENT_MOVING, bitmap, position, flags, failure),
+        .source_y = var(source),
+        .min_y = min,
+        .max_y = max,
+        .callback_y = callback,
+    };
+}
+
+// How a text is lettered: font, weight, and the box's background and
+// highlight colours. One line, centred (draw flags 0x25), charset 1.
+struct TextStyle {
+    const char* font;
+    u32 font_weight;
+    u32 background_color;
+    u32 highlight_color;
+};
+
+// The styles the screens share: bold labels on a transparent box, bold
+// readouts on the screens' near-black, plain readouts on the map's navy.
+constexpr TextStyle COURIER_BOLD_LABEL{"Courier New", 700, 0x78c8, 0x10000};
+constexpr TextStyle ARIAL_BOLD_LABEL{"Arial", 700, 0x78c8, 0x10000};
+constexpr TextStyle COURIER_BOLD_ON_BLACK{"Courier New", 700, 0x141414, 0x5c5c5c};
+constexpr TextStyle COURIER_ON_NAVY{"Courier New", 400, 0x472e00, 0x5c5c5c};
+
+// Up to three source variables of a text; unused ones are 0.
+struct TextSources {
+    u32 first = 0;
+    u32 second = 0;
+    u32 third = 0;
+};
+
+// A text of at most `chars` characters in a w x h box, in `color`
+// (0x00BBGGRR), written by the callback.
+constexpr StringElement text(Point position, s32 w, s32 h, u32 chars, const TextStyle& style, u32 color,
+                             ElementCallback callback, TextSources sources = {}, u32 flags = IMAGE_SYMBOL,
+                             const FailurePair* failure = fail_20_3) {
+    StringElement s{
+        .header = element_header(ELEMENT_STRING, NO_BITMAP, position, flags, failure),
+        .source = {var(sources.first), var(sources.second), var(sources.third)},
+        .box_w = w,
+        .box_h = h,
+        .text_color = color,
+        .background_color = style.background_color,
+        .highlight_color = style.highlight_color,
+        .font_weight = style.font_weight,
+        .charset = 1,
+        .draw_flags = 0x25,
+        .char_count = chars,
+        .callback = callback,
+    };
+    for (std::size_t i = 0; i + 1 < sizeof s.font && style.font[i] != '\0'; ++i)
+        s.font[i] = style.font[i];
+    return s;
 }

@@ -95,13 +95,11 @@ const NonlinearityEntry eadi_roll_arc[] = {
     {.point = {272, 70}, .value = 45},
 };
 
-StaticElement eadi_background{  // 0
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x700, .position = {0, 0}, .failure = fail_20_3, .image_flags = 0x5},
-};
+StaticElement eadi_background = picture(0x700, {0, 0}, IMAGE_TRANSPARENT | IMAGE_BRIGHT);  // 0
 
 SpriteElement eadi_attitude_sphere{  // 1
     .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x710, .position = {0, 0}, .reference = {179, 139},
-               .failure = fail_20_3, .image_flags = 0x7},
+               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .source_y = var(0x4e),
     .scale_y = 4,
     .source_rotation = var(0x50),
@@ -111,159 +109,35 @@ SpriteElement eadi_attitude_sphere{  // 1
     .callback_y = pitch_clamp_cb,
 };
 
-StaticElement eadi_aircraft_symbol{  // 2
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x720, .position = {123, 147}, .failure = fail_20_3,
-               .image_flags = 0x7},
-};
-
-NeedleElement eadi_roll_pointer{  // 3
-    .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x730, .position = {186, 143}, .reference = {-84, 10},
-               .failure = fail_20_3, .image_flags = 0x7},
-    .source = var(0x4f),
-    .nonlinearity = eadi_roll_arc,
-    .nonlinearity_count = 3,
-    .max_degrees_per_tick = 6,
-    .callback = roll_pointer_cb,
-};
-
-NeedleElement eadi_sideslip_bar{  // 4
-    .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x740, .position = {186, 143}, .reference = {-80, 14},
-               .failure = fail_20_3, .image_flags = 0x7},
-    .source = var(0x45),
-    .nonlinearity = eadi_roll_arc,
-    .nonlinearity_count = 3,
-    .max_degrees_per_tick = 6,
-    .callback = slip_pointer_cb,
-};
-
-IconElement eadi_loc_scale{  // 5
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x750, .position = {123, 271}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = var(0x2e),
-    .switch_type = 0,
-    .frames = 1,
-    .callback = constant_one_cb,
-};
-
-SliderElement eadi_loc_pointer{  // 6
-    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x760, .position = {178, 271}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source_x = var(0x28),
-    .scale_x = 0.5118,
-    .callback_x = pass_value_cb,
-};
-
-IconElement eadi_loc_expanded_scale{  // 7
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x770, .position = {143, 271}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = var(0x2e),
-    .switch_type = 0,
-    .frames = 1,
-    .callback = constant_one_cb,
-};
-
-SliderElement eadi_loc_expanded_pointer{  // 8
-    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x760, .position = {178, 271}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source_x = var(0x28),
-    .scale_x = 0.69841,
-    .callback_x = pass_value_cb,
-};
-
-IconElement eadi_vor_scale{  // 9
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x770, .position = {143, 271}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = var(0x2e),
-    .switch_type = 0,
-    .frames = 1,
-    .callback = eadi_vor_scale_icon_cb,
-};
-
-SliderElement eadi_vor_pointer{  // 10
-    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x760, .position = {178, 271}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source_x = var(0x28),
-    .scale_x = 0.3937,
-    .callback_x = pass_value_cb,
-};
-
-IconElement eadi_gs_scale{  // 11
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x780, .position = {310, 73}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = var(0x2c),
-    .switch_type = 0,
-    .frames = 1,
-    .callback = glideslope_scale_icon_cb,
-};
-
-SliderElement eadi_gs_pointer{  // 12
-    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x790, .position = {305, 145}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source_y = var(0x29),
-    .scale_y = 0.55118,
-    .callback_y = pass_y_value_cb,
-};
-
-SliderElement eadi_fd_pitch_bar{  // 13
-    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x810, .position = {122, 153}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source_y = var(0x319),
-    .scale_y = -2,
-    .callback_y = eadi_fd_pitch_bar_cb,
-};
-
-SliderElement eadi_fd_roll_bar{  // 14
-    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x800, .position = {187, 89}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source_x = var(0x31a),
-    .scale_x = 2,
-    .callback_x = eadi_fd_roll_bar_cb,
-};
+StaticElement eadi_aircraft_symbol = picture(0x720, {123, 147});  // 2
+NeedleElement eadi_roll_pointer = needle(0x730, {186, 143}, {-84, 10}, 0x4f, eadi_roll_arc, roll_pointer_cb);  // 3
+NeedleElement eadi_sideslip_bar = needle(0x740, {186, 143}, {-80, 14}, 0x45, eadi_roll_arc, slip_pointer_cb);  // 4
+IconElement eadi_loc_scale = icon(0x750, {123, 271}, 0x2e, 1, constant_one_cb);  // 5
+SliderElement eadi_loc_pointer = slider_x(0x760, {178, 271}, 0x28, 0.5118, pass_value_cb);  // 6
+IconElement eadi_loc_expanded_scale = icon(0x770, {143, 271}, 0x2e, 1, constant_one_cb);  // 7
+SliderElement eadi_loc_expanded_pointer = slider_x(0x760, {178, 271}, 0x28, 0.69841, pass_value_cb);  // 8
+IconElement eadi_vor_scale = icon(0x770, {143, 271}, 0x2e, 1, eadi_vor_scale_icon_cb);  // 9
+SliderElement eadi_vor_pointer = slider_x(0x760, {178, 271}, 0x28, 0.3937, pass_value_cb);  // 10
+IconElement eadi_gs_scale = icon(0x780, {310, 73}, 0x2c, 1, glideslope_scale_icon_cb);  // 11
+SliderElement eadi_gs_pointer = slider_y(0x790, {305, 145}, 0x29, 0.55118, pass_y_value_cb);  // 12
+SliderElement eadi_fd_pitch_bar = slider_y(0x810, {122, 153}, 0x319, -2, eadi_fd_pitch_bar_cb);  // 13
+SliderElement eadi_fd_roll_bar = slider_x(0x800, {187, 89}, 0x31a, 2, eadi_fd_roll_bar_cb);  // 14
 
 IconElement eadi_marker{  // 15
     .header = {.kind = ELEMENT_ICON, .bitmap = 0x820, .position = {295, 233}, .failure = fail_20_3,
-               .image_flags = 0x7},
+               .image_flags = IMAGE_SYMBOL},
     .source = var(0x162),
     .switch_type = 3,
     .frames = 3,
     .callback = eadi_marker_icon_cb,
 };
 
-StringElement eadi_dh_text{  // 16
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {65, 255}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .box_w = 45,
-    .box_h = 30,
-    .text_color = 0xe6b414,
-    .background_color = 0x78c8,
-    .highlight_color = 0x10000,
-    .font = "Courier New",
-    .font_weight = 700,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 3,
-    .callback = eadi_dh_text_cb,
-};
-
-StringElement eadi_dh_label{  // 17
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {111, 258}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .box_w = 22,
-    .box_h = 22,
-    .text_color = 0xfafafa,
-    .background_color = 0x78c8,
-    .highlight_color = 0x10000,
-    .font = "Courier New",
-    .font_weight = 700,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 2,
-    .callback = eadi_dh_label_cb,
-};
+StringElement eadi_dh_text = text({65, 255}, 45, 30, 3, COURIER_BOLD_LABEL, 0xe6b414, eadi_dh_text_cb);  // 16
+StringElement eadi_dh_label = text({111, 258}, 22, 22, 2, COURIER_BOLD_LABEL, 0xfafafa, eadi_dh_label_cb);  // 17
 
 StringElement eadi_ra_text{  // 18
     .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {150, 239}, .failure = fail_20_3,
-               .image_flags = 0x6},
+               .image_flags = IMAGE_ERASE | IMAGE_BRIGHT},
     .box_w = 72,
     .box_h = 33,
     .text_color = 0xfafafa,
@@ -279,129 +153,33 @@ StringElement eadi_ra_text{  // 18
 
 IconElement eadi_dh_alert{  // 19
     .header = {.kind = ELEMENT_ICON, .bitmap = 0x830, .position = {248, 108}, .failure = fail_20_3,
-               .image_flags = 0x7},
+               .image_flags = IMAGE_SYMBOL},
     .switch_type = 3,
     .frames = 1,
     .callback = eadi_dh_alert_icon_cb,
 };
 
-MovingElement eadi_speed_tape{  // 20
-    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x840, .position = {5, 40}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source_y = var(0x3d),
-    .min_y = 0,
-    .max_y = 450,
-    .callback_y = speed_tape_cb,
-};
+MovingElement eadi_speed_tape = moving_y(0x840, {5, 40}, 0x3d, 0, 450, speed_tape_cb);  // 20
+StaticElement eadi_speed_box = picture(0x850, {5, 141});  // 21
+MovingElement eadi_speed_drum_units = moving_y(0x860, {30, 143}, 0x3d, 0, 99.9, eadi_speed_drum_units_cb);  // 22
+MovingElement eadi_speed_drum_tens = moving_y(0x860, {19, 143}, 0x3d, 0, 100, eadi_speed_drum_tens_cb);  // 23
+MovingElement eadi_speed_drum_hundreds = moving_y(0x870, {8, 143}, 0x3d, 0, 100, eadi_speed_drum_hundreds_cb);  // 24
+MovingElement eadi_alt_tape = moving_y(0x880, {347, 40}, 0x4a, 0, 45700, alt_tape_cb);  // 25
+MovingElement eadi_ground_tape = moving_y(0x1250, {347, 152}, 0x4a, 0, 420, eadi_ra_tape_cb);  // 26
+StaticElement eadi_alt_box = picture(0x890, {342, 39});  // 27
+MovingElement eadi_alt_drum_fine = moving_y(0x910, {392, 121}, 0x4a, 0, 999.9, alt_drum_fine_cb);  // 28
+MovingElement eadi_alt_drum_hundreds = moving_y(0x860, {379, 139}, 0x4a, 0, 1000, alt_drum_hundreds_cb);  // 29
+MovingElement eadi_alt_drum_thousands = moving_y(0x860, {368, 139}, 0x4a, 0, 1000, alt_drum_thousands_cb);  // 30
 
-StaticElement eadi_speed_box{  // 21
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x850, .position = {5, 141}, .failure = fail_20_3,
-               .image_flags = 0x7},
-};
+MovingElement eadi_alt_drum_ten_thousands =
+    moving_y(0x900, {357, 139}, 0x4a, 0, 1000, alt_drum_ten_thousands_cb);  // 31
 
-MovingElement eadi_speed_drum_units{  // 22
-    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x860, .position = {30, 143}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source_y = var(0x3d),
-    .min_y = 0,
-    .max_y = 99.9,
-    .callback_y = eadi_speed_drum_units_cb,
-};
-
-MovingElement eadi_speed_drum_tens{  // 23
-    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x860, .position = {19, 143}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source_y = var(0x3d),
-    .min_y = 0,
-    .max_y = 100,
-    .callback_y = eadi_speed_drum_tens_cb,
-};
-
-MovingElement eadi_speed_drum_hundreds{  // 24
-    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x870, .position = {8, 143}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source_y = var(0x3d),
-    .min_y = 0,
-    .max_y = 100,
-    .callback_y = eadi_speed_drum_hundreds_cb,
-};
-
-MovingElement eadi_alt_tape{  // 25
-    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x880, .position = {347, 40}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source_y = var(0x4a),
-    .min_y = 0,
-    .max_y = 45700,
-    .callback_y = alt_tape_cb,
-};
-
-MovingElement eadi_ground_tape{  // 26
-    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x1250, .position = {347, 152}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source_y = var(0x4a),
-    .min_y = 0,
-    .max_y = 420,
-    .callback_y = eadi_ra_tape_cb,
-};
-
-StaticElement eadi_alt_box{  // 27
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x890, .position = {342, 39}, .failure = fail_20_3,
-               .image_flags = 0x7},
-};
-
-MovingElement eadi_alt_drum_fine{  // 28
-    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x910, .position = {392, 121}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source_y = var(0x4a),
-    .min_y = 0,
-    .max_y = 999.9,
-    .callback_y = alt_drum_fine_cb,
-};
-
-MovingElement eadi_alt_drum_hundreds{  // 29
-    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x860, .position = {379, 139}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source_y = var(0x4a),
-    .min_y = 0,
-    .max_y = 1000,
-    .callback_y = alt_drum_hundreds_cb,
-};
-
-MovingElement eadi_alt_drum_thousands{  // 30
-    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x860, .position = {368, 139}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source_y = var(0x4a),
-    .min_y = 0,
-    .max_y = 1000,
-    .callback_y = alt_drum_thousands_cb,
-};
-
-MovingElement eadi_alt_drum_ten_thousands{  // 31
-    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x900, .position = {357, 139}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source_y = var(0x4a),
-    .min_y = 0,
-    .max_y = 1000,
-    .callback_y = alt_drum_ten_thousands_cb,
-};
-
-MovingElement eadi_alt_marker{  // 32
-    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x920, .position = {344, 40}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source_y = var(0x6d),
-    .min_y = -210,
-    .max_y = 210,
-    .callback_y = eadi_alt_marker_cb,
-};
-
-StaticElement eadi_vsi_scale{  // 33
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x930, .position = {404, 62}, .failure = fail_20_3,
-               .image_flags = 0x7},
-};
+MovingElement eadi_alt_marker = moving_y(0x920, {344, 40}, 0x6d, -210, 210, eadi_alt_marker_cb);  // 32
+StaticElement eadi_vsi_scale = picture(0x930, {404, 62});  // 33
 
 SpriteElement eadi_vsi_needle{  // 34
     .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x940, .position = {416, 62}, .reference = {450, 150},
-               .failure = fail_20_3, .image_flags = 0x7},
+               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .source_rotation = var(0x41),
     .scale_rotation = -1,
     .texture_scale_x = 1,
@@ -409,126 +187,27 @@ SpriteElement eadi_vsi_needle{  // 34
     .callback_rotation = eadi_vsi_needle_cb,
 };
 
-StringElement eadi_baro_text{  // 35
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {320, 261}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = {var(0x4c), var(0), var(0)},
-    .box_w = 65,
-    .box_h = 26,
-    .text_color = 0xe6b414,
-    .background_color = 0x141414,
-    .highlight_color = 0x5c5c5c,
-    .font = "Courier New",
-    .font_weight = 700,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 5,
-    .callback = baro_inhg_text_cb,
-};
+StringElement eadi_baro_text =
+    text({320, 261}, 65, 26, 5, COURIER_BOLD_ON_BLACK, 0xe6b414, baro_inhg_text_cb, {0x4c});  // 35
 
-StringElement eadi_baro_label{  // 36
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {388, 264}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .box_w = 22,
-    .box_h = 22,
-    .text_color = 0xfafafa,
-    .background_color = 0x78c8,
-    .highlight_color = 0x10000,
-    .font = "Courier New",
-    .font_weight = 700,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 2,
-    .callback = baro_in_label_cb,
-};
+StringElement eadi_baro_label = text({388, 264}, 22, 22, 2, COURIER_BOLD_LABEL, 0xfafafa, baro_in_label_cb);  // 36
 
-StringElement eadi_alt_target_text{  // 37
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {330, 18}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = {var(0x6d), var(0), var(0)},
-    .box_w = 65,
-    .box_h = 26,
-    .text_color = 0xf0ff,
-    .background_color = 0x141414,
-    .highlight_color = 0x5c5c5c,
-    .font = "Courier New",
-    .font_weight = 700,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 5,
-    .callback = eadi_alt_target_text_cb,
-};
+StringElement eadi_alt_target_text =
+    text({330, 18}, 65, 26, 5, COURIER_BOLD_ON_BLACK, 0xf0ff, eadi_alt_target_text_cb, {0x6d});  // 37
 
-IconElement eadi_lateral_mode{  // 38: HDG, LOC, VOR, LNAV, BC
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1190, .position = {15, 0}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = var(0x6a),
-    .switch_type = 0,
-    .frames = 5,
-    .callback = eadi_lateral_mode_icon_cb,
-};
+IconElement eadi_lateral_mode =
+    icon(0x1190, {15, 0}, 0x6a, 5, eadi_lateral_mode_icon_cb);  // 38: HDG, LOC, VOR, LNAV, BC
 
-IconElement eadi_lateral_armed{  // 39: LOC, VOR, BC
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1200, .position = {15, 18}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = var(0x6a),
-    .switch_type = 0,
-    .frames = 3,
-    .callback = eadi_lateral_armed_icon_cb,
-};
+IconElement eadi_lateral_armed = icon(0x1200, {15, 18}, 0x6a, 3, eadi_lateral_armed_icon_cb);  // 39: LOC, VOR, BC
+IconElement eadi_vertical_mode = icon(0x1210, {367, 0}, 0x6c, 3, eadi_vertical_mode_icon_cb);  // 40: ALT SEL, ALT, GS
+IconElement eadi_gs_armed = icon(0x1220, {382, 18}, 0x6c, 1, eadi_gs_armed_icon_cb);  // 41: GS
+IconElement eadi_vs_mode = icon(0x1230, {155, 4}, 0x6c, 1, eadi_vs_mode_icon_cb);  // 42: VS
 
-IconElement eadi_vertical_mode{  // 40: ALT SEL, ALT, GS
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1210, .position = {367, 0}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = var(0x6c),
-    .switch_type = 0,
-    .frames = 3,
-    .callback = eadi_vertical_mode_icon_cb,
-};
+StringElement eadi_vs_target_text =
+    text({185, 0}, 65, 26, 5, COURIER_BOLD_ON_BLACK, 0xe6b40f, eadi_vs_target_text_cb, {0x78, 0x6d});  // 43
 
-IconElement eadi_gs_armed{  // 41: GS
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1220, .position = {382, 18}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = var(0x6c),
-    .switch_type = 0,
-    .frames = 1,
-    .callback = eadi_gs_armed_icon_cb,
-};
-
-IconElement eadi_vs_mode{  // 42: VS
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1230, .position = {155, 4}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = var(0x6c),
-    .switch_type = 0,
-    .frames = 1,
-    .callback = eadi_vs_mode_icon_cb,
-};
-
-StringElement eadi_vs_target_text{  // 43
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {185, 0}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = {var(0x78), var(0x6d), var(0)},
-    .box_w = 65,
-    .box_h = 26,
-    .text_color = 0xe6b40f,
-    .background_color = 0x141414,
-    .highlight_color = 0x5c5c5c,
-    .font = "Courier New",
-    .font_weight = 700,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 5,
-    .callback = eadi_vs_target_text_cb,
-};
-
-MovingElement eadi_speed_limit{  // 44: maximum-speed barber pole
-    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x1240, .position = {51, 42}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source_y = var(0x3f),
-    .min_y = -77,
-    .max_y = 77,
-    .callback_y = eadi_speed_limit_cb,
-};
+MovingElement eadi_speed_limit =
+    moving_y(0x1240, {51, 42}, 0x3f, -77, 77, eadi_speed_limit_cb);  // 44: maximum-speed barber pole
 
 // The decision-height knob: left half turns it down, right half up, 5 ft a
 // step, repeating while the button is held.
@@ -540,7 +219,7 @@ MOUSERECT eadi_mouse[] = {
     mouse_end(),
 };
 
-ElementChain<45> eadi_chain{
+ElementChain eadi_chain{
     &eadi_gauge,
     {
         &eadi_background.header,             // 0

@@ -31,13 +31,11 @@ const NonlinearityEntry satt_roll_arc[] = {
     {.point = {246, 91}, .value = 45},
 };
 
-StaticElement satt_background{  // 0: face with STD, CAGE, BARO, +, -
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1300, .position = {0, 0}, .image_flags = 0x3},
-};
+StaticElement satt_background = picture(0x1300, {0, 0}, IMAGE_OVERLAY, nullptr);  // 0: face with STD, CAGE, BARO, +, -
 
 SpriteElement satt_attitude_sphere{  // 1
     .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x1310, .position = {73, 54}, .reference = {160, 150},
-               .failure = fail_20_3, .image_flags = 0x7},
+               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .source_y = var(0x4e),
     .scale_y = 3.8,
     .source_rotation = var(0x50),
@@ -47,160 +45,30 @@ SpriteElement satt_attitude_sphere{  // 1
     .callback_y = pitch_clamp_cb,
 };
 
-StaticElement satt_aircraft_symbol{  // 2
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1320, .position = {113, 161}, .failure = fail_20_3,
-               .image_flags = 0x7},
-};
+StaticElement satt_aircraft_symbol = picture(0x1320, {113, 161});  // 2
+NeedleElement satt_roll_pointer = needle(0x1330, {167, 176}, {-98, 9}, 0x4f, satt_roll_arc, roll_pointer_cb);  // 3
+NeedleElement satt_sideslip_bar = needle(0x1340, {167, 176}, {-93, 13}, 0x45, satt_roll_arc, slip_pointer_cb);  // 4
+MovingElement satt_speed_tape = moving_y(0x1350, {23, 52}, 0x3d, 0, 450, speed_tape_cb);  // 5
+MovingElement satt_alt_tape = moving_y(0x1360, {263, 55}, 0x4a, 0, 45700, alt_tape_cb);  // 6
+StaticElement satt_alt_box = picture(0x1370, {235, 152});  // 7
+MovingElement satt_alt_drum_fine = moving_y(0x1380, {286, 157}, 0x4a, 0, 999.9, alt_drum_fine_cb);  // 8
+MovingElement satt_alt_drum_hundreds = moving_y(0x1390, {271, 157}, 0x4a, 0, 1000, alt_drum_hundreds_cb);  // 9
+MovingElement satt_alt_drum_thousands = moving_y(0x1390, {255, 157}, 0x4a, 0, 1000, alt_drum_thousands_cb);  // 10
 
-NeedleElement satt_roll_pointer{  // 3
-    .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x1330, .position = {167, 176}, .reference = {-98, 9},
-               .failure = fail_20_3, .image_flags = 0x7},
-    .source = var(0x4f),
-    .nonlinearity = satt_roll_arc,
-    .nonlinearity_count = 3,
-    .max_degrees_per_tick = 6,
-    .callback = roll_pointer_cb,
-};
+MovingElement satt_alt_drum_ten_thousands =
+    moving_y(0x1400, {239, 157}, 0x4a, 0, 1000, alt_drum_ten_thousands_cb);  // 11
 
-NeedleElement satt_sideslip_bar{  // 4
-    .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x1340, .position = {167, 176}, .reference = {-93, 13},
-               .failure = fail_20_3, .image_flags = 0x7},
-    .source = var(0x45),
-    .nonlinearity = satt_roll_arc,
-    .nonlinearity_count = 3,
-    .max_degrees_per_tick = 6,
-    .callback = slip_pointer_cb,
-};
+StaticElement satt_speed_pointer = picture(0x1410, {72, 152});  // 12
 
-MovingElement satt_speed_tape{  // 5
-    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x1350, .position = {23, 52}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source_y = var(0x3d),
-    .min_y = 0,
-    .max_y = 450,
-    .callback_y = speed_tape_cb,
-};
+StringElement satt_baro_inhg_text =
+    text({140, 278}, 75, 30, 5, COURIER_BOLD_ON_BLACK, 0xe6b414, baro_inhg_text_cb, {0x4c});  // 13
 
-MovingElement satt_alt_tape{  // 6
-    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x1360, .position = {263, 55}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source_y = var(0x4a),
-    .min_y = 0,
-    .max_y = 45700,
-    .callback_y = alt_tape_cb,
-};
+StringElement satt_baro_in_label = text({220, 283}, 22, 22, 2, COURIER_BOLD_LABEL, 0xfafafa, baro_in_label_cb);  // 14
 
-StaticElement satt_alt_box{  // 7
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1370, .position = {235, 152}, .failure = fail_20_3,
-               .image_flags = 0x7},
-};
+StringElement satt_baro_hpa_text =
+    text({165, 26}, 60, 30, 4, COURIER_BOLD_ON_BLACK, 0xe6b414, satt_baro_hpa_text_cb, {0x4b});  // 15
 
-MovingElement satt_alt_drum_fine{  // 8
-    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x1380, .position = {286, 157}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source_y = var(0x4a),
-    .min_y = 0,
-    .max_y = 999.9,
-    .callback_y = alt_drum_fine_cb,
-};
-
-MovingElement satt_alt_drum_hundreds{  // 9
-    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x1390, .position = {271, 157}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source_y = var(0x4a),
-    .min_y = 0,
-    .max_y = 1000,
-    .callback_y = alt_drum_hundreds_cb,
-};
-
-MovingElement satt_alt_drum_thousands{  // 10
-    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x1390, .position = {255, 157}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source_y = var(0x4a),
-    .min_y = 0,
-    .max_y = 1000,
-    .callback_y = alt_drum_thousands_cb,
-};
-
-MovingElement satt_alt_drum_ten_thousands{  // 11
-    .header = {.kind = ELEMENT_MOVING, .bitmap = 0x1400, .position = {239, 157}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source_y = var(0x4a),
-    .min_y = 0,
-    .max_y = 1000,
-    .callback_y = alt_drum_ten_thousands_cb,
-};
-
-StaticElement satt_speed_pointer{  // 12
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1410, .position = {72, 152}, .failure = fail_20_3,
-               .image_flags = 0x7},
-};
-
-StringElement satt_baro_inhg_text{  // 13
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {140, 278}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = {var(0x4c), var(0), var(0)},
-    .box_w = 75,
-    .box_h = 30,
-    .text_color = 0xe6b414,
-    .background_color = 0x141414,
-    .highlight_color = 0x5c5c5c,
-    .font = "Courier New",
-    .font_weight = 700,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 5,
-    .callback = baro_inhg_text_cb,
-};
-
-StringElement satt_baro_in_label{  // 14
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {220, 283}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .box_w = 22,
-    .box_h = 22,
-    .text_color = 0xfafafa,
-    .background_color = 0x78c8,
-    .highlight_color = 0x10000,
-    .font = "Courier New",
-    .font_weight = 700,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 2,
-    .callback = baro_in_label_cb,
-};
-
-StringElement satt_baro_hpa_text{  // 15
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {165, 26}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = {var(0x4b), var(0), var(0)},
-    .box_w = 60,
-    .box_h = 30,
-    .text_color = 0xe6b414,
-    .background_color = 0x141414,
-    .highlight_color = 0x5c5c5c,
-    .font = "Courier New",
-    .font_weight = 700,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 4,
-    .callback = satt_baro_hpa_text_cb,
-};
-
-StringElement satt_hpa_label{  // 16
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {226, 31}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .box_w = 33,
-    .box_h = 22,
-    .text_color = 0xfafafa,
-    .background_color = 0x78c8,
-    .highlight_color = 0x10000,
-    .font = "Courier New",
-    .font_weight = 700,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 3,
-    .callback = satt_hpa_label_cb,
-};
+StringElement satt_hpa_label = text({226, 31}, 33, 22, 3, COURIER_BOLD_LABEL, 0xfafafa, satt_hpa_label_cb);  // 16
 
 // BARO knob: left half down, right half up, repeating while held (the host
 // sends the key events). STD button above the sphere.
@@ -213,7 +81,7 @@ MOUSERECT satt_mouse[] = {
     mouse_end(),
 };
 
-ElementChain<17> satt_chain{
+ElementChain satt_chain{
     &satt_gauge,
     {
         &satt_background.header,             // 0

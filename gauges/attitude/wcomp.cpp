@@ -8,13 +8,11 @@ f64 HOSTCALL wcomp_card_cb(ElementHeader* e);
 
 namespace {
 
-StaticElement wcomp_background{  // 0
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1500, .position = {0, 0}, .image_flags = 0x1},
-};
+StaticElement wcomp_background = picture(0x1500, {0, 0}, IMAGE_TRANSPARENT, nullptr);  // 0
 
 MovingElement wcomp_card{  // 1
     .header = {.kind = ELEMENT_MOVING, .bitmap = 0x1510, .position = {0, 0}, .failure = fail_12_1,
-               .image_flags = 0x4003},
+               .image_flags = IMAGE_OVERLAY | IMAGE_PANEL_LIT},
     .source_x = var(0x53),
     .min_x = 0,
     .max_x = 360,
@@ -24,9 +22,7 @@ MovingElement wcomp_card{  // 1
     .callback_y = constant_one_cb,
 };
 
-StaticElement wcomp_frame{  // 2
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1520, .position = {0, 0}, .image_flags = 0x2003},
-};
+StaticElement wcomp_frame = picture(0x1520, {0, 0}, IMAGE_OVERLAY | IMAGE_FRAME, nullptr);  // 2
 
 // No areas; the parent carries the compass's help text.
 constexpr u32 WCOMP_HELP_ID = 0xab77;
@@ -37,7 +33,7 @@ MOUSERECT wcomp_mouse[] = {
     mouse_end(),
 };
 
-ElementChain<3> wcomp_chain{&wcomp_gauge, {&wcomp_background.header, &wcomp_card.header, &wcomp_frame.header}};
+ElementChain wcomp_chain{&wcomp_gauge, {&wcomp_background.header, &wcomp_card.header, &wcomp_frame.header}};
 
 }  // namespace
 

@@ -99,27 +99,17 @@ void HOSTCALL ap1_gauge_cb(GaugeHeader*, s32 service, u32) {
 
 namespace {
 
-StaticElement ap1_background{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1110, .image_flags = 0x2},
-};
+StaticElement ap1_background = picture(0x1110, {0, 0}, IMAGE_ERASE, nullptr);
 
 // The lit labels, under the panel lights.
-IconElement ap1_lights{
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1120, .failure = fail_20_3, .image_flags = 0x4003},
-    .source = var(0xa),
-    .frames = 1,
-    .callback = panel_lights_icon_cb,
-};
+IconElement ap1_lights = icon(0x1120, {0, 0}, 0xa, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
 
 // The triangle beside PM/ML, always drawn.
-StaticElement ap1_pm_ml_mark{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1130, .position = {255, 63}, .failure = fail_20_3,
-               .image_flags = 0x7},
-};
+StaticElement ap1_pm_ml_mark = picture(0x1130, {255, 63});
 
 IconElement ap1_ap_lamp{
     .header = {.kind = ELEMENT_ICON, .bitmap = 0x1130, .position = {255, 4}, .failure = fail_20_3,
-               .image_flags = 0x7},
+               .image_flags = IMAGE_SYMBOL},
     .source = var(0x67),   // autopilot master engaged
     .frames = 1,
     .callback = ap1_ap_lamp_cb,
@@ -127,7 +117,7 @@ IconElement ap1_ap_lamp{
 
 IconElement ap1_fd_lamp{
     .header = {.kind = ELEMENT_ICON, .bitmap = 0x1140, .position = {255, 24}, .failure = fail_20_3,
-               .image_flags = 0x7},
+               .image_flags = IMAGE_SYMBOL},
     .source = var(0x318),   // flight director on
     .frames = 1,
     .callback = ap1_fd_lamp_cb,
@@ -157,7 +147,7 @@ MOUSERECT ap1_mouse[] = {
     mouse_end(),
 };
 
-ElementChain<5> ap1_chain{&ap1_gauge,
+ElementChain ap1_chain{&ap1_gauge,
                           {&ap1_background.header, &ap1_lights.header, &ap1_pm_ml_mark.header,
                            &ap1_ap_lamp.header, &ap1_fd_lamp.header}};
 

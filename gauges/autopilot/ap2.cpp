@@ -60,22 +60,15 @@ int HOSTCALL ap2_hdg_inc10_mouse(MousePoint*, u32) {
 
 namespace {
 
-StaticElement ap2_background{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1150, .image_flags = 0x3},
-};
+StaticElement ap2_background = picture(0x1150, {0, 0}, IMAGE_OVERLAY, nullptr);
 
 // The lit labels, under the panel lights.
-IconElement ap2_lights{
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1160, .failure = fail_20_3, .image_flags = 0x4003},
-    .source = var(0xa),
-    .frames = 1,
-    .callback = panel_lights_icon_cb,
-};
+IconElement ap2_lights = icon(0x1160, {0, 0}, 0xa, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
 
 // The HDG knob face, with its grip, turned by the selected heading.
 NeedleElement ap2_hdg_knob{
     .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x1170, .position = {29, 74}, .reference = {13, 13},
-               .failure = fail_20_3, .image_flags = 0x3},
+               .failure = fail_20_3, .image_flags = IMAGE_OVERLAY},
     .source = var(0x6b),
     .max_degrees_per_tick = 6,
     .callback = pass_value_cb,
@@ -84,7 +77,7 @@ NeedleElement ap2_hdg_knob{
 // The COURSE knob's pointer, turned by the course its key events set.
 NeedleElement ap2_course_pointer{
     .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x1180, .position = {29, 30}, .reference = {9, 4},
-               .failure = fail_20_3, .image_flags = 0x3},
+               .failure = fail_20_3, .image_flags = IMAGE_OVERLAY},
     .source = var(0x2d),
     .max_degrees_per_tick = 6,
     .callback = pass_value_cb,
@@ -104,7 +97,7 @@ MOUSERECT ap2_mouse[] = {
     mouse_end(),
 };
 
-ElementChain<4> ap2_chain{&ap2_gauge,
+ElementChain ap2_chain{&ap2_gauge,
                           {&ap2_background.header, &ap2_lights.header, &ap2_hdg_knob.header,
                            &ap2_course_pointer.header}};
 

@@ -27,7 +27,7 @@ namespace {
 constexpr StringElement window(Point position, s32 w, u32 source, u32 chars, ElementCallback callback) {
     return StringElement{
         .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = position, .failure = fail_20_1,
-                   .image_flags = 0x4003},
+                   .image_flags = IMAGE_OVERLAY | IMAGE_PANEL_LIT},
         .source = {var(source), var(0), var(0)},
         .box_w = w,
         .box_h = 31,
@@ -55,44 +55,21 @@ const NonlinearityEntry clk_second_scale[] = {
 
 // Bezel: CHR and DATE buttons at the top, mode knob (RUN, HL, RESET) at the
 // lower left, SET knob at the lower right.
-StaticElement clk_bezel{  // 0
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x310, .position = {0, 0}, .image_flags = 0x3},
-};
+StaticElement clk_bezel = picture(0x310, {0, 0}, IMAGE_OVERLAY, nullptr);  // 0
 
 // Dial 0 to 60, windows GMT (upper) and ET/CHR (lower).
-StaticElement clk_dial{  // 1
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x320, .position = {18, 15}, .image_flags = 0x4003},
-};
-
-IconElement clk_lit_legends{  // 2
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x350, .position = {0, 0}, .failure = fail_20_1, .image_flags = 0x7},
-    .source = var(0xa),
-    .switch_type = 0,
-    .frames = 1,
-    .callback = panel_lights_icon_cb,
-};
+StaticElement clk_dial = picture(0x320, {18, 15}, IMAGE_OVERLAY | IMAGE_PANEL_LIT, nullptr);  // 1
+IconElement clk_lit_legends = icon(0x350, {0, 0}, 0xa, 1, panel_lights_icon_cb, IMAGE_SYMBOL, fail_20_1);  // 2
 
 StringElement clk_gmt_hours = window({58, 49}, 36, 0x6, 2, clk_gmt_hours_cb);       // 3
 StringElement clk_gmt_minutes = window({91, 49}, 54, 0x7, 3, clk_gmt_minutes_cb);   // 4
 StringElement clk_timer_right = window({91, 116}, 54, 0, 3, clk_timer_right_cb);    // 5
 StringElement clk_timer_left = window({58, 116}, 36, 0, 2, clk_timer_left_cb);      // 6
 
-NeedleElement clk_second_hand{  // 7
-    .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x330, .position = {98, 95}, .reference = {8, 9},
-               .failure = fail_20_1, .image_flags = 0x4003},
-    .source = var(0x5),
-    .nonlinearity = clk_second_scale,
-    .nonlinearity_count = 5,
-    .max_degrees_per_tick = 0,
-    .callback = clk_second_hand_cb,
-};
+NeedleElement clk_second_hand = needle(0x330, {98, 95}, {8, 9}, 0x5, clk_second_scale, clk_second_hand_cb,
+                                       IMAGE_OVERLAY | IMAGE_PANEL_LIT, fail_20_1, 0);  // 7
 
-IconElement clk_mode_knob{  // 8
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x340, .position = {13, 148}, .image_flags = 0x3},
-    .switch_type = 0,
-    .frames = 2,
-    .callback = clk_mode_knob_cb,
-};
+IconElement clk_mode_knob = icon(0x340, {13, 148}, 0, 2, clk_mode_knob_cb, IMAGE_OVERLAY, nullptr);  // 8
 
 MOUSERECT clk_mouse[] = {
     {MOUSE_PARENT, 0, 0, 0, 0, CURSOR_NONE, 0xab16, 0, 0, nullptr, 0},
@@ -103,7 +80,7 @@ MOUSERECT clk_mouse[] = {
     mouse_end(),
 };
 
-ElementChain<9> clk_chain{
+ElementChain clk_chain{
     &clk_gauge,
     {
         &clk_bezel.header,         // 0

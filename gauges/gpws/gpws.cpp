@@ -15,23 +15,9 @@ constexpr f64 LAMP_LIT = 0.0;     // the lit frame
 constexpr f64 LAMP_DARK = -1.0;   // hidden: the dark button of the background shows
 
 // Both buttons dark, with their captions.
-StaticElement gpws_background{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1450, .image_flags = 0x1},
-};
-
-IconElement gpws_below_gs_lamp{
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1470, .position = {2, 28}, .failure = fail_20_3, .image_flags = 0x7},
-    .switch_type = 0,
-    .frames = 1,
-    .callback = gpws_below_gs_lamp_cb,
-};
-
-IconElement gpws_pull_up_lamp{
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1460, .position = {2, 2}, .failure = fail_20_3, .image_flags = 0x7},
-    .switch_type = 0,
-    .frames = 1,
-    .callback = gpws_pull_up_lamp_cb,
-};
+StaticElement gpws_background = picture(0x1450, {0, 0}, IMAGE_TRANSPARENT, nullptr);
+IconElement gpws_below_gs_lamp = icon(0x1470, {2, 28}, 0, 1, gpws_below_gs_lamp_cb);
+IconElement gpws_pull_up_lamp = icon(0x1460, {2, 2}, 0, 1, gpws_pull_up_lamp_cb);
 
 MOUSERECT gpws_mouse[] = {
     mouse_parent(),
@@ -41,7 +27,7 @@ MOUSERECT gpws_mouse[] = {
     mouse_end(),
 };
 
-ElementChain<3> gpws_chain{&gpws_gauge, {&gpws_background.header, &gpws_below_gs_lamp.header, &gpws_pull_up_lamp.header}};
+ElementChain gpws_chain{&gpws_gauge, {&gpws_background.header, &gpws_below_gs_lamp.header, &gpws_pull_up_lamp.header}};
 
 }  // namespace
 

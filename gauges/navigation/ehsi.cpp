@@ -52,14 +52,11 @@ f64 HOSTCALL ehsi_nm_label_cb(ElementHeader* e);
 
 namespace {
 
-StaticElement ehsi_background{  // 0: rose ticks, lubber mark, DME1, DME2 and the NM labels
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1000, .position = {0, 0}, .failure = fail_20_3,
-               .image_flags = 0x7},
-};
+StaticElement ehsi_background = picture(0x1000, {0, 0});  // 0: rose ticks, lubber mark, DME1, DME2 and the NM labels
 
 NeedleElement ehsi_rose{  // 1
     .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x1010, .position = {180, 104}, .reference = {86, 86},
-               .failure = fail_20_3, .image_flags = 0x7},
+               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .source = var(0x54),
     .max_degrees_per_tick = 6,
     .callback = ehsi_rose_cb,
@@ -67,7 +64,7 @@ NeedleElement ehsi_rose{  // 1
 
 NeedleElement ehsi_course_pointer{  // 2: with its four deviation dots
     .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x1020, .position = {180, 104}, .reference = {47, 73},
-               .failure = fail_20_3, .image_flags = 0x7},
+               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .source = var(0x2d),
     .max_degrees_per_tick = 6,
     .callback = ehsi_course_pointer_cb,
@@ -75,7 +72,7 @@ NeedleElement ehsi_course_pointer{  // 2: with its four deviation dots
 
 SpriteElement ehsi_nav_bar{  // 3: full NAV deviation (127) moves the bar 48 px
     .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x1030, .position = {94, 18}, .reference = {181, 105},
-               .failure = fail_20_3, .image_flags = 0x7},
+               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .source_x = var(0x28),
     .scale_x = -0.3779527559055118,
     .scale_y = 0,
@@ -89,7 +86,7 @@ SpriteElement ehsi_nav_bar{  // 3: full NAV deviation (127) moves the bar 48 px
 
 SpriteElement ehsi_gps_bar{  // 4: full GPS deviation (1) moves the bar 48 px
     .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x1030, .position = {94, 18}, .reference = {181, 105},
-               .failure = fail_20_3, .image_flags = 0x7},
+               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .source_x = var(0x351),
     .scale_x = -48,
     .scale_y = 0,
@@ -103,7 +100,7 @@ SpriteElement ehsi_gps_bar{  // 4: full GPS deviation (1) moves the bar 48 px
 
 NeedleElement ehsi_to_from{  // 5: turns with the course, never slewed
     .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x1040, .position = {181, 105}, .reference = {4, -22},
-               .failure = fail_20_3, .image_flags = 0x7},
+               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .source = var(0x2d),
     .max_degrees_per_tick = 0,
     .callback = ehsi_to_from_cb,
@@ -111,88 +108,25 @@ NeedleElement ehsi_to_from{  // 5: turns with the course, never slewed
 
 NeedleElement ehsi_heading_bug{  // 6
     .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x1050, .position = {181, 105}, .reference = {15, -84},
-               .failure = fail_20_3, .image_flags = 0x7},
+               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .source = var(0x6b),
     .max_degrees_per_tick = 6,
     .callback = ehsi_heading_bug_cb,
 };
 
-IconElement ehsi_gs_scale{  // 7: five marks
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1060, .position = {284, 56}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = var(0x2c),
-    .switch_type = 0,
-    .frames = 1,
-    .callback = glideslope_scale_icon_cb,
-};
+IconElement ehsi_gs_scale = icon(0x1060, {284, 56}, 0x2c, 1, glideslope_scale_icon_cb);  // 7: five marks
+SliderElement ehsi_gs_pointer = slider_y(0x1070, {281, 96}, 0x29, 0.37, pass_y_value_cb);  // 8: the diamond
+StaticElement ehsi_aircraft_symbol = picture(0x1080, {167, 92});  // 9
+StringElement ehsi_hdg_label = text({10, 20}, 45, 15, 3, ARIAL_BOLD_LABEL, 0xfafafa, ehsi_hdg_label_cb);  // 10
 
-SliderElement ehsi_gs_pointer{  // 8: the diamond
-    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x1070, .position = {281, 96}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .scale_x = 0,
-    .source_y = var(0x29),
-    .scale_y = 0.37,
-    .callback_y = pass_y_value_cb,
-};
+StringElement ehsi_hdg_text =
+    text({54, 12}, 45, 30, 3, COURIER_BOLD_LABEL, 0xe6b40f, degrees_readout_cb, {0x6b});  // 11: selected heading
 
-StaticElement ehsi_aircraft_symbol{  // 9
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1080, .position = {167, 92}, .failure = fail_20_3,
-               .image_flags = 0x7},
-};
-
-StringElement ehsi_hdg_label{  // 10
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {10, 20}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .box_w = 45,
-    .box_h = 15,
-    .text_color = 0xfafafa,
-    .background_color = 0x78c8,
-    .highlight_color = 0x10000,
-    .font = "Arial",
-    .font_weight = 700,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 3,
-    .callback = ehsi_hdg_label_cb,
-};
-
-StringElement ehsi_hdg_text{  // 11: selected heading
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {54, 12}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = {var(0x6b), var(0), var(0)},
-    .box_w = 45,
-    .box_h = 30,
-    .text_color = 0xe6b40f,
-    .background_color = 0x78c8,
-    .highlight_color = 0x10000,
-    .font = "Courier New",
-    .font_weight = 700,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 3,
-    .callback = degrees_readout_cb,
-};
-
-StringElement ehsi_station_id{  // 12: NAV station or GPS waypoint identifier
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {335, 25}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = {var(0x2f), var(0x347), var(0)},
-    .box_w = 85,
-    .box_h = 17,
-    .text_color = 0xe6b40f,
-    .background_color = 0x78c8,
-    .highlight_color = 0x10000,
-    .font = "Arial",
-    .font_weight = 700,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 5,
-    .callback = ehsi_station_id_cb,
-};
+StringElement ehsi_station_id = text({335, 25}, 85, 17, 5, ARIAL_BOLD_LABEL, 0xe6b40f, ehsi_station_id_cb, {0x2f, 0x347});  // 12: NAV station or GPS waypoint identifier
 
 StringElement ehsi_frequency{  // 13: NAV frequency, MHz
     .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {335, 45}, .failure = fail_20_3,
-               .image_flags = 0x7},
+               .image_flags = IMAGE_SYMBOL},
     .source = {var(0x18), var(0), var(0)},
     .box_w = 102,
     .box_h = 17,
@@ -207,42 +141,12 @@ StringElement ehsi_frequency{  // 13: NAV frequency, MHz
     .callback = ehsi_frequency_cb,
 };
 
-StringElement ehsi_distance{  // 14: to the station or waypoint, NM
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {335, 65}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = {var(0x1f), var(0x343), var(0)},
-    .box_w = 68,
-    .box_h = 17,
-    .text_color = 0xe6b40f,
-    .background_color = 0x78c8,
-    .highlight_color = 0x10000,
-    .font = "Arial",
-    .font_weight = 700,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 4,
-    .callback = ehsi_distance_cb,
-};
-
-StringElement ehsi_nm_label{  // 15
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {403, 65}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .box_w = 34,
-    .box_h = 17,
-    .text_color = 0xfafafa,
-    .background_color = 0x78c8,
-    .highlight_color = 0x10000,
-    .font = "Arial",
-    .font_weight = 700,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 2,
-    .callback = ehsi_nm_label_cb,
-};
+StringElement ehsi_distance = text({335, 65}, 68, 17, 4, ARIAL_BOLD_LABEL, 0xe6b40f, ehsi_distance_cb, {0x1f, 0x343});  // 14: to the station or waypoint, NM
+StringElement ehsi_nm_label = text({403, 65}, 34, 17, 2, ARIAL_BOLD_LABEL, 0xfafafa, ehsi_nm_label_cb);  // 15
 
 NeedleElement ehsi_adf_pointer{  // 16: single bar, bearing relative to the nose
     .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x1090, .position = {181, 105}, .reference = {5, 80},
-               .failure = fail_20_3, .image_flags = 0x7},
+               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .source = var(0x27),
     .max_degrees_per_tick = 6,
     .callback = pass_value_cb,
@@ -250,63 +154,20 @@ NeedleElement ehsi_adf_pointer{  // 16: single bar, bearing relative to the nose
 
 NeedleElement ehsi_vor2_pointer{  // 17: double bar, bearing relative to the nose
     .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x1100, .position = {181, 105}, .reference = {5, 80},
-               .failure = fail_20_3, .image_flags = 0x7},
+               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .source = var(0x3b),
     .max_degrees_per_tick = 6,
     .callback = pass_value_cb,
 };
 
-IconElement ehsi_adf_legend{  // 18: ADF with the single-bar symbol
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x540, .position = {10, 160}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = var(0x14),
-    .switch_type = 0,
-    .frames = 1,
-    .callback = bearing_legend_icon_cb,
-};
+IconElement ehsi_adf_legend =
+    icon(0x540, {10, 160}, 0x14, 1, bearing_legend_icon_cb);  // 18: ADF with the single-bar symbol
 
-IconElement ehsi_vor2_legend{  // 19: VOR2 with the double-bar symbol
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x550, .position = {370, 160}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = var(0x3a),
-    .switch_type = 0,
-    .frames = 1,
-    .callback = bearing_legend_icon_cb,
-};
+IconElement ehsi_vor2_legend =
+    icon(0x550, {370, 160}, 0x3a, 1, bearing_legend_icon_cb);  // 19: VOR2 with the double-bar symbol
 
-StringElement ehsi_dme1{  // 20
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {52, 186}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = {var(0x1f), var(0), var(0)},
-    .box_w = 65,
-    .box_h = 26,
-    .text_color = 0xfafafa,
-    .background_color = 0x472e00,
-    .highlight_color = 0x5c5c5c,
-    .font = "Courier New",
-    .font_weight = 400,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 5,
-    .callback = dme_distance_cb,
-};
-
-StringElement ehsi_dme2{  // 21
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {345, 186}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = {var(0x23), var(0), var(0)},
-    .box_w = 65,
-    .box_h = 26,
-    .text_color = 0xfafafa,
-    .background_color = 0x472e00,
-    .highlight_color = 0x5c5c5c,
-    .font = "Courier New",
-    .font_weight = 400,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 5,
-    .callback = dme_distance_cb,
-};
+StringElement ehsi_dme1 = text({52, 186}, 65, 26, 5, COURIER_ON_NAVY, 0xfafafa, dme_distance_cb, {0x1f});  // 20
+StringElement ehsi_dme2 = text({345, 186}, 65, 26, 5, COURIER_ON_NAVY, 0xfafafa, dme_distance_cb, {0x23});  // 21
 
 MOUSERECT ehsi_mouse[] = {
     mouse_parent(),
@@ -314,7 +175,7 @@ MOUSERECT ehsi_mouse[] = {
     mouse_end(),
 };
 
-ElementChain<22> ehsi_chain{
+ElementChain ehsi_chain{
     &ehsi_gauge,
     {
         &ehsi_background.header,        // 0

@@ -12,26 +12,13 @@ namespace {
 // The simulator's GPS/NAV source toggle.
 constexpr u32 KEY_NAV_SOURCE_TOGGLE = 0x10347;
 
-StaticElement gps_background{  // 0: plate with the legends GPS and NAV
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1850, .position = {0, 0}, .image_flags = 0x3},
-};
+StaticElement gps_background =
+    picture(0x1850, {0, 0}, IMAGE_OVERLAY, nullptr);  // 0: plate with the legends GPS and NAV
 
-IconElement gps_lights{  // 1: the legends lit by the panel lights
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1860, .position = {0, 0}, .failure = fail_20_3,
-               .image_flags = 0x4003},
-    .source = var(0xa),
-    .switch_type = 0,
-    .frames = 1,
-    .callback = panel_lights_icon_cb,
-};
+IconElement gps_lights = icon(0x1860, {0, 0}, 0xa, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);  // 1: the legends lit by the panel lights
 
-IconElement gps_lever{  // 2: frame 0 down (NAV), frame 1 up (GPS)
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1870, .position = {9, 6}, .image_flags = 0x3},
-    .source = var(0x350),
-    .switch_type = 0,
-    .frames = 2,
-    .callback = gps_switch_cb,
-};
+IconElement gps_lever =
+    icon(0x1870, {9, 6}, 0x350, 2, gps_switch_cb, IMAGE_OVERLAY, nullptr);  // 2: frame 0 down (NAV), frame 1 up (GPS)
 
 MOUSERECT gps_mouse[] = {
     mouse_parent(),
@@ -40,7 +27,7 @@ MOUSERECT gps_mouse[] = {
     mouse_end(),
 };
 
-ElementChain<3> gps_chain{&gps_gauge, {&gps_background.header, &gps_lights.header, &gps_lever.header}};
+ElementChain gps_chain{&gps_gauge, {&gps_background.header, &gps_lights.header, &gps_lever.header}};
 
 }  // namespace
 

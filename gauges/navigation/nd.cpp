@@ -17,16 +17,14 @@
 
 namespace {
 
-StaticElement nd_background{  // 0: black screen
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x400, .position = {0, 0}, .image_flags = 0x2},
-};
+StaticElement nd_background = picture(0x400, {0, 0}, IMAGE_ERASE, nullptr);  // 0: black screen
 
 // Every sprite is turned by its rotation value in degrees, the host applying
 // the scale of -1; a sprite's window is the bitmap one above its own.
 
 SpriteElement nd_rose{  // 1: rose with N, E, S, W and a label every 30 degrees
     .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x410, .position = {0, 0}, .reference = {157, 224},
-               .failure = fail_20_3, .image_flags = 0x7},
+               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .scale_x = 0,
     .scale_y = 0,
     .source_rotation = var(0x54),
@@ -38,7 +36,7 @@ SpriteElement nd_rose{  // 1: rose with N, E, S, W and a label every 30 degrees
 
 SpriteElement nd_heading_bug{  // 2: at the rim
     .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x420, .position = {0, 0}, .reference = {151, 224},
-               .failure = fail_20_3, .image_flags = 0x7},
+               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .scale_x = 0,
     .scale_y = 0,
     .source_rotation = var(0x6b),
@@ -50,7 +48,7 @@ SpriteElement nd_heading_bug{  // 2: at the rim
 
 SpriteElement nd_adf_pointer{  // 3: white, single bar with circle
     .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x430, .position = {0, 0}, .reference = {151, 224},
-               .failure = fail_20_3, .image_flags = 0x7},
+               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .scale_x = 0,
     .scale_y = 0,
     .source_rotation = var(0x27),
@@ -62,7 +60,7 @@ SpriteElement nd_adf_pointer{  // 3: white, single bar with circle
 
 SpriteElement nd_vor2_pointer{  // 4: green, double bar with circle
     .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x440, .position = {0, 0}, .reference = {151, 224},
-               .failure = fail_20_3, .image_flags = 0x7},
+               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .scale_x = 0,
     .scale_y = 0,
     .source_rotation = var(0x3b),
@@ -74,7 +72,7 @@ SpriteElement nd_vor2_pointer{  // 4: green, double bar with circle
 
 SpriteElement nd_course_arrow{  // 5: with four deviation dots
     .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x450, .position = {102, 150}, .reference = {153, 198},
-               .failure = fail_20_3, .image_flags = 0x7},
+               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .scale_x = 0,
     .scale_y = 0,
     .source_rotation = var(0x2d),
@@ -86,7 +84,7 @@ SpriteElement nd_course_arrow{  // 5: with four deviation dots
 
 SpriteElement nd_nav_bar_hollow{  // 6: full NAV deviation (127) moves the bar 47 px
     .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x460, .position = {92, 125}, .reference = {155, 198},
-               .failure = fail_20_3, .image_flags = 0x7},
+               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .source_x = var(0x28),
     .scale_x = -0.3700787401574803,
     .scale_y = 0,
@@ -100,7 +98,7 @@ SpriteElement nd_nav_bar_hollow{  // 6: full NAV deviation (127) moves the bar 4
 
 SpriteElement nd_nav_bar_filled{  // 7
     .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x470, .position = {92, 125}, .reference = {155, 198},
-               .failure = fail_20_3, .image_flags = 0x7},
+               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .source_x = var(0x28),
     .scale_x = -0.3700787401574803,
     .scale_y = 0,
@@ -114,7 +112,7 @@ SpriteElement nd_nav_bar_filled{  // 7
 
 SpriteElement nd_track_line{  // 8: from the centre to the rim
     .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x480, .position = {0, 0}, .reference = {151, 224},
-               .failure = fail_20_3, .image_flags = 0x7},
+               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .scale_x = 0,
     .scale_y = 0,
     .source_rotation = var(0x342),
@@ -124,197 +122,47 @@ SpriteElement nd_track_line{  // 8: from the centre to the rim
     .callback_rotation = nd_track_line_cb,
 };
 
-IconElement nd_gs_scale{  // 9: four circles and a centre bar
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x490, .position = {283, 112}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = var(0x2c),
-    .switch_type = 0,
-    .frames = 1,
-    .callback = glideslope_scale_icon_cb,
-};
+IconElement nd_gs_scale =
+    icon(0x490, {283, 112}, 0x2c, 1, glideslope_scale_icon_cb);  // 9: four circles and a centre bar
 
-SliderElement nd_gs_diamond_hollow{  // 10: magenta; full deviation (127) moves it 50 px
-    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x500, .position = {286, 148}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .scale_x = 0,
-    .source_y = var(0x29),
-    .scale_y = 0.3937,
-    .callback_y = pass_y_value_cb,
-};
+SliderElement nd_gs_diamond_hollow =
+    slider_y(0x500, {286, 148}, 0x29, 0.3937, pass_y_value_cb);  // 10: magenta; full deviation (127) moves it 50 px
 
-SliderElement nd_gs_diamond_filled{  // 11
-    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x510, .position = {286, 148}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .scale_x = 0,
-    .source_y = var(0x29),
-    .scale_y = 0.3937,
-    .callback_y = pass_y_value_cb,
-};
+SliderElement nd_gs_diamond_filled = slider_y(0x510, {286, 148}, 0x29, 0.3937, pass_y_value_cb);  // 11
 
-StringElement nd_heading_text{  // 12
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {137, 0}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = {var(0x54), var(0), var(0)},
-    .box_w = 36,
-    .box_h = 18,
-    .text_color = 0xffffff,
-    .background_color = 0x472e00,
-    .highlight_color = 0x5c5c5c,
-    .font = "Courier New",
-    .font_weight = 400,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 3,
-    .callback = nd_heading_readout_cb,
-};
+StringElement nd_heading_text =
+    text({137, 0}, 36, 18, 3, COURIER_ON_NAVY, 0xffffff, nd_heading_readout_cb, {0x54});  // 12
 
-StringElement nd_gs_text{  // 13: ground speed, kt
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {40, 189}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = {var(0x340), var(0), var(0)},
-    .box_w = 27,
-    .box_h = 23,
-    .text_color = 0xfafafa,
-    .background_color = 0x472e00,
-    .highlight_color = 0x5c5c5c,
-    .font = "Courier New",
-    .font_weight = 400,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 3,
-    .callback = nd_gs_readout_cb,
-};
+StringElement nd_gs_text =
+    text({40, 189}, 27, 23, 3, COURIER_ON_NAVY, 0xfafafa, nd_gs_readout_cb, {0x340});  // 13: ground speed, kt
 
-StringElement nd_tas_text{  // 14: true airspeed, kt (the source is not read)
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {40, 173}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = {var(0x340), var(0), var(0)},
-    .box_w = 27,
-    .box_h = 23,
-    .text_color = 0xffffff,
-    .background_color = 0x472e00,
-    .highlight_color = 0x5c5c5c,
-    .font = "Courier New",
-    .font_weight = 400,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 3,
-    .callback = nd_tas_readout_cb,
-};
+StringElement nd_tas_text = text({40, 173}, 27, 23, 3, COURIER_ON_NAVY, 0xffffff, nd_tas_readout_cb,
+                                 {0x340});  // 14: true airspeed, kt (the source is not read)
 
-StringElement nd_wind_text{  // 15: wind speed, kt
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {40, 153}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = {var(0x158), var(0x157), var(0)},
-    .box_w = 27,
-    .box_h = 23,
-    .text_color = 0xffffff,
-    .background_color = 0x472e00,
-    .highlight_color = 0x5c5c5c,
-    .font = "Courier New",
-    .font_weight = 400,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 3,
-    .callback = nd_wind_speed_cb,
-};
+StringElement nd_wind_text =
+    text({40, 153}, 27, 23, 3, COURIER_ON_NAVY, 0xffffff, nd_wind_speed_cb, {0x158, 0x157});  // 15: wind speed, kt
 
 NeedleElement nd_wind_arrow{  // 16: where the wind blows to, relative to the nose
     .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x520, .position = {20, 160}, .reference = {5, 15},
-               .failure = fail_20_3, .image_flags = 0x7},
+               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .source = var(0x158),
     .max_degrees_per_tick = 6,
     .callback = nd_wind_arrow_cb,
 };
 
-StringElement nd_dme1{  // 17
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {43, 227}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = {var(0x1f), var(0), var(0)},
-    .box_w = 45,
-    .box_h = 20,
-    .text_color = 0xfafafa,
-    .background_color = 0x472e00,
-    .highlight_color = 0x5c5c5c,
-    .font = "Courier New",
-    .font_weight = 400,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 5,
-    .callback = dme_distance_cb,
-};
+StringElement nd_dme1 = text({43, 227}, 45, 20, 5, COURIER_ON_NAVY, 0xfafafa, dme_distance_cb, {0x1f});  // 17
+StringElement nd_dme2 = text({238, 227}, 45, 20, 5, COURIER_ON_NAVY, 0xfafafa, dme_distance_cb, {0x23});  // 18
+StringElement nd_course_text = text({31, 0}, 27, 18, 3, COURIER_ON_NAVY, 0xffffff, degrees_readout_cb, {0x2d});  // 19
 
-StringElement nd_dme2{  // 18
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {238, 227}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = {var(0x23), var(0), var(0)},
-    .box_w = 45,
-    .box_h = 20,
-    .text_color = 0xfafafa,
-    .background_color = 0x472e00,
-    .highlight_color = 0x5c5c5c,
-    .font = "Courier New",
-    .font_weight = 400,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 5,
-    .callback = dme_distance_cb,
-};
+StringElement nd_waypoint_distance =
+    text({235, 18}, 70, 20, 7, COURIER_ON_NAVY, 0x8c00f0, nd_waypoint_distance_cb, {0x343});  // 20: GPS, NM
 
-StringElement nd_course_text{  // 19
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {31, 0}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = {var(0x2d), var(0), var(0)},
-    .box_w = 27,
-    .box_h = 18,
-    .text_color = 0xffffff,
-    .background_color = 0x472e00,
-    .highlight_color = 0x5c5c5c,
-    .font = "Courier New",
-    .font_weight = 400,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 3,
-    .callback = degrees_readout_cb,
-};
-
-StringElement nd_waypoint_distance{  // 20: GPS, NM
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {235, 18}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = {var(0x343), var(0), var(0)},
-    .box_w = 70,
-    .box_h = 20,
-    .text_color = 0x8c00f0,
-    .background_color = 0x472e00,
-    .highlight_color = 0x5c5c5c,
-    .font = "Courier New",
-    .font_weight = 400,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 7,
-    .callback = nd_waypoint_distance_cb,
-};
-
-StringElement nd_waypoint_id{  // 21: GPS waypoint identifier
-    .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {255, 0}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = {var(0x347), var(0), var(0)},
-    .box_w = 50,
-    .box_h = 20,
-    .text_color = 0x8c00f0,
-    .background_color = 0x472e00,
-    .highlight_color = 0x5c5c5c,
-    .font = "Courier New",
-    .font_weight = 400,
-    .charset = 1,
-    .draw_flags = 0x25,
-    .char_count = 5,
-    .callback = nd_waypoint_id_cb,
-};
+StringElement nd_waypoint_id =
+    text({255, 0}, 50, 20, 5, COURIER_ON_NAVY, 0x8c00f0, nd_waypoint_id_cb, {0x347});  // 21: GPS waypoint identifier
 
 SpriteElement nd_gps_bar{  // 22: hollow; full GPS deviation (1) moves it 47 px
     .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x460, .position = {92, 125}, .reference = {155, 198},
-               .failure = fail_20_3, .image_flags = 0x7},
+               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .source_x = var(0x351),
     .scale_x = -47,
     .scale_y = 0,
@@ -326,28 +174,9 @@ SpriteElement nd_gps_bar{  // 22: hollow; full GPS deviation (1) moves it 47 px
     .callback_rotation = nd_course_rotation_cb,
 };
 
-StaticElement nd_aircraft_symbol{  // 23
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x530, .position = {143, 192}, .failure = fail_20_3,
-               .image_flags = 0x7},
-};
-
-IconElement nd_adf_legend{  // 24
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x540, .position = {3, 213}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = var(0x14),
-    .switch_type = 0,
-    .frames = 1,
-    .callback = bearing_legend_icon_cb,
-};
-
-IconElement nd_vor2_legend{  // 25
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x550, .position = {247, 215}, .failure = fail_20_3,
-               .image_flags = 0x7},
-    .source = var(0x3a),
-    .switch_type = 0,
-    .frames = 1,
-    .callback = bearing_legend_icon_cb,
-};
+StaticElement nd_aircraft_symbol = picture(0x530, {143, 192});  // 23
+IconElement nd_adf_legend = icon(0x540, {3, 213}, 0x14, 1, bearing_legend_icon_cb);  // 24
+IconElement nd_vor2_legend = icon(0x550, {247, 215}, 0x3a, 1, bearing_legend_icon_cb);  // 25
 
 MOUSERECT nd_mouse[] = {
     mouse_parent(),
@@ -355,7 +184,7 @@ MOUSERECT nd_mouse[] = {
     mouse_end(),
 };
 
-ElementChain<26> nd_chain{
+ElementChain nd_chain{
     &nd_gauge,
     {
         &nd_background.header,          // 0

@@ -74,7 +74,7 @@ namespace {
 constexpr IconElement lamp(u32 bitmap, Point position, u32 variable, ElementCallback cb) {
     return {
         .header = {.kind = ELEMENT_ICON, .bitmap = bitmap, .position = position, .failure = fail_20_3,
-                   .image_flags = 0x7},
+                   .image_flags = IMAGE_SYMBOL},
         .source = var(variable),
         .switch_type = 0,
         .frames = 1,
@@ -82,9 +82,7 @@ constexpr IconElement lamp(u32 bitmap, Point position, u32 variable, ElementCall
     };
 }
 
-StaticElement ann_background{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1900, .image_flags = 0x1},
-};
+StaticElement ann_background = picture(0x1900, {0, 0}, IMAGE_TRANSPARENT, nullptr);
 
 IconElement ann_lamps[] = {
     lamp(0x1910, {141, 65}, 0x2dc, ann_oil_pressure_low_cb),   // 1  #1 ENG OIL PRESS
@@ -117,7 +115,7 @@ MOUSERECT ann_mouse[] = {
     mouse_end(),
 };
 
-ElementChain<23> ann_chain{
+ElementChain ann_chain{
     &ann_gauge,
     {&ann_background.header, &ann_lamps[0].header, &ann_lamps[1].header, &ann_lamps[2].header,
      &ann_lamps[3].header, &ann_lamps[4].header, &ann_lamps[5].header, &ann_lamps[6].header, &ann_lamps[7].header,

@@ -69,33 +69,8 @@ namespace {
 constexpr u32 TEXT_GREY = 0xdcdcdc;
 constexpr u32 TEXT_RED = 0x0000fa;
 
-struct Readout {
-    Point position;
-    s32 w;
-    s32 h;
-    u32 source;
-    u32 chars;
-    ElementCallback callback;
-};
-
-constexpr StringElement readout(const Readout& r) {
-    StringElement s{
-        .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = r.position, .failure = fail_20_3,
-                   .image_flags = 0x7},
-        .source = {var(r.source), var(0), var(0)},
-        .box_w = r.w,
-        .box_h = r.h,
-        .text_color = TEXT_GREY,
-        .background_color = 0x141414,
-        .highlight_color = 0x5c5c5c,
-        .font = "Courier New",
-        .font_weight = 700,
-        .charset = 1,
-        .draw_flags = 0x25,
-        .char_count = r.chars,
-        .callback = r.callback,
-    };
-    return s;
+constexpr StringElement readout(Point position, s32 w, s32 h, u32 source, u32 chars, ElementCallback callback) {
+    return text(position, w, h, chars, COURIER_BOLD_ON_BLACK, TEXT_GREY, callback, {source});
 }
 
 // Where each needle points for a value, as gauge pixels.
@@ -174,119 +149,79 @@ const NonlinearityEntry efis3_oil_temp_right_scale[] = {
     {.point = {162, 197}, .value = 150},
 };
 
-template <std::size_t N>
-constexpr NeedleElement needle(u32 bitmap, Point position, Point pivot, u32 source,
-                               const NonlinearityEntry (&scale)[N], ElementCallback callback) {
-    return NeedleElement{
-        .header = {.kind = ELEMENT_NEEDLE, .bitmap = bitmap, .position = position, .reference = pivot,
-                   .failure = fail_20_3, .image_flags = 0x7},
-        .source = var(source),
-        .nonlinearity = scale,
-        .nonlinearity_count = static_cast<u32>(N),
-        .max_degrees_per_tick = 6,
-        .callback = callback,
-    };
-}
-
 // Labels, units, dial arcs and their bands.
-StaticElement efis3_background{  // 0
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x100, .position = {0, 0}, .failure = fail_20_3,
-               .image_flags = 0x7},
-};
+StaticElement efis3_background = picture(0x100, {0, 0});  // 0
 
 // Torque, %.
-StringElement efis3_trq_left_text = readout(  // 1
-    {.position = {60, 50}, .w = 24, .h = 12, .source = 0x194, .chars = 3, .callback = efis3_trq_cb});
+StringElement efis3_trq_left_text = readout({60, 50}, 24, 12, 0x194, 3, efis3_trq_cb);  // 1
 NeedleElement efis3_trq_left_needle =  // 2
     needle(0x110, {74, 44}, {1, 2}, 0x194, efis3_trq_left_scale, efis3_trq_needle_cb);
-StringElement efis3_trq_right_text = readout(  // 3
-    {.position = {126, 50}, .w = 24, .h = 12, .source = 0x1bb, .chars = 3, .callback = efis3_trq_cb});
+StringElement efis3_trq_right_text = readout({126, 50}, 24, 12, 0x1bb, 3, efis3_trq_cb);  // 3
 NeedleElement efis3_trq_right_needle =  // 4
     needle(0x110, {138, 44}, {1, 2}, 0x1bb, efis3_trq_right_scale, efis3_trq_needle_cb);
 
 // Propeller speed, RPM.
-StringElement efis3_prop_left_text = readout(  // 5
-    {.position = {60, 116}, .w = 32, .h = 12, .source = 0x2bc, .chars = 4, .callback = efis3_prop_cb});
+StringElement efis3_prop_left_text = readout({60, 116}, 32, 12, 0x2bc, 4, efis3_prop_cb);  // 5
 NeedleElement efis3_prop_left_needle =  // 6
     needle(0x120, {74, 110}, {1, 2}, 0x2bc, efis3_prop_left_scale, efis3_prop_needle_cb);
-StringElement efis3_prop_right_text = readout(  // 7
-    {.position = {124, 116}, .w = 32, .h = 12, .source = 0x2c4, .chars = 4, .callback = efis3_prop_cb});
+StringElement efis3_prop_right_text = readout({124, 116}, 32, 12, 0x2c4, 4, efis3_prop_cb);  // 7
 NeedleElement efis3_prop_right_needle =  // 8
     needle(0x120, {138, 110}, {1, 2}, 0x2c4, efis3_prop_right_scale, efis3_prop_needle_cb);
 
 // Inter-turbine temperature, degrees C.
-StringElement efis3_itt_left_text = readout(  // 9
-    {.position = {63, 168}, .w = 24, .h = 12, .source = 0x277, .chars = 3, .callback = efis3_itt_cb});
+StringElement efis3_itt_left_text = readout({63, 168}, 24, 12, 0x277, 3, efis3_itt_cb);  // 9
 NeedleElement efis3_itt_left_needle =  // 10
     needle(0x120, {74, 160}, {1, 2}, 0x277, efis3_itt_left_scale, efis3_itt_needle_cb);
-StringElement efis3_itt_right_text = readout(  // 11
-    {.position = {127, 168}, .w = 24, .h = 12, .source = 0x28a, .chars = 3, .callback = efis3_itt_cb});
+StringElement efis3_itt_right_text = readout({127, 168}, 24, 12, 0x28a, 3, efis3_itt_cb);  // 11
 NeedleElement efis3_itt_right_needle =  // 12
     needle(0x120, {138, 160}, {1, 2}, 0x28a, efis3_itt_right_scale, efis3_itt_needle_cb);
 
 // NH, % RPM: whole percent, tenths, and the red and white needles.
-StringElement efis3_nh_left_text = readout(  // 13
-    {.position = {17, 85}, .w = 24, .h = 12, .source = 0x270, .chars = 3, .callback = efis3_nh_left_cb});
-StringElement efis3_nh_left_tenths = readout(  // 14
-    {.position = {42, 85}, .w = 7, .h = 11, .source = 0x270, .chars = 1, .callback = efis3_nh_tenths_left_cb});
+StringElement efis3_nh_left_text = readout({17, 85}, 24, 12, 0x270, 3, efis3_nh_left_cb);  // 13
+StringElement efis3_nh_left_tenths = readout({42, 85}, 7, 11, 0x270, 1, efis3_nh_tenths_left_cb);  // 14
 NeedleElement efis3_nh_left_needle_red =  // 15
     needle(0x140, {34, 78}, {1, 2}, 0x270, efis3_nh_left_scale, efis3_nh_needle_left_cb);
 NeedleElement efis3_nh_left_needle_white =  // 16
     needle(0x130, {34, 78}, {1, 2}, 0x270, efis3_nh_left_scale, efis3_nh_needle_left_cb);
-StringElement efis3_nh_right_text = readout(  // 17
-    {.position = {162, 85}, .w = 24, .h = 12, .source = 0x283, .chars = 3, .callback = efis3_nh_right_cb});
-StringElement efis3_nh_right_tenths = readout(  // 18
-    {.position = {187, 85}, .w = 7, .h = 11, .source = 0x283, .chars = 1, .callback = efis3_nh_tenths_right_cb});
+StringElement efis3_nh_right_text = readout({162, 85}, 24, 12, 0x283, 3, efis3_nh_right_cb);  // 17
+StringElement efis3_nh_right_tenths = readout({187, 85}, 7, 11, 0x283, 1, efis3_nh_tenths_right_cb);  // 18
 NeedleElement efis3_nh_right_needle_red =  // 19
     needle(0x140, {179, 78}, {1, 2}, 0x283, efis3_nh_right_scale, efis3_nh_needle_right_cb);
 NeedleElement efis3_nh_right_needle_white =  // 20
     needle(0x130, {179, 78}, {1, 2}, 0x283, efis3_nh_right_scale, efis3_nh_needle_right_cb);
 
 // Fuel flow, PPH, and NL, % RPM.
-StringElement efis3_ff_left_text = readout(  // 21
-    {.position = {6, 131}, .w = 32, .h = 12, .source = 0x27e, .chars = 4, .callback = efis3_ff_cb});
-StringElement efis3_ff_right_text = readout(  // 22
-    {.position = {169, 131}, .w = 32, .h = 12, .source = 0x291, .chars = 4, .callback = efis3_ff_cb});
-StringElement efis3_nl_left_text = readout(  // 23
-    {.position = {11, 174}, .w = 24, .h = 12, .source = 0x271, .chars = 3, .callback = efis3_nl_cb});
-StringElement efis3_nl_right_text = readout(  // 24
-    {.position = {176, 174}, .w = 24, .h = 12, .source = 0x284, .chars = 3, .callback = efis3_nl_cb});
+StringElement efis3_ff_left_text = readout({6, 131}, 32, 12, 0x27e, 4, efis3_ff_cb);  // 21
+StringElement efis3_ff_right_text = readout({169, 131}, 32, 12, 0x291, 4, efis3_ff_cb);  // 22
+StringElement efis3_nl_left_text = readout({11, 174}, 24, 12, 0x271, 3, efis3_nl_cb);  // 23
+StringElement efis3_nl_right_text = readout({176, 174}, 24, 12, 0x284, 3, efis3_nl_cb);  // 24
 
 // Oil pressure, PSI: readout, red and white needles.
-StringElement efis3_oil_press_left_text = readout(  // 25
-    {.position = {56, 197}, .w = 14, .h = 11, .source = 0x94, .chars = 2, .callback = efis3_oil_press_cb});
+StringElement efis3_oil_press_left_text = readout({56, 197}, 14, 11, 0x94, 2, efis3_oil_press_cb);  // 25
 NeedleElement efis3_oil_press_left_needle_red =  // 26
     needle(0x170, {42, 213}, {2, 3}, 0x94, efis3_oil_press_left_scale, efis3_oil_press_needle_left_cb);
 NeedleElement efis3_oil_press_left_needle_white =  // 27
     needle(0x160, {42, 213}, {2, 3}, 0x94, efis3_oil_press_left_scale, efis3_oil_press_needle_left_cb);
-StringElement efis3_oil_press_right_text = readout(  // 28
-    {.position = {190, 197}, .w = 14, .h = 11, .source = 0xb7, .chars = 2, .callback = efis3_oil_press_cb});
+StringElement efis3_oil_press_right_text = readout({190, 197}, 14, 11, 0xb7, 2, efis3_oil_press_cb);  // 28
 NeedleElement efis3_oil_press_right_needle_red =  // 29
     needle(0x170, {174, 213}, {2, 3}, 0xb7, efis3_oil_press_right_scale, efis3_oil_press_needle_right_cb);
 NeedleElement efis3_oil_press_right_needle_white =  // 30
     needle(0x160, {174, 213}, {2, 3}, 0xb7, efis3_oil_press_right_scale, efis3_oil_press_needle_right_cb);
 
 // Oil temperature, degrees C.
-StringElement efis3_oil_temp_left_text = readout(  // 31
-    {.position = {8, 198}, .w = 21, .h = 11, .source = 0x93, .chars = 3, .callback = efis3_oil_temp_cb});
+StringElement efis3_oil_temp_left_text = readout({8, 198}, 21, 11, 0x93, 3, efis3_oil_temp_cb);  // 31
 NeedleElement efis3_oil_temp_left_needle =  // 32
     needle(0x150, {43, 215}, {2, 3}, 0x93, efis3_oil_temp_left_scale, efis3_oil_temp_needle_cb);
-StringElement efis3_oil_temp_right_text = readout(  // 33
-    {.position = {141, 198}, .w = 21, .h = 11, .source = 0xb6, .chars = 3, .callback = efis3_oil_temp_cb});
+StringElement efis3_oil_temp_right_text = readout({141, 198}, 21, 11, 0xb6, 3, efis3_oil_temp_cb);  // 33
 NeedleElement efis3_oil_temp_right_needle =  // 34
     needle(0x150, {175, 215}, {2, 3}, 0xb6, efis3_oil_temp_right_scale, efis3_oil_temp_needle_cb);
 
 // Fuel quantity, LBS, and fuel temperature, degrees C; static air temperature.
-StringElement efis3_fuel_qty_left_text = readout(  // 35
-    {.position = {74, 198}, .w = 28, .h = 11, .source = 0x130, .chars = 4, .callback = efis3_fuel_qty_cb});
-StringElement efis3_fuel_qty_right_text = readout(  // 36
-    {.position = {114, 198}, .w = 28, .h = 11, .source = 0x12f, .chars = 4, .callback = efis3_fuel_qty_cb});
-StringElement efis3_fuel_temp_left_text = readout(  // 37
-    {.position = {82, 208}, .w = 21, .h = 11, .source = 0x15e, .chars = 3, .callback = efis3_fuel_temp_left_cb});
-StringElement efis3_fuel_temp_right_text = readout(  // 38
-    {.position = {115, 208}, .w = 21, .h = 11, .source = 0x15e, .chars = 3, .callback = efis3_fuel_temp_right_cb});
-StringElement efis3_sat_text = readout(  // 39
-    {.position = {103, 221}, .w = 21, .h = 11, .source = 0x320, .chars = 3, .callback = efis3_sat_cb});
+StringElement efis3_fuel_qty_left_text = readout({74, 198}, 28, 11, 0x130, 4, efis3_fuel_qty_cb);  // 35
+StringElement efis3_fuel_qty_right_text = readout({114, 198}, 28, 11, 0x12f, 4, efis3_fuel_qty_cb);  // 36
+StringElement efis3_fuel_temp_left_text = readout({82, 208}, 21, 11, 0x15e, 3, efis3_fuel_temp_left_cb);  // 37
+StringElement efis3_fuel_temp_right_text = readout({115, 208}, 21, 11, 0x15e, 3, efis3_fuel_temp_right_cb);  // 38
+StringElement efis3_sat_text = readout({103, 221}, 21, 11, 0x320, 3, efis3_sat_cb);  // 39
 
 MOUSERECT efis3_mouse[] = {
     mouse_parent(),
@@ -294,7 +229,7 @@ MOUSERECT efis3_mouse[] = {
     mouse_end(),
 };
 
-ElementChain<40> efis3_chain{
+ElementChain efis3_chain{
     &efis3_gauge,
     {
         &efis3_background.header,                   // 0

@@ -72,33 +72,20 @@ namespace {
 constexpr IconElement light(u32 bitmap, Point position, ElementCallback cb) {
     return {
         .header = {.kind = ELEMENT_ICON, .bitmap = bitmap, .position = position, .failure = fail_20_3,
-                   .image_flags = 0x7},
+                   .image_flags = IMAGE_SYMBOL},
         .switch_type = 0,
         .frames = 1,
         .callback = cb,
     };
 }
 
-StaticElement gear_background{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x200, .image_flags = 0x1},
-};
+StaticElement gear_background = picture(0x200, {0, 0}, IMAGE_TRANSPARENT, nullptr);
 
 // The legends, lit under the panel lights.
-IconElement gear_lights{
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x2230, .failure = fail_20_3, .image_flags = 0x4003},
-    .source = var(0xa),
-    .switch_type = 0,
-    .frames = 1,
-    .callback = panel_lights_icon_cb,
-};
+IconElement gear_lights = icon(0x2230, {0, 0}, 0xa, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
 
 // Frames: down, up.
-IconElement gear_handle_icon{
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x210, .position = {46, 52}, .image_flags = 0x3},
-    .switch_type = 0,
-    .frames = 2,
-    .callback = gear_handle_icon_cb,
-};
+IconElement gear_handle_icon = icon(0x210, {46, 52}, 0, 2, gear_handle_icon_cb, IMAGE_OVERLAY, nullptr);
 
 IconElement gear_left_door = light(0x220, {12, 17}, gear_left_door_cb);       // L DOOR, amber
 IconElement gear_left_down = light(0x230, {12, 30}, gear_left_down_cb);       // LEFT, green
@@ -117,7 +104,7 @@ MOUSERECT gear_mouse[] = {
     mouse_end(),
 };
 
-ElementChain<12> gear_chain{&gear_gauge,
+ElementChain gear_chain{&gear_gauge,
                             {&gear_background.header, &gear_lights.header, &gear_handle_icon.header,
                              &gear_left_door.header, &gear_left_down.header, &gear_left_unsafe.header,
                              &gear_nose_door.header, &gear_nose_down.header, &gear_nose_unsafe.header,

@@ -4,17 +4,8 @@
 
 namespace {
 
-StaticElement gs1_placard{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x2240, .image_flags = 0x1},
-};
-
-IconElement gs1_lettering{
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x2250, .failure = fail_20_3, .image_flags = 0x4003},
-    .source = var(0xa),
-    .switch_type = 0,
-    .frames = 1,
-    .callback = panel_lights_icon_cb,
-};
+StaticElement gs1_placard = picture(0x2240, {0, 0}, IMAGE_TRANSPARENT, nullptr);
+IconElement gs1_lettering = icon(0x2250, {0, 0}, 0xa, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
 
 // A mouse table with no areas: the placard answers no click.
 MOUSERECT gs1_mouse[] = {
@@ -23,7 +14,7 @@ MOUSERECT gs1_mouse[] = {
     mouse_end(),
 };
 
-ElementChain<2> gs1_chain{&gs1_gauge, {&gs1_placard.header, &gs1_lettering.header}};
+ElementChain gs1_chain{&gs1_gauge, {&gs1_placard.header, &gs1_lettering.header}};
 
 }  // namespace
 

@@ -4,19 +4,10 @@
 
 namespace {
 
-StaticElement gs2_placard{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x2260, .image_flags = 0x1},
-};
+StaticElement gs2_placard = picture(0x2260, {0, 0}, IMAGE_TRANSPARENT, nullptr);
+IconElement gs2_lettering = icon(0x2270, {0, 0}, 0xa, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
 
-IconElement gs2_lettering{
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x2270, .failure = fail_20_3, .image_flags = 0x4003},
-    .source = var(0xa),
-    .switch_type = 0,
-    .frames = 1,
-    .callback = panel_lights_icon_cb,
-};
-
-ElementChain<2> gs2_chain{&gs2_gauge, {&gs2_placard.header, &gs2_lettering.header}};
+ElementChain gs2_chain{&gs2_gauge, {&gs2_placard.header, &gs2_lettering.header}};
 
 }  // namespace
 

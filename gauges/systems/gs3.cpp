@@ -4,19 +4,10 @@
 
 namespace {
 
-StaticElement gs3_placard{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x2280, .image_flags = 0x1},
-};
+StaticElement gs3_placard = picture(0x2280, {0, 0}, IMAGE_TRANSPARENT, nullptr);
+IconElement gs3_lettering = icon(0x2290, {0, 0}, 0xa, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
 
-IconElement gs3_lettering{
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x2290, .failure = fail_20_3, .image_flags = 0x4003},
-    .source = var(0xa),
-    .switch_type = 0,
-    .frames = 1,
-    .callback = panel_lights_icon_cb,
-};
-
-ElementChain<2> gs3_chain{&gs3_gauge, {&gs3_placard.header, &gs3_lettering.header}};
+ElementChain gs3_chain{&gs3_gauge, {&gs3_placard.header, &gs3_lettering.header}};
 
 }  // namespace
 

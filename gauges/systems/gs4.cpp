@@ -4,19 +4,10 @@
 
 namespace {
 
-StaticElement gs4_placard{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x2300, .image_flags = 0x1},
-};
+StaticElement gs4_placard = picture(0x2300, {0, 0}, IMAGE_TRANSPARENT, nullptr);
+IconElement gs4_lettering = icon(0x2310, {0, 0}, 0xa, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
 
-IconElement gs4_lettering{
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x2310, .failure = fail_20_3, .image_flags = 0x4003},
-    .source = var(0xa),
-    .switch_type = 0,
-    .frames = 1,
-    .callback = panel_lights_icon_cb,
-};
-
-ElementChain<2> gs4_chain{&gs4_gauge, {&gs4_placard.header, &gs4_lettering.header}};
+ElementChain gs4_chain{&gs4_gauge, {&gs4_placard.header, &gs4_lettering.header}};
 
 }  // namespace
 

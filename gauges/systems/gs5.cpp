@@ -4,19 +4,10 @@
 
 namespace {
 
-StaticElement gs5_placard{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x2320, .image_flags = 0x1},
-};
+StaticElement gs5_placard = picture(0x2320, {0, 0}, IMAGE_TRANSPARENT, nullptr);
+IconElement gs5_lettering = icon(0x2330, {0, 0}, 0xa, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
 
-IconElement gs5_lettering{
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x2330, .failure = fail_20_3, .image_flags = 0x4003},
-    .source = var(0xa),
-    .switch_type = 0,
-    .frames = 1,
-    .callback = panel_lights_icon_cb,
-};
-
-ElementChain<2> gs5_chain{&gs5_gauge, {&gs5_placard.header, &gs5_lettering.header}};
+ElementChain gs5_chain{&gs5_gauge, {&gs5_placard.header, &gs5_lettering.header}};
 
 }  // namespace
 

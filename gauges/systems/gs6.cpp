@@ -4,19 +4,10 @@
 
 namespace {
 
-StaticElement gs6_placard{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x2340, .image_flags = 0x1},
-};
+StaticElement gs6_placard = picture(0x2340, {0, 0}, IMAGE_TRANSPARENT, nullptr);
+IconElement gs6_lettering = icon(0x2350, {0, 0}, 0xa, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
 
-IconElement gs6_lettering{
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x2350, .failure = fail_20_3, .image_flags = 0x4003},
-    .source = var(0xa),
-    .switch_type = 0,
-    .frames = 1,
-    .callback = panel_lights_icon_cb,
-};
-
-ElementChain<2> gs6_chain{&gs6_gauge, {&gs6_placard.header, &gs6_lettering.header}};
+ElementChain gs6_chain{&gs6_gauge, {&gs6_placard.header, &gs6_lettering.header}};
 
 }  // namespace
 

@@ -6,23 +6,11 @@
 
 namespace {
 
-StaticElement ldggs_background{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x2200, .image_flags = 0x1},
-};
-
-IconElement ldggs_lights{
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x2210, .failure = fail_20_3, .image_flags = 0x4003},
-    .source = var(0xa),
-    .switch_type = 0,
-    .frames = 1,
-    .callback = panel_lights_icon_cb,
-};
+StaticElement ldggs_background = picture(0x2200, {0, 0}, IMAGE_TRANSPARENT, nullptr);
+IconElement ldggs_lights = icon(0x2210, {0, 0}, 0xa, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
 
 // A small green lamp on the panel.
-StaticElement ldggs_mark{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x2220, .position = {86, 51}, .failure = fail_20_3,
-               .image_flags = 0x7},
-};
+StaticElement ldggs_mark = picture(0x2220, {86, 51});
 
 MOUSERECT ldggs_mouse[] = {
     mouse_parent(),
@@ -30,7 +18,7 @@ MOUSERECT ldggs_mouse[] = {
     mouse_end(),
 };
 
-ElementChain<3> ldggs_chain{&ldggs_gauge, {&ldggs_background.header, &ldggs_lights.header, &ldggs_mark.header}};
+ElementChain ldggs_chain{&ldggs_gauge, {&ldggs_background.header, &ldggs_lights.header, &ldggs_mark.header}};
 
 }  // namespace
 

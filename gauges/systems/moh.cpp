@@ -12,33 +12,13 @@ f64 HOSTCALL moh_switch_icon_cb(ElementHeader* e) { return source_value(e) != 0 
 
 namespace {
 
-constexpr IconElement switch_icon(u32 bitmap, Point position, u32 variable) {
-    return {
-        .header = {.kind = ELEMENT_ICON, .bitmap = bitmap, .position = position, .image_flags = 0x3},
-        .source = var(variable),
-        .switch_type = 0,
-        .frames = 2,
-        .callback = moh_switch_icon_cb,
-    };
-}
-
-StaticElement moh_background{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1800, .image_flags = 0x3},
-};
-
-IconElement moh_lights{
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1810, .failure = fail_20_3, .image_flags = 0x4003},
-    .source = var(0xa),
-    .switch_type = 0,
-    .frames = 1,
-    .callback = panel_lights_icon_cb,
-};
-
-IconElement moh_landing = switch_icon(0x1820, {11, 2}, 0xe);
-IconElement moh_taxi = switch_icon(0x1830, {96, 2}, 0x171);
-IconElement moh_nav = switch_icon(0x1830, {196, 2}, 0x26b);
-IconElement moh_strobe = switch_icon(0x1830, {285, 2}, 0xb);
-IconElement moh_beacon = switch_icon(0x1830, {239, 2}, 0x170);
+StaticElement moh_background = picture(0x1800, {0, 0}, IMAGE_OVERLAY, nullptr);
+IconElement moh_lights = icon(0x1810, {0, 0}, 0xa, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
+IconElement moh_landing = switch_icon(0x1820, {11, 2}, 0xe, moh_switch_icon_cb);
+IconElement moh_taxi = switch_icon(0x1830, {96, 2}, 0x171, moh_switch_icon_cb);
+IconElement moh_nav = switch_icon(0x1830, {196, 2}, 0x26b, moh_switch_icon_cb);
+IconElement moh_strobe = switch_icon(0x1830, {285, 2}, 0xb, moh_switch_icon_cb);
+IconElement moh_beacon = switch_icon(0x1830, {239, 2}, 0x170, moh_switch_icon_cb);
 
 MOUSERECT moh_mouse[] = {
     mouse_parent(),
@@ -51,7 +31,7 @@ MOUSERECT moh_mouse[] = {
     mouse_end(),
 };
 
-ElementChain<7> moh_chain{&moh_gauge,
+ElementChain moh_chain{&moh_gauge,
                           {&moh_background.header, &moh_lights.header, &moh_landing.header, &moh_taxi.header,
                            &moh_nav.header, &moh_strobe.header, &moh_beacon.header}};
 

@@ -144,65 +144,20 @@ void HOSTCALL oh_gauge_cb(GaugeHeader*, s32 service, u32) {
 
 namespace {
 
-// A two-frame switch (off, on) showing its variable.
-constexpr IconElement switch_icon(u32 bitmap, Point position, u32 variable) {
-    return {
-        .header = {.kind = ELEMENT_ICON, .bitmap = bitmap, .position = position, .image_flags = 0x3},
-        .source = var(variable),
-        .switch_type = 0,
-        .frames = 2,
-        .callback = oh_switch_icon_cb,
-    };
-}
-
-StaticElement oh_background{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1550, .image_flags = 0x3},
-};
-
-IconElement oh_lights{
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1560, .failure = fail_20_3, .image_flags = 0x7},
-    .source = var(0xa),
-    .switch_type = 0,
-    .frames = 1,
-    .callback = panel_lights_icon_cb,
-};
-
-IconElement oh_selector{
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1570, .position = {505, 55}, .image_flags = 0x3},
-    .switch_type = 0,
-    .frames = 3,
-    .callback = oh_selector_icon_cb,
-};
-
-IconElement oh_start_legend{
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1580, .position = {456, 69}, .image_flags = 0x7},
-    .switch_type = 0,
-    .frames = 1,
-    .callback = oh_start_lamp_cb,
-};
-
-IconElement oh_select_legend{
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1590, .position = {456, 55}, .image_flags = 0x7},
-    .switch_type = 0,
-    .frames = 1,
-    .callback = oh_select_lamp_cb,
-};
-
-IconElement oh_pitot_heat_switches = switch_icon(0x1600, {56, 54}, 0xd);
-IconElement oh_landing_lights = switch_icon(0x1610, {45, 169}, 0xe);
-IconElement oh_taxi_light = switch_icon(0x1620, {195, 169}, 0x171);
-IconElement oh_wing_light = switch_icon(0x1630, {350, 170}, 0x26b);
-IconElement oh_anticollision_light = switch_icon(0x1640, {401, 155}, 0xb);
-IconElement oh_position_light = switch_icon(0x1650, {453, 171}, 0x170);
-IconElement oh_logo_light = switch_icon(0x1660, {509, 171}, 0x26c);
-
-StaticElement oh_ignition1{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1670, .position = {341, 35}, .image_flags = 0x3},
-};
-
-StaticElement oh_ignition2{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1680, .position = {409, 35}, .image_flags = 0x3},
-};
+StaticElement oh_background = picture(0x1550, {0, 0}, IMAGE_OVERLAY, nullptr);
+IconElement oh_lights = icon(0x1560, {0, 0}, 0xa, 1, panel_lights_icon_cb);
+IconElement oh_selector = icon(0x1570, {505, 55}, 0, 3, oh_selector_icon_cb, IMAGE_OVERLAY, nullptr);
+IconElement oh_start_legend = icon(0x1580, {456, 69}, 0, 1, oh_start_lamp_cb, IMAGE_SYMBOL, nullptr);
+IconElement oh_select_legend = icon(0x1590, {456, 55}, 0, 1, oh_select_lamp_cb, IMAGE_SYMBOL, nullptr);
+IconElement oh_pitot_heat_switches = switch_icon(0x1600, {56, 54}, 0xd, oh_switch_icon_cb);
+IconElement oh_landing_lights = switch_icon(0x1610, {45, 169}, 0xe, oh_switch_icon_cb);
+IconElement oh_taxi_light = switch_icon(0x1620, {195, 169}, 0x171, oh_switch_icon_cb);
+IconElement oh_wing_light = switch_icon(0x1630, {350, 170}, 0x26b, oh_switch_icon_cb);
+IconElement oh_anticollision_light = switch_icon(0x1640, {401, 155}, 0xb, oh_switch_icon_cb);
+IconElement oh_position_light = switch_icon(0x1650, {453, 171}, 0x170, oh_switch_icon_cb);
+IconElement oh_logo_light = switch_icon(0x1660, {509, 171}, 0x26c, oh_switch_icon_cb);
+StaticElement oh_ignition1 = picture(0x1670, {341, 35}, IMAGE_OVERLAY, nullptr);
+StaticElement oh_ignition2 = picture(0x1680, {409, 35}, IMAGE_OVERLAY, nullptr);
 
 MOUSERECT oh_mouse[] = {
     mouse_parent(),
@@ -221,7 +176,7 @@ MOUSERECT oh_mouse[] = {
     mouse_end(),
 };
 
-ElementChain<14> oh_chain{&oh_gauge,
+ElementChain oh_chain{&oh_gauge,
                           {&oh_background.header, &oh_lights.header, &oh_selector.header, &oh_start_legend.header,
                            &oh_select_legend.header, &oh_pitot_heat_switches.header, &oh_landing_lights.header,
                            &oh_taxi_light.header, &oh_wing_light.header, &oh_anticollision_light.header,

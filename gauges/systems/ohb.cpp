@@ -7,9 +7,7 @@ namespace {
 // The button carries a failure list, empty: no failure darkens it.
 const FailurePair ohb_no_failures[] = {{0, 0}};
 
-StaticElement ohb_button{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1840, .failure = ohb_no_failures, .image_flags = 0x1},
-};
+StaticElement ohb_button = picture(0x1840, {0, 0}, IMAGE_TRANSPARENT, ohb_no_failures);
 
 MOUSERECT ohb_mouse[] = {
     mouse_parent(),
@@ -18,7 +16,7 @@ MOUSERECT ohb_mouse[] = {
     mouse_end(),
 };
 
-ElementChain<1> ohb_chain{&ohb_gauge, {&ohb_button.header}};
+ElementChain ohb_chain{&ohb_gauge, {&ohb_button.header}};
 
 }  // namespace
 

@@ -87,123 +87,65 @@ namespace {
 constexpr u32 TURN_RATE = 6;   // degrees per update the host lets a needle turn
 constexpr f64 BAR_SCALE = -0.31;   // 31 pixels up at 100
 
-constexpr ElementHeader needle_header(u32 bitmap, Point position, Point pivot) {
-    return {.kind = ELEMENT_NEEDLE, .bitmap = bitmap, .position = position, .reference = pivot,
-            .failure = fail_20_3, .image_flags = 0x7};
-}
-
-constexpr ElementHeader bar_header(u32 bitmap, Point position) {
-    return {.kind = ELEMENT_SLIDER, .bitmap = bitmap, .position = position, .failure = fail_20_3,
-            .image_flags = 0x7};
-}
-
-StaticElement pfcs_background{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x640, .image_flags = 0x3},
-};
+StaticElement pfcs_background = picture(0x640, {0, 0}, IMAGE_OVERLAY, nullptr);
 
 // Page 1: PFCS, SPLR LO LI RI RO, RUD, L ELEV, R ELEV.
-StaticElement pfcs_page1_legends{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x600, .failure = fail_20_3, .image_flags = 0x7},
-};
+StaticElement pfcs_page1_legends = picture(0x600, {0, 0});
 
 const NonlinearityEntry rudder_points[] = {
     {{123, 53}, -20, 0},
     {{110, 59}, 0, 0},
     {{97, 54}, 20, 0},
 };
-NeedleElement pfcs_rudder{
-    .header = needle_header(0x610, {110, 44}, {1, 1}),
-    .source = var(0x13c),
-    .nonlinearity = rudder_points,
-    .nonlinearity_count = 3,
-    .max_degrees_per_tick = TURN_RATE,
-    .callback = rudder_deflection_cb,
-};
+NeedleElement pfcs_rudder =
+    needle(0x610, {110, 44}, {1, 1}, 0x13c, rudder_points, rudder_deflection_cb, IMAGE_SYMBOL, fail_20_3, TURN_RATE);
 
 const NonlinearityEntry spoiler_lo_points[] = {
     {{29, 33}, 0, 0},
     {{40, 16}, 20, 0},
 };
-NeedleElement pfcs_spoiler_lo{
-    .header = needle_header(0x620, {44, 31}, {1, 1}),
-    .source = var(0x146),
-    .nonlinearity = spoiler_lo_points,
-    .nonlinearity_count = 2,
-    .max_degrees_per_tick = TURN_RATE,
-    .callback = surface_deflection_cb,
-};
+NeedleElement pfcs_spoiler_lo = needle(0x620, {44, 31}, {1, 1}, 0x146, spoiler_lo_points, surface_deflection_cb,
+                                       IMAGE_SYMBOL, fail_20_3, TURN_RATE);
 
 const NonlinearityEntry spoiler_ro_points[] = {
     {{178, 14}, 20, 0},
     {{189, 30}, 0, 0},
 };
-NeedleElement pfcs_spoiler_ro{
-    .header = needle_header(0x620, {175, 30}, {1, 1}),
-    .source = var(0x147),
-    .nonlinearity = spoiler_ro_points,
-    .nonlinearity_count = 2,
-    .max_degrees_per_tick = TURN_RATE,
-    .callback = surface_deflection_cb,
-};
+NeedleElement pfcs_spoiler_ro = needle(0x620, {175, 30}, {1, 1}, 0x147, spoiler_ro_points, surface_deflection_cb,
+                                       IMAGE_SYMBOL, fail_20_3, TURN_RATE);
 
 const NonlinearityEntry spoiler_li_points[] = {
     {{49, 32}, 0, 0},
     {{58, 16}, 20, 0},
 };
-NeedleElement pfcs_spoiler_li{
-    .header = needle_header(0x620, {62, 31}, {1, 1}),
-    .source = var(0x146),
-    .nonlinearity = spoiler_li_points,
-    .nonlinearity_count = 2,
-    .max_degrees_per_tick = TURN_RATE,
-    .callback = surface_deflection_cb,
-};
+NeedleElement pfcs_spoiler_li = needle(0x620, {62, 31}, {1, 1}, 0x146, spoiler_li_points, surface_deflection_cb,
+                                       IMAGE_SYMBOL, fail_20_3, TURN_RATE);
 
 const NonlinearityEntry spoiler_ri_points[] = {
     {{160, 15}, 20, 0},
     {{169, 30}, 0, 0},
 };
-NeedleElement pfcs_spoiler_ri{
-    .header = needle_header(0x620, {156, 30}, {1, 1}),
-    .source = var(0x147),
-    .nonlinearity = spoiler_ri_points,
-    .nonlinearity_count = 2,
-    .max_degrees_per_tick = TURN_RATE,
-    .callback = surface_deflection_cb,
-};
+NeedleElement pfcs_spoiler_ri = needle(0x620, {156, 30}, {1, 1}, 0x147, spoiler_ri_points, surface_deflection_cb,
+                                       IMAGE_SYMBOL, fail_20_3, TURN_RATE);
 
 const NonlinearityEntry left_elevator_points[] = {
     {{86, 52}, -20, 0},
     {{82, 43}, 0, 0},
     {{88, 30}, 20, 0},
 };
-NeedleElement pfcs_left_elevator{
-    .header = needle_header(0x630, {99, 42}, {1, 1}),
-    .source = var(0x13d),
-    .nonlinearity = left_elevator_points,
-    .nonlinearity_count = 3,
-    .max_degrees_per_tick = TURN_RATE,
-    .callback = surface_deflection_cb,
-};
+NeedleElement pfcs_left_elevator = needle(0x630, {99, 42}, {1, 1}, 0x13d, left_elevator_points, surface_deflection_cb,
+                                          IMAGE_SYMBOL, fail_20_3, TURN_RATE);
 
 const NonlinearityEntry right_elevator_points[] = {
     {{131, 29}, 20, 0},
     {{136, 40}, 0, 0},
     {{133, 50}, -20, 0},
 };
-NeedleElement pfcs_right_elevator{
-    .header = needle_header(0x630, {121, 42}, {1, 1}),
-    .source = var(0x13d),
-    .nonlinearity = right_elevator_points,
-    .nonlinearity_count = 3,
-    .max_degrees_per_tick = TURN_RATE,
-    .callback = surface_deflection_cb,
-};
+NeedleElement pfcs_right_elevator = needle(0x630, {121, 42}, {1, 1}, 0x13d, right_elevator_points,
+                                           surface_deflection_cb, IMAGE_SYMBOL, fail_20_3, TURN_RATE);
 
 // Page 2: FLAP DEG, HYD PRESS PSI x 1000 (PK BRK, STBY, 1, 2, 3), HYD QTY % x 100 (1, 2, 3).
-StaticElement pfcs_page2_legends{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x650, .failure = fail_20_3, .image_flags = 0x7},
-};
+StaticElement pfcs_page2_legends = picture(0x650, {0, 0});
 
 const NonlinearityEntry flap_points[] = {
     {{27, 1}, 0, 0},
@@ -212,63 +154,17 @@ const NonlinearityEntry flap_points[] = {
     {{57, 27}, 150, 0},
     {{12, 48}, 350, 0},
 };
-NeedleElement pfcs_flap{
-    .header = needle_header(0x660, {27, 26}, {1, 3}),
-    .source = var(0x14a),
-    .nonlinearity = flap_points,
-    .nonlinearity_count = 5,
-    .max_degrees_per_tick = TURN_RATE,
-    .callback = flap_angle_cb,
-};
+NeedleElement pfcs_flap =
+    needle(0x660, {27, 26}, {1, 3}, 0x14a, flap_points, flap_angle_cb, IMAGE_SYMBOL, fail_20_3, TURN_RATE);
 
-SliderElement pfcs_brake_pressure{
-    .header = bar_header(0x670, {70, 54}),
-    .source_y = var(0x143),
-    .scale_y = BAR_SCALE,
-    .callback_y = brake_press_cb,
-};
-SliderElement pfcs_stby_pressure{
-    .header = bar_header(0x670, {88, 54}),
-    .source_y = var(0xff),
-    .scale_y = BAR_SCALE,
-    .callback_y = hyd_press_cb,
-};
-SliderElement pfcs_pressure1{
-    .header = bar_header(0x670, {106, 54}),
-    .source_y = var(0x96),
-    .scale_y = BAR_SCALE,
-    .callback_y = hyd_press_cb,
-};
-SliderElement pfcs_pressure2{
-    .header = bar_header(0x670, {125, 54}),
-    .source_y = var(0xb9),
-    .scale_y = BAR_SCALE,
-    .callback_y = hyd_press_cb,
-};
-SliderElement pfcs_pressure3{
-    .header = bar_header(0x670, {144, 54}),
-    .source_y = var(0xdc),
-    .scale_y = BAR_SCALE,
-    .callback_y = hyd_press_cb,
-};
-SliderElement pfcs_quantity1{
-    .header = bar_header(0x680, {169, 52}),
-    .source_y = var(0x97),
-    .scale_y = BAR_SCALE,
-    .callback_y = hyd_qty_cb,
-};
-SliderElement pfcs_quantity2{
-    .header = bar_header(0x680, {187, 52}),
-    .source_y = var(0xba),
-    .scale_y = BAR_SCALE,
-    .callback_y = hyd_qty_cb,
-};
-SliderElement pfcs_quantity3{
-    .header = bar_header(0x680, {203, 52}),
-    .source_y = var(0xdd),
-    .scale_y = BAR_SCALE,
-    .callback_y = hyd_qty_fixed_cb,
-};
+SliderElement pfcs_brake_pressure = slider_y(0x670, {70, 54}, 0x143, BAR_SCALE, brake_press_cb);
+SliderElement pfcs_stby_pressure = slider_y(0x670, {88, 54}, 0xff, BAR_SCALE, hyd_press_cb);
+SliderElement pfcs_pressure1 = slider_y(0x670, {106, 54}, 0x96, BAR_SCALE, hyd_press_cb);
+SliderElement pfcs_pressure2 = slider_y(0x670, {125, 54}, 0xb9, BAR_SCALE, hyd_press_cb);
+SliderElement pfcs_pressure3 = slider_y(0x670, {144, 54}, 0xdc, BAR_SCALE, hyd_press_cb);
+SliderElement pfcs_quantity1 = slider_y(0x680, {169, 52}, 0x97, BAR_SCALE, hyd_qty_cb);
+SliderElement pfcs_quantity2 = slider_y(0x680, {187, 52}, 0xba, BAR_SCALE, hyd_qty_cb);
+SliderElement pfcs_quantity3 = slider_y(0x680, {203, 52}, 0xdd, BAR_SCALE, hyd_qty_fixed_cb);
 
 MOUSERECT pfcs_mouse[] = {
     mouse_parent(),
@@ -277,7 +173,7 @@ MOUSERECT pfcs_mouse[] = {
     mouse_end(),
 };
 
-ElementChain<19> pfcs_chain{&pfcs_gauge,
+ElementChain pfcs_chain{&pfcs_gauge,
                             {&pfcs_background.header, &pfcs_page1_legends.header, &pfcs_rudder.header,
                              &pfcs_spoiler_lo.header, &pfcs_spoiler_ro.header, &pfcs_spoiler_li.header,
                              &pfcs_spoiler_ri.header, &pfcs_left_elevator.header, &pfcs_right_elevator.header,

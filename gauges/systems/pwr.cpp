@@ -154,41 +154,20 @@ void HOSTCALL pwr_gauge_cb(GaugeHeader* g, s32 service, u32) {
 
 namespace {
 
-StaticElement pwr_background{
-    .header = {.kind = ELEMENT_STATIC, .bitmap = 0x1700, .image_flags = 0x1},
-};
+StaticElement pwr_background = picture(0x1700, {0, 0}, IMAGE_TRANSPARENT, nullptr);
 
 // The legends, lit under the panel lights.
-IconElement pwr_lights{
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1710, .failure = fail_20_3, .image_flags = 0x7},
-    .source = var(0xa),
-    .switch_type = 0,
-    .frames = 1,
-    .callback = panel_lights_icon_cb,
-};
+IconElement pwr_lights = icon(0x1710, {0, 0}, 0xa, 1, panel_lights_icon_cb);
 
 // Frames: FUEL OFF, START & FEATHER, MIN, MAX.
-IconElement pwr_condition_lever2{
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1720, .position = {269, 36}, .image_flags = 0x3},
-    .source = var(0xa5),
-    .switch_type = 0,
-    .frames = 4,
-    .callback = pwr_condition_lever2_cb,
-};
-
-IconElement pwr_condition_lever1{
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1730, .position = {242, 36}, .image_flags = 0x3},
-    .source = var(0x82),
-    .switch_type = 0,
-    .frames = 4,
-    .callback = pwr_condition_lever1_cb,
-};
+IconElement pwr_condition_lever2 = icon(0x1720, {269, 36}, 0xa5, 4, pwr_condition_lever2_cb, IMAGE_OVERLAY, nullptr);
+IconElement pwr_condition_lever1 = icon(0x1730, {242, 36}, 0x82, 4, pwr_condition_lever1_cb, IMAGE_OVERLAY, nullptr);
 
 // The power levers rise 100 pixels from 0 to 16384.
 constexpr f64 POWER_LEVER_SCALE = -0.006103515625;   // -100/16384
 
 SliderElement pwr_power_lever2{
-    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x1740, .position = {185, 100}, .image_flags = 0x3},
+    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x1740, .position = {185, 100}, .image_flags = IMAGE_OVERLAY},
     .source_x = var(0),
     .scale_x = 0,
     .source_y = var(0xa3),
@@ -196,7 +175,7 @@ SliderElement pwr_power_lever2{
 };
 
 SliderElement pwr_power_lever1{
-    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x1750, .position = {130, 100}, .image_flags = 0x3},
+    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x1750, .position = {130, 100}, .image_flags = IMAGE_OVERLAY},
     .source_x = var(0),
     .scale_x = 0,
     .source_y = var(0x80),
@@ -204,20 +183,14 @@ SliderElement pwr_power_lever1{
 };
 
 // Frames: 0, 5, 10, 15, 35.
-IconElement pwr_flap_lever{
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1760, .position = {310, 36}, .image_flags = 0x3},
-    .source = var(0x148),
-    .switch_type = 0,
-    .frames = 5,
-    .callback = pwr_flap_lever_cb,
-};
+IconElement pwr_flap_lever = icon(0x1760, {310, 36}, 0x148, 5, pwr_flap_lever_cb, IMAGE_OVERLAY, nullptr);
 
 // The trim marker travels 45 pixels over the trim range and bows 2.9 pixels.
 constexpr f64 TRIM_SCALE_X = 0.000177001953125;   // 2.9/16384
 constexpr f64 TRIM_SCALE_Y = 0.00274658203125;    // 45/16384
 
 SliderElement pwr_trim_marker_unlit{
-    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x1780, .position = {60, 150}, .image_flags = 0x3},
+    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x1780, .position = {60, 150}, .image_flags = IMAGE_OVERLAY},
     .source_x = var(0x13e),
     .scale_x = TRIM_SCALE_X,
     .source_y = var(0x13e),
@@ -226,7 +199,7 @@ SliderElement pwr_trim_marker_unlit{
 };
 
 SliderElement pwr_trim_marker_lit{
-    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x1790, .position = {60, 150}, .image_flags = 0x7},
+    .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x1790, .position = {60, 150}, .image_flags = IMAGE_SYMBOL},
     .source_x = var(0x13e),
     .scale_x = TRIM_SCALE_X,
     .source_y = var(0x13e),
@@ -235,13 +208,7 @@ SliderElement pwr_trim_marker_lit{
 };
 
 // Frames: released, set.
-IconElement pwr_parking_brake{
-    .header = {.kind = ELEMENT_ICON, .bitmap = 0x1770, .position = {53, 36}, .image_flags = 0x3},
-    .source = var(0x143),
-    .switch_type = 0,
-    .frames = 2,
-    .callback = pwr_parking_brake_cb,
-};
+IconElement pwr_parking_brake = icon(0x1770, {53, 36}, 0x143, 2, pwr_parking_brake_cb, IMAGE_OVERLAY, nullptr);
 
 // Each condition lever has an upper and a lower grip: up arrow moves it
 // forward, down arrow back. Lever 2's events are lever 1's plus 5.
@@ -262,7 +229,7 @@ MOUSERECT pwr_mouse[] = {
     mouse_end(),
 };
 
-ElementChain<10> pwr_chain{&pwr_gauge,
+ElementChain pwr_chain{&pwr_gauge,
                            {&pwr_background.header, &pwr_lights.header, &pwr_condition_lever2.header,
                             &pwr_condition_lever1.header, &pwr_power_lever2.header, &pwr_power_lever1.header,
                             &pwr_flap_lever.header, &pwr_trim_marker_unlit.header, &pwr_trim_marker_lit.header,
