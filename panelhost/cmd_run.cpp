@@ -16,6 +16,7 @@
 #include "panelhost/core/runner.h"
 #include "panelhost/core/scenario.h"
 #include "panelhost/core/system.h"
+#include "panelhost/flight/flight_run.h"
 #if COCKPIT_DRAWING
 #include "panelhost/render/render.h"
 #endif
@@ -33,6 +34,8 @@ struct RunOptions {
     bool panel = false;   // the whole cockpit per frame rather than each gauge
     std::string every;    // with --frames or --preview: draw every Nth frame and the changes
     std::string preview;  // an animated PNG of the cockpit, empty: none
+    panelhost::flight::FlightOptions flight{.root = COCKPIT_FLIGHT_ROOT};
+    std::string record_flight;   // the flight's samples as CSV, empty: none
 };
 
 // The command's options, one entry each: add a line here to add an option.
@@ -57,6 +60,17 @@ const std::vector<Option>& options() {
         {"--realtime", nullptr, "pace the frames to the real clock (the module's clock still reads the\n"
                                 "                  scenario's), so that what the sound device plays can be heard",
          [](RunOptions& o, const char*) { o.realtime = true; }},
+        {"--flight", "FILE", "fly a flight under the scenario: a JSBSim script (.xml), run live as a child,\n"
+                             "                  or a recorded flight (.csv) replayed; its variables are set before\n"
+                             "                  each frame (README, \"Flights\")",
+         [](RunOptions& o, const char* v) { o.flight.file = v; }},
+        {"--jsbsim", "PATH", "with --flight SCRIPT: the JSBSim program (default: $JSBSIM, /usr/games/JSBSim,\n"
+                             "                  /usr/local/games/JSBSim)",
+         [](RunOptions& o, const char* v) { o.flight.jsbsim = v; }},
+        {"--flight-root", "DIR", "with --flight SCRIPT: the folder holding aircraft/ (default: the source's resources/)",
+         [](RunOptions& o, const char* v) { o.flight.root = v; }},
+        {"--record-flight", "FILE", "with --flight: write every sample of the flight as CSV (a recording to replay)",
+         [](RunOptions& o, const char* v) { o.record_flight = v; }},
 #if COCKPIT_DRAWING
         {"--frames", "DIR", "draw every frame as PNG files in DIR: GAUGE-000001.png for each gauge",
          [](RunOptions& o, const char* v) { o.frames = v; }},
@@ -89,8 +103,10 @@ std::string usage() {
         u += line;
     }
     u += "  --help          this text\n\n"
-         "Exit status: 0 when the scenario ran; 2 for a bad command line, scenario or\n"
-         "module (nothing runs); 1 when running or writing the outputs failed.\n";
+         "Exit status: 0 when the scenario ran; 2 for a bad command line, scenario,\n"
+         "module or flight (nothing runs: no JSBSim, a script it refuses, a recording\n"
+         "or output that lacks a property); 1 when running or writing the outputs\n"
+         "failed (also: the flight model died or sent a malformed datagram).\n";
     return u;
 }
 
@@ -177,6 +193,10 @@ int run(int argc, char** argv) {
         return fail(2, opt.trace + ": --trace and --audio name the same file");
     if (same_file(opt.preview, opt.scenario) || same_file(opt.preview, opt.trace) || same_file(opt.preview, opt.audio))
         return fail(2, opt.preview + ": --preview names the scenario or another output; choose another file name");
+    if (!opt.record_flight.empty() && (opt.flight.file.empty() || same_file(opt.record_flight, opt.flight.file) ||
+                                       same_file(opt.record_flight, opt.trace) ||
+                                       same_file(opt.record_flight, opt.scenario)))
+        return fail(2, "--record-flight needs --flight and a file of its own");
     unsigned every = 1;
     if (!opt.every.empty()) {
         char* end = nullptr;
@@ -212,6 +232,14 @@ int run(int argc, char** argv) {
                                  "find no call-outs\n", opt.sim_root.c_str());
     }
     panelhost::sys::set_sim_root(opt.sim_root);
+    opt.flight.realtime = opt.realtime;
+    std::unique_ptr<panelhost::flight::FlightRun> flight;
+    try {
+        if (!opt.flight.file.empty())
+            flight = std::make_unique<panelhost::flight::FlightRun>(opt.flight, scenario);
+    } catch (const panelhost::flight::FlightError& e) {
+        return fail(e.exit_code, e.what());
+    }
     try {
         panelhost::Host host(panelhost::load_module(opt.module));
         try {
@@ -265,6 +293,22 @@ int run(int argc, char** argv) {
             };
         }
 
+        PendingFile flight_record;
+        if (flight) {
+            // The flight starts last, when nothing else can refuse the run.
+            flight->start();
+            if (!opt.record_flight.empty()) {
+                if (!flight_record.open(opt.record_flight, true, &error))
+                    return fail(1, error);
+                flight->record_to(flight_record.f);
+            }
+            hooks.wait_until = [&, pace = hooks.wait_until](std::uint64_t span_ms) {
+                if (pace)
+                    pace(span_ms);
+                flight->apply(host.vars(), span_ms);
+            };
+        }
+
         panelhost::prepare_scenario(host, scenario);
 #if COCKPIT_DRAWING
         std::unique_ptr<panelhost::render::FrameWriter> pictures;
@@ -300,7 +344,15 @@ int run(int argc, char** argv) {
                 return fail(1, error.empty() ? opt.audio + ": cannot write the audio" : error);
         }
         host.stop();
+        if (flight) {
+            if (flight->ended())
+                std::fprintf(stderr, "panelhost run: note: the flight ended at %.2f s; the frames after it ran on "
+                                     "its last values\n", flight->last_sample_time());
+            flight->stop();
+        }
 
+        if (!opt.record_flight.empty() && !flight_record.commit(&error))
+            return fail(1, error);
         if (!opt.trace.empty() && !trace_file.commit(&error))
             return fail(1, error);
         if (!opt.audio.empty() && !audio_file.commit(&error))
@@ -322,6 +374,8 @@ int run(int argc, char** argv) {
 #endif
         }
         return 0;
+    } catch (const panelhost::flight::FlightError& e) {
+        return fail(e.exit_code, opt.flight.file + ": " + e.what());
     } catch (const panelhost::LoadError& e) {
         return fail(2, e.what());
     } catch (const panelhost::HostError& e) {
