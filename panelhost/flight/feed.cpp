@@ -56,9 +56,10 @@ public:
             line = trim(line);
             if (line.empty())
                 continue;
-            std::string err = parse_sample_line(line, labels_.size(), s);
+            std::string err = parse_sample_line(line, labels_.size(), last_, true);
             if (!err.empty())
                 throw FlightError(1, path_ + ":" + std::to_string(line_no_ + 1) + ": " + err);
+            s = last_;
             return true;
         }
         return false;
@@ -69,6 +70,7 @@ private:
     std::ifstream in_;
     std::vector<std::string> labels_;
     std::size_t line_no_ = 0;
+    Sample last_;   // blank values repeat it
 };
 
 f64 wrap360(f64 a) {
@@ -78,15 +80,21 @@ f64 wrap360(f64 a) {
 
 }  // namespace
 
-std::string parse_sample_line(const std::string& line, std::size_t columns, Sample& s) {
+std::string parse_sample_line(const std::string& line, std::size_t columns, Sample& s, bool blank_repeats) {
     auto cols = split(line);
     if (cols.size() != columns + 1)
         return "expected " + std::to_string(columns + 1) + " comma-separated values (time and " +
                std::to_string(columns) + " properties), found " + std::to_string(cols.size()) +
                (cols.size() < columns + 1 ? " (truncated?)" : "");
+    bool have_previous = s.values.size() == columns;
     s.values.resize(columns);
     for (std::size_t i = 0; i < cols.size(); ++i) {
         std::string c = trim(cols[i]);
+        if (c.empty() && i > 0 && blank_repeats) {
+            if (!have_previous)
+                return "value " + std::to_string(i + 1) + " is blank on the first sample, with nothing to repeat";
+            continue;
+        }
         char* end = nullptr;
         errno = 0;
         double v = std::strtod(c.c_str(), &end);
@@ -157,11 +165,22 @@ bool Feed::advance() {
     if (started_ && s.t < next_.t)
         throw FlightError(1, "the flight's time went back from " + std::to_string(next_.t) + " s to " +
                                  std::to_string(s.t) + " s");
-    if (record_ != nullptr) {
-        std::fprintf(record_, "%.17g", s.t);
-        for (double v : s.values)
-            std::fprintf(record_, ",%.17g", v);
+    // Five samples a flight second are plenty between frames of 55 ms: the
+    // aircraft moves smoothly between them.
+    if (record_ != nullptr && (!any_recorded_ || s.t >= recorded_.t + 0.2 - 1e-9)) {
+        std::fprintf(record_, "%.9g", s.t);
+        for (std::size_t i = 0; i < s.values.size(); ++i) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.9g", s.values[i]);
+            char before[32] = "";
+            if (any_recorded_)
+                std::snprintf(before, sizeof before, "%.9g", recorded_.values[i]);
+            std::fprintf(record_, ",%s", std::strcmp(text, before) == 0 ? "" : text);
+        }
         std::fputc('\n', record_);
+        // A blank stands for the same nine digits, which the replay reads back.
+        recorded_ = s;
+        any_recorded_ = true;
     }
     prev_ = started_ ? next_ : s;
     next_ = std::move(s);

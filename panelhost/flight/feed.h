@@ -47,8 +47,10 @@ public:
 std::unique_ptr<SampleSource> open_csv(const std::string& path);
 
 // Parses one sample line ("time,v1,v2,...") with exactly `columns` values
-// after the time. Returns an empty string, or what is wrong with it.
-std::string parse_sample_line(const std::string& line, std::size_t columns, Sample& s);
+// after the time. With `blank_repeats`, an empty value repeats the value of
+// the sample `s` held before (how recordings keep steady columns small).
+// Returns an empty string, or what is wrong with it.
+std::string parse_sample_line(const std::string& line, std::size_t columns, Sample& s, bool blank_repeats = false);
 
 class Feed {
 public:
@@ -64,7 +66,9 @@ public:
     bool ended() const { return ended_; }
     double last_sample_time() const { return next_.t; }
 
-    // Every sample the source gives is also written to `out` as CSV.
+    // The samples the source gives are also written to `out` as CSV, five a
+    // flight second, nine significant digits, a value equal to the line
+    // above's left blank: a recording to replay.
     void record_to(std::FILE* out);
 
     void stop();
@@ -79,6 +83,8 @@ private:
     bool started_ = false;
     bool ended_ = false;
     std::FILE* record_ = nullptr;
+    Sample recorded_;              // the last sample written
+    bool any_recorded_ = false;
 };
 
 }  // namespace panelhost::flight
