@@ -348,6 +348,8 @@ int run(int argc, char** argv) {
             if (flight->ended())
                 std::fprintf(stderr, "panelhost run: note: the flight ended at %.2f s; the frames after it ran on "
                                      "its last values\n", flight->last_sample_time());
+            if (opt.realtime)
+                std::fprintf(stderr, "panelhost run: flight pacing: %s\n", flight->pacing_report().c_str());
             flight->stop();
         }
 

@@ -1,5 +1,7 @@
 #include "panelhost/flight/flight_run.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "panelhost/core/runner.h"
@@ -42,18 +44,40 @@ void FlightRun::start() {
         j.root = opt_.root;
         j.script = opt_.file;
         j.realtime = opt_.realtime;
+        // Paced, a frame waits for the sample after its time: at JSBSim's
+        // full rate of 100 a second that is at most 10 ms, where 20 a second
+        // would keep frames up to 50 ms late.
+        j.rate_hz = opt_.realtime ? 100 : 20;
         feed_ = std::make_unique<Feed>(start_jsbsim(j));
     }
 }
 
 void FlightRun::apply(Variables& vars, std::uint64_t span_ms) {
     feed_->values_at(double(span_ms) / 1000.0, values_);
+    if (opt_.realtime) {
+        auto now = std::chrono::steady_clock::now();
+        if (paced_frames_ == 0)
+            origin_ = now - std::chrono::milliseconds(span_ms);
+        double late = std::chrono::duration<double, std::milli>(now - origin_).count() - double(span_ms);
+        late_sum_ms_ += late;
+        late_max_ms_ = std::max(late_max_ms_, late);
+        ++paced_frames_;
+    }
     for (const VarSetting& v : values_) {
         auto owned = owned_from_.find(v.id);
         if (owned != owned_from_.end() && span_ms >= owned->second)
             continue;
         apply_setting(vars, v);
     }
+}
+
+std::string FlightRun::pacing_report() const {
+    if (paced_frames_ == 0)
+        return {};
+    char text[160];
+    std::snprintf(text, sizeof text, "%llu frames, mean %.1f ms late against the real clock, at most %.1f ms",
+                  static_cast<unsigned long long>(paced_frames_), late_sum_ms_ / double(paced_frames_), late_max_ms_);
+    return text;
 }
 
 void FlightRun::stop() {

@@ -5,6 +5,7 @@
 // to the scenario from then on and the flight leaves it alone.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -39,6 +40,10 @@ public:
     void stop();
 
     bool ended() const { return feed_ && feed_->ended(); }
+    // With --realtime: how late the frames' values were ready against the
+    // real clock (from the first frame), e.g. "2182 frames, mean 0.4 ms late,
+    // at most 3.1 ms".
+    std::string pacing_report() const;
     double last_sample_time() const { return feed_ ? feed_->last_sample_time() : 0; }
 
 private:
@@ -46,6 +51,9 @@ private:
     std::map<u32, std::uint64_t> owned_from_;   // variable -> span from which the scenario sets it
     std::unique_ptr<Feed> feed_;
     std::vector<VarSetting> values_;
+    std::chrono::steady_clock::time_point origin_{};
+    double late_sum_ms_ = 0, late_max_ms_ = 0;
+    std::uint64_t paced_frames_ = 0;
 };
 
 // True when `file` names a recorded feed rather than a script.
