@@ -251,7 +251,13 @@ void Feed::values_at(double t, std::vector<VarSetting>& out) {
         switch (r.rule) {
         case Rule::Linear: x = prop_of_row() * r.scale + r.offset; break;
         case Rule::Angle: x = wrap360(prop_of_row() * r.scale + r.offset); break;
-        case Rule::Above: x = prop_of_row() > r.offset ? 1.0 : 0.0; break;
+        case Rule::Above: x = prop_of_row() > r.offset ? r.scale : 0.0; break;
+        case Rule::TimeOfDay: {
+            double units = (t + r.offset) / r.scale;
+            double within = r.scale >= 3600 ? 24 : 60;
+            x = std::fmod(r.scale > 1 ? std::floor(units) : units, within);
+            break;
+        }
         case Rule::Constant: x = r.offset; break;
         case Rule::Radio: radio_value(r.property, v); out.push_back(v); continue;
         }

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
+#include <vector>
 
 #include "panelhost/flight/mapping.h"
 
@@ -48,17 +48,6 @@ std::string find_jsbsim(const std::string& given) {
                              (candidates.size() > 1 ? " and " + std::to_string(candidates.size() - 1) + " more" : "") +
                              "); scripts/setup.sh installs it from the Debian package flightgear, or name it with "
                              "--jsbsim PATH");
-}
-
-double script_end_time(const std::string& script) {
-    std::ifstream in(script);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::smatch m;
-    std::string text = ss.str();
-    if (std::regex_search(text, m, std::regex(R"re(<run[^>]*\send\s*=\s*"([0-9.]+)")re")))
-        return std::atof(m[1].str().c_str());
-    return 0;
 }
 
 #ifdef _WIN32

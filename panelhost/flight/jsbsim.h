@@ -28,8 +28,4 @@ std::string find_jsbsim(const std::string& given);
 // Starts JSBSim; the source's first call to next() waits for its header.
 std::unique_ptr<SampleSource> start_jsbsim(const JsbsimOptions& o);
 
-// The end time a JSBSim script gives its run (<run ... end="...">), 0 when
-// the script cannot be read or gives none.
-double script_end_time(const std::string& script);
-
 }  // namespace panelhost::flight

@@ -38,6 +38,10 @@ const std::vector<MapRow> rows = {
     {0x52,  "",                                          R::Constant, 0,          0,       "deg, none at the demo airport"},
     {0x53,  "attitude/psi-deg",                          R::Angle,    1,          0,       "deg true = magnetic here"},
     {0x54,  "attitude/psi-deg",                          R::Angle,    1,          0,       "deg true = magnetic here"},
+    // The flights start at 10:00:00 GMT.
+    {0x5,   "",                                          R::TimeOfDay, 1,         36000,   "s within the minute"},
+    {0x7,   "",                                          R::TimeOfDay, 60,        36000,   "whole minutes within the hour"},
+    {0x6,   "",                                          R::TimeOfDay, 3600,      36000,   "whole hours within the day"},
     {0x157, "atmosphere/wind-mag-fps",                   R::Linear,   0.592484,   0,       "ft/s -> kt"},
     {0x158, "atmosphere/psiw-rad",                       R::Angle,    57.29578,   0,       "rad -> deg"},
     // Autopilot and flight director, from our aircraft's autopilot.
@@ -71,6 +75,11 @@ const std::vector<MapRow> rows = {
     {0x291, "propulsion/engine[1]/fuel-flow-rate-pps",   R::Linear,   3600,       0,       "lb/s -> lb/h"},
     {0x2bc, "propulsion/engine[0]/propeller-rpm",        R::Linear,   1,          0,       "rpm"},
     {0x2c4, "propulsion/engine[1]/propeller-rpm",        R::Linear,   1,          0,       "rpm"},
+    // Each engine drives a hydraulic pump: full pressure above 50 % NH.
+    {0x96,  "propulsion/engine[0]/n1",                   R::Above,    65536,      50,      "pump 1: 65536 = 100 %"},
+    {0xb9,  "propulsion/engine[1]/n1",                   R::Above,    65536,      50,      "pump 2: 65536 = 100 %"},
+    {0x97,  "",                                          R::Constant, 0,          14746,   "90 % full"},
+    {0xba,  "",                                          R::Constant, 0,          14746,   "90 % full"},
     {0x93,  "korvanel/engine[0]/oil-temp-c",             R::Linear,   117.029,    0,       "deg C -> 16384 = 140 C"},
     {0xb6,  "korvanel/engine[1]/oil-temp-c",             R::Linear,   117.029,    0,       "deg C -> 16384 = 140 C"},
     {0x94,  "korvanel/engine[0]/oil-press-psi",          R::Linear,   297.891,    0,       "psi -> 16384 = 55 psi"},
@@ -120,7 +129,7 @@ const std::vector<std::string>& feed_properties() {
                 l.push_back(p);
         };
         for (const MapRow& r : rows)
-            if (r.rule != Rule::Constant && r.rule != Rule::Radio)
+            if (r.rule != Rule::Constant && r.rule != Rule::Radio && r.rule != Rule::TimeOfDay)
                 add(r.property);
         for (const char* p : {prop_latitude, prop_longitude, prop_altitude, prop_heading})
             add(p);

@@ -13,14 +13,16 @@ namespace panelhost::flight {
 enum class Rule {
     Linear,     // value x scale + offset
     Angle,      // value x scale + offset, folded into 0..360 (interpolated the short way round)
-    Above,      // 1 when the value exceeds `offset`, else 0
+    Above,      // `scale` when the value exceeds `offset`, else 0
+    TimeOfDay,  // the flight's time plus `offset` seconds (its start, GMT) in units of `scale` s,
+                // within the minute (seconds: 0..59.99) or hour or day (whole minutes and hours)
     Constant,   // always `offset` (no property)
     Radio,      // from the radio geometry (radios.h); `property` names the reading
 };
 
 struct MapRow {
     std::uint32_t var;
-    const char* property;   // JSBSim property; for Radio, the reading's name
+    const char* property;   // JSBSim property; for Radio, the reading's name; "" for Constant and TimeOfDay
     Rule rule;
     double scale;
     double offset;

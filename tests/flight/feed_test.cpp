@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "panelhost/core/catalogue.h"
 #include "panelhost/core/host.h"
 #include "panelhost/flight/feed.h"
 #include "panelhost/flight/flight_run.h"
@@ -139,6 +140,41 @@ TEST(Feed, TheScenarioKeepsTheVariablesItSets) {
     run.apply(vars, 2000);
     EXPECT_EQ(vars.value(0x3d), 50);
     EXPECT_NEAR(vars.value(0x4a), 1400, 1e-9);   // the rest still flies
+}
+
+}  // namespace
+
+namespace {
+
+// The README's mapping table is the contract users read: it must name the
+// same variables, from the same properties, in the same order as the table
+// the feed runs on (panelhost/flight/mapping.cpp).
+TEST(Mapping, TheReadmeTableIsTheFeedsTable) {
+    std::ifstream in(COCKPIT_SOURCE_DIR "/README.md");
+    std::string line;
+    std::vector<std::pair<std::string, std::string>> readme;
+    bool in_table = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("| Variable | From | How | Note |", 0) == 0)
+            in_table = true;
+        else if (in_table && line.rfind("| `0x", 0) == 0) {
+            auto var = line.substr(3, line.find('`', 3) - 3);
+            auto from = line.substr(line.find('|', 2) + 2);
+            from = from.substr(0, from.find(" |"));
+            if (from.front() == '`')
+                from = from.substr(1, from.size() - 2);
+            readme.emplace_back(var, from);
+        } else if (in_table && line.rfind("|---", 0) != 0)
+            in_table = false;
+    }
+    std::vector<std::pair<std::string, std::string>> code;
+    for (const auto& r : fl::mapping()) {
+        std::string from = r.property;
+        if (from.empty())
+            from = r.rule == fl::Rule::TimeOfDay ? "flight time" : "—";
+        code.emplace_back(panelhost::var_id_string(r.var), from);
+    }
+    EXPECT_EQ(readme, code);
 }
 
 }  // namespace
