@@ -4,7 +4,8 @@
 #   gauges, trace written to a file), live from JSBSim and replayed from its
 #   recording: flight seconds per wall second (best of ROUNDS);
 # - real-time mode (`--realtime`, JSBSim paced too) over PACED seconds of the
-#   cruise flight: wall time against flight time, the pacing error over the run.
+#   cruise flight: how late each frame's values were against the real clock
+#   (panelhost's own report), and wall time against flight time over the run.
 # BUILD_DIR (default build/default), ROUNDS (default 3), PACED (default 30).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -36,8 +37,10 @@ done
 frames=$((paced * 1000 / 55))
 printf '{"frame_ms": 55, "steps": [{"frames": %d}]}\n' "$frames" >"$work/paced.json"
 s=$(date +%s.%N)
-"$panelhost" run "$work/paced.json" --flight scenarios/flights/30-cruise-turns.xml --realtime --trace "$work/p.jsonl" 2>/dev/null
+"$panelhost" run "$work/paced.json" --flight scenarios/flights/30-cruise-turns.xml --realtime --trace "$work/p.jsonl" \
+  2>"$work/paced.err"
 e=$(date +%s.%N)
+grep "flight pacing" "$work/paced.err" | sed 's/^panelhost run: /--realtime: /'
 python3 -c "
 flight = ($frames - 1) * 0.055
 wall = $e - $s
