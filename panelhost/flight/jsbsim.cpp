@@ -21,6 +21,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,8 +82,13 @@ public:
         sock_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         if (sock_ < 0)
             throw FlightError(1, std::string("cannot open a UDP socket: ") + std::strerror(errno));
-        int big = 8 << 20;   // as much as the system allows: a burst of datagrams waits here
-        ::setsockopt(sock_, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+        // A burst of datagrams waits here while the reader thread is not
+        // running: ask for 8 MB past the system's cap where allowed (as root),
+        // else as much as the cap allows. A datagram lost all the same is
+        // noticed by its gap in time and stops the run.
+        int big = 8 << 20;
+        if (::setsockopt(sock_, SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big) != 0)
+            ::setsockopt(sock_, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -121,6 +127,8 @@ public:
         if (pid_ < 0)
             throw FlightError(1, std::string("cannot start JSBSim: ") + std::strerror(errno));
         if (pid_ == 0) {
+            // Should panelhost itself be killed, JSBSim goes with it.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd >= 0) {
                 ::dup2(fd, 1);
