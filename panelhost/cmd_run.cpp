@@ -67,7 +67,8 @@ const std::vector<Option>& options() {
         {"--jsbsim", "PATH", "with --flight SCRIPT: the JSBSim program (default: $JSBSIM, /usr/games/JSBSim,\n"
                              "                  /usr/local/games/JSBSim)",
          [](RunOptions& o, const char* v) { o.flight.jsbsim = v; }},
-        {"--flight-root", "DIR", "with --flight SCRIPT: the folder holding aircraft/ (default: the source's resources/)",
+        {"--flight-root", "DIR", "with --flight SCRIPT: the folder holding aircraft/\n"
+                                 "                  (default: the source's resources/)",
          [](RunOptions& o, const char* v) { o.flight.root = v; }},
         {"--record-flight", "FILE", "with --flight: write every sample of the flight as CSV (a recording to replay)",
          [](RunOptions& o, const char* v) { o.record_flight = v; }},

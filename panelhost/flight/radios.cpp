@@ -30,12 +30,14 @@ constexpr double MARKER_RADIUS_FT = 1500.0;
 // airport reference point) westward. The approach comes from the east on
 // course 270.
 const std::vector<Navaid> all_navaids = {
+    // Where each stands: past the far end; abeam the touchdown zone; with the
+    // glide slope; 8 nm north-east; at the outer marker, 4 nm out.
     // kind                     ident   bearing  distance ft  elev ft  freq     course  range nm
-    {NavaidKind::Localizer,    "IKRV",  270.0,   7000.0,      500.0,   110.90,  270.0,  18.0},  // past the far end
-    {NavaidKind::GlideSlope,   "IKRV",  270.0,   1000.0,      500.0,   110.90,  3.0,    10.0},  // abeam the touchdown zone
-    {NavaidKind::Dme,          "IKRV",  270.0,   1000.0,      500.0,   110.90,  0.0,    25.0},  // with the glide slope
-    {NavaidKind::Vor,          "KRV",   60.0,    48609.0,     900.0,   114.30,  0.0,    40.0},  // 8 nm north-east
-    {NavaidKind::Ndb,          "KR",    90.0,    24304.5,     500.0,   380.0,   0.0,    25.0},  // at the outer marker, 4 nm
+    {NavaidKind::Localizer,    "IKRV",  270.0,   7000.0,      500.0,   110.90,  270.0,  18.0},
+    {NavaidKind::GlideSlope,   "IKRV",  270.0,   1000.0,      500.0,   110.90,  3.0,    10.0},
+    {NavaidKind::Dme,          "IKRV",  270.0,   1000.0,      500.0,   110.90,  0.0,    25.0},
+    {NavaidKind::Vor,          "KRV",   60.0,    48609.0,     900.0,   114.30,  0.0,    40.0},
+    {NavaidKind::Ndb,          "KR",    90.0,    24304.5,     500.0,   380.0,   0.0,    25.0},
     {NavaidKind::OuterMarker,  "",      90.0,    24304.5,     500.0,   0.0,     0.0,    0.0},
     {NavaidKind::MiddleMarker, "",      90.0,    3500.0,      500.0,   0.0,     0.0,    0.0},
 };
@@ -93,7 +95,8 @@ void local_feet(double lat_deg, double lon_deg, double* east_ft, double* north_f
 
 void place_from_airport(double bearing, double distance_ft, double* lat_deg, double* lon_deg) {
     *lat_deg = airport_lat_deg + std::cos(bearing * RAD) * distance_ft / FT_PER_DEG_LAT;
-    *lon_deg = airport_lon_deg + std::sin(bearing * RAD) * distance_ft / (FT_PER_DEG_LAT * std::cos(airport_lat_deg * RAD));
+    double ft_per_deg_lon = FT_PER_DEG_LAT * std::cos(airport_lat_deg * RAD);
+    *lon_deg = airport_lon_deg + std::sin(bearing * RAD) * distance_ft / ft_per_deg_lon;
 }
 
 double bearing_deg(double from_lat, double from_lon, double to_lat, double to_lon) {

@@ -90,7 +90,8 @@ TEST(Feed, RefusesWhatItCannotUse) {
     const std::size_t n = fl::feed_properties().size();
     const BadRecording cases[] = {
         {"a property missing", "velocities/vc-kts", "", 2, "velocities/vc-kts (feeds 0x3d)"},
-        {"the radios' position missing", "position/lat-geod-deg", "", 2, "position/lat-geod-deg (the radios' position)"},
+        {"the radios' position missing", "position/lat-geod-deg", "", 2,
+         "position/lat-geod-deg (the radios' position)"},
         {"a truncated line", "", "1,2,3\n", 1, ":3: expected " + std::to_string(n + 1) + " comma-separated values"},
         {"a word for a number", "", "1" + std::string(n - 1, ',') + ",fast\n", 1,
          ":3: value " + std::to_string(n + 1) + " ('fast') is not a finite number"},

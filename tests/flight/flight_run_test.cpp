@@ -164,7 +164,8 @@ TEST(LiveFlight, RefusesBeforeStartingWhatCannotRun) {
         {{"--record-flight", (scratch / "f.csv").string()}, "--record-flight needs --flight"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args = {"run", (scratch / "s.json").string(), "--trace", (scratch / "t.jsonl").string()};
+        std::vector<std::string> args = {"run", (scratch / "s.json").string(), "--trace",
+                                         (scratch / "t.jsonl").string()};
         args.insert(args.end(), c.args.begin(), c.args.end());
         auto r = e2e::panelhost(args, scratch);
         EXPECT_EQ(r.code, 2) << r.err;
