@@ -18,6 +18,7 @@
 #include "panelhost/core/scenario.h"
 #include "panelhost/core/session.h"
 #include "panelhost/core/system.h"
+#include "panelhost/flight/flight_run.h"
 #if COCKPIT_DRAWING
 #include "panelhost/render/render.h"
 #endif
@@ -35,6 +36,8 @@ struct RunOptions {
     bool panel = false;   // the whole cockpit per frame rather than each gauge
     std::string every;    // with --frames or --preview: draw every Nth frame and the changes
     std::string preview;  // an animated PNG of the cockpit, empty: none
+    panelhost::flight::FlightOptions flight{.root = COCKPIT_FLIGHT_ROOT};
+    std::string record_flight;   // the flight's samples as CSV, empty: none
 };
 
 // The command's options, one entry each: add a line here to add an option.
@@ -49,6 +52,18 @@ std::vector<panelhost::Option> options(RunOptions& o) {
         {"--realtime", nullptr, "pace the frames to the real clock (the module's clock still reads the\n"
                                 "                  scenario's), so that what the sound device plays can be heard",
          [&o](const char*) { o.realtime = true; }},
+        {"--flight", "FILE", "fly a flight under the scenario: a JSBSim script (.xml), run live as a child,\n"
+                             "                  or a recorded flight (.csv) replayed; its variables are set before\n"
+                             "                  each frame (README, \"Flights\")",
+         [&o](const char* v) { o.flight.file = v; }},
+        {"--jsbsim", "PATH", "with --flight SCRIPT: the JSBSim program (default: $JSBSIM, /usr/games/JSBSim,\n"
+                             "                  /usr/local/games/JSBSim)",
+         [&o](const char* v) { o.flight.jsbsim = v; }},
+        {"--flight-root", "DIR", "with --flight SCRIPT: the folder holding aircraft/\n"
+                                 "                  (default: the source's resources/)",
+         [&o](const char* v) { o.flight.root = v; }},
+        {"--record-flight", "FILE", "with --flight: write every sample of the flight as CSV (a recording to replay)",
+         [&o](const char* v) { o.record_flight = v; }},
 #if COCKPIT_DRAWING
         {"--frames", "DIR", "draw every frame as PNG files in DIR: GAUGE-000001.png for each gauge",
          [&o](const char* v) { o.frames = v; }},
@@ -74,8 +89,10 @@ std::string usage(const std::vector<panelhost::Option>& list) {
         "Writes one trace line per frame and per click or hold; the README describes\n"
         "both formats. The whole scenario is checked before anything runs.\n\noptions:\n";
     u += panelhost::describe_options(list);
-    u += "\nExit status: 0 when the scenario ran; 2 for a bad command line, scenario or\n"
-         "module (nothing runs); 1 when running or writing the outputs failed.\n";
+    u += "\nExit status: 0 when the scenario ran; 2 for a bad command line, scenario,\n"
+         "module or flight (nothing runs: no JSBSim, a script it refuses, a recording\n"
+         "or output that lacks a property); 1 when running or writing the outputs\n"
+         "failed (also: the flight model died or sent a malformed datagram).\n";
     return u;
 }
 
@@ -97,11 +114,14 @@ int run(int argc, char** argv) {
         return code;
     if (opt.scenario.empty())
         return fail(2, "no scenario given\n\n" + usage(list));
-    // No output may replace the scenario or another output.
-    std::string clash = panelhost::output_clash({{"the scenario", opt.scenario}},
+    if (!opt.record_flight.empty() && opt.flight.file.empty())
+        return fail(2, "--record-flight needs --flight; see 'panelhost run --help'");
+    // No output may replace an input or another output.
+    std::string clash = panelhost::output_clash({{"the scenario", opt.scenario}, {"--flight", opt.flight.file}},
                                                 {{"--trace", opt.trace.empty() ? "-" : opt.trace},
                                                  {"--audio", opt.audio},
-                                                 {"--preview", opt.preview}});
+                                                 {"--preview", opt.preview},
+                                                 {"--record-flight", opt.record_flight}});
     if (!clash.empty())
         return fail(2, clash);
     unsigned every = 1;
@@ -129,6 +149,14 @@ int run(int argc, char** argv) {
                            " ms, more than the 32-bit clock holds; --audio cannot record it");
     if (std::string error = panelhost::use_sim_root("run", opt.sim_root); !error.empty())
         return fail(2, error);
+    opt.flight.realtime = opt.realtime;
+    std::unique_ptr<panelhost::flight::FlightRun> flight;
+    try {
+        if (!opt.flight.file.empty())
+            flight = std::make_unique<panelhost::flight::FlightRun>(opt.flight, scenario);
+    } catch (const panelhost::flight::FlightError& e) {
+        return fail(e.exit_code, e.what());
+    }
     try {
         panelhost::Host host(panelhost::load_module(opt.module));
         try {
@@ -171,6 +199,22 @@ int run(int argc, char** argv) {
         if (opt.realtime)
             hooks.wait_until = panelhost::real_clock_pacer();
 
+        panelhost::OutputFile flight_record;
+        if (flight) {
+            // The flight starts last, when nothing else can refuse the run.
+            flight->start();
+            if (!opt.record_flight.empty()) {
+                if (!flight_record.open(opt.record_flight, &error))
+                    return fail(1, error);
+                flight->record_to(flight_record.stream());
+            }
+            hooks.wait_until = [&, pace = hooks.wait_until](std::uint64_t span_ms) {
+                if (pace)
+                    pace(span_ms);
+                flight->apply(host.vars(), span_ms);
+            };
+        }
+
         panelhost::prepare_scenario(host, scenario);
 #if COCKPIT_DRAWING
         std::unique_ptr<panelhost::render::FrameWriter> pictures;
@@ -200,7 +244,17 @@ int run(int argc, char** argv) {
         if (!opt.audio.empty() && !panelhost::sys::write_audio(audio_file, sum.start_ms, sum.end_ms, &error))
             return fail(1, error);
         host.stop();
+        if (flight) {
+            if (flight->ended())
+                std::fprintf(stderr, "panelhost run: note: the flight ended at %.2f s; the frames after it ran on "
+                                     "its last values\n", flight->last_sample_time());
+            if (opt.realtime)
+                std::fprintf(stderr, "panelhost run: flight pacing: %s\n", flight->pacing_report().c_str());
+            flight->stop();
+        }
 
+        if (!opt.record_flight.empty() && !flight_record.commit(&error))
+            return fail(1, error);
         if (!trace_file.commit(&error))
             return fail(1, error);
         if (!opt.audio.empty() && !audio_file.commit(&error))
@@ -222,6 +276,8 @@ int run(int argc, char** argv) {
 #endif
         }
         return 0;
+    } catch (const panelhost::flight::FlightError& e) {
+        return fail(e.exit_code, opt.flight.file + ": " + e.what());
     } catch (const panelhost::LoadError& e) {
         return fail(2, e.what());
     } catch (const panelhost::HostError& e) {

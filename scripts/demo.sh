@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The main job: builds the module and panelhost, flies every demo scenario
+# The main job: builds the module and panelhost, flies our aircraft's flights
+# live in JSBSim (scenarios/flights/, as flight-NAME) and every demo scenario
 # (scenarios/demo/*.json, in name order) and says where the outputs are: for
 # each scenario its trace (one JSON line per frame and per click), the WAV
 # recording of everything the sound device played, pictures of the whole
@@ -28,7 +29,20 @@ if ((${#scenarios[@]} == 0)); then
   exit 1
 fi
 
+# The flights (scenarios/flights/NAME.json with its JSBSim script NAME.xml):
+# our aircraft flown live by JSBSim, the cockpit driven by it. Fewer
+# pictures: every 20th frame and the changes.
+flights=(scenarios/flights/*.json)
+
 failed=()
+for s in "${flights[@]}"; do
+  name=flight-$(basename "$s" .json)
+  printf '\n== %s (JSBSim, live)\n' "$name"
+  if ! "$panelhost" run "$s" --flight "${s%.json}.xml" --trace "$out/$name.jsonl" --audio "$out/$name.wav" \
+    --frames "$out/$name-frames" --panel --every 20 --preview "$out/$name-preview.png"; then
+    failed+=("$s")
+  fi
+done
 for s in "${scenarios[@]}"; do
   name=$(basename "$s" .json)
   printf '\n== %s\n' "$name"
@@ -40,8 +54,10 @@ done
 
 echo
 echo "demo outputs in $out/:"
-for s in "${scenarios[@]}"; do
-  name=$(basename "$s" .json)
+names=()
+for s in "${flights[@]}"; do names+=("flight-$(basename "$s" .json)"); done
+for s in "${scenarios[@]}"; do names+=("$(basename "$s" .json)"); done
+for name in "${names[@]}"; do
   [ -e "$out/$name.jsonl" ] || continue
   lines=$(wc -l <"$out/$name.jsonl")
   printf '  %-24s trace %s (%s lines)\n' "$name" "$out/$name.jsonl" "$lines"

@@ -25,3 +25,22 @@ if ((${#missing[@]})); then
   apt-get update -qq
   apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
+
+# JSBSim, the flight model our aircraft flies in (panelhost run --flight).
+# Debian ships the standalone program only inside the flightgear package,
+# which depends on 1.3 GB of scenery and artwork that a flight model never
+# reads. We take the 10 MB package alone and keep its one program, which needs
+# only zlib, expat and the C++ runtime (all already installed). It goes to
+# /usr/local/games/JSBSim: outside the paths dpkg owns, so installing the
+# whole flightgear package later neither clashes with it nor is shadowed
+# (panelhost looks at /usr/games/JSBSim first), and on Debian's default PATH.
+jsbsim=/usr/local/games/JSBSim
+if [ ! -x /usr/games/JSBSim ] && [ ! -x "$jsbsim" ]; then
+  echo "setup: installing JSBSim from the flightgear package (the program alone, without its scenery)"
+  fg_tmp=$(mktemp -d)
+  (cd "$fg_tmp" && apt-get download -qq flightgear 2>/dev/null || { apt-get update -qq && apt-get download -qq flightgear; })
+  dpkg-deb -x "$fg_tmp"/flightgear_*.deb "$fg_tmp/x"
+  install -D -m 755 "$fg_tmp/x/usr/games/JSBSim" "$jsbsim"
+  rm -rf "$fg_tmp"
+  "$jsbsim" --version >/dev/null
+fi

@@ -1,0 +1,62 @@
+// A flight under a scenario: what `panelhost run --flight FILE` adds to a run.
+// Before each frame (and click) the feed is asked for the variables at the
+// frame's flight time (the scenario's clock since it began) and sets them;
+// a variable the scenario sets itself, in its "vars" or in a step, belongs
+// to the scenario from then on and the flight leaves it alone.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "panelhost/core/host.h"
+#include "panelhost/core/scenario.h"
+#include "panelhost/flight/feed.h"
+
+namespace panelhost::flight {
+
+struct FlightOptions {
+    std::string file;      // a JSBSim script (.xml, flown live) or a recorded feed (.csv, replayed)
+    std::string jsbsim;    // the program; empty: looked for
+    std::string root;      // the folder holding aircraft/
+    bool realtime = false;
+};
+
+class FlightRun {
+public:
+    // Checks the options; starts nothing yet. Throws FlightError.
+    FlightRun(const FlightOptions& o, const Scenario& s);
+    ~FlightRun();
+
+    // Starts JSBSim or opens the recording and reads its header. Throws FlightError.
+    void start();
+    // Saves every sample the feed gives as CSV to `out` (call after start).
+    void record_to(std::FILE* out) { feed_->record_to(out); }
+    // Sets the flight's variables at `span_ms` into the scenario. Throws FlightError.
+    void apply(Variables& vars, std::uint64_t span_ms);
+    void stop();
+
+    bool ended() const { return feed_ && feed_->ended(); }
+    // With --realtime: how late the frames' values were ready against the
+    // real clock (from the first frame), e.g. "2182 frames, mean 0.4 ms late,
+    // at most 3.1 ms".
+    std::string pacing_report() const;
+    double last_sample_time() const { return feed_ ? feed_->last_sample_time() : 0; }
+
+private:
+    FlightOptions opt_;
+    std::map<u32, std::uint64_t> owned_from_;   // variable -> span from which the scenario sets it
+    std::unique_ptr<Feed> feed_;
+    std::vector<VarSetting> values_;
+    std::chrono::steady_clock::time_point origin_{};
+    double late_sum_ms_ = 0, late_max_ms_ = 0;
+    std::uint64_t paced_frames_ = 0;
+};
+
+// True when `file` names a recorded feed rather than a script.
+bool is_recording(const std::string& file);
+
+}  // namespace panelhost::flight

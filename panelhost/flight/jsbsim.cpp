@@ -1,0 +1,357 @@
+#include "panelhost/flight/jsbsim.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "panelhost/flight/mapping.h"
+
+#ifndef _WIN32
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace panelhost::flight {
+
+namespace fs = std::filesystem;
+
+std::string find_jsbsim(const std::string& given) {
+    std::vector<std::string> candidates;
+    if (!given.empty())
+        candidates.push_back(given);
+    else {
+        if (const char* env = std::getenv("JSBSIM"); env != nullptr && *env != '\0')
+            candidates.push_back(env);
+        candidates.push_back("/usr/games/JSBSim");
+        candidates.push_back("/usr/local/games/JSBSim");
+    }
+    std::error_code ec;
+    for (const auto& c : candidates)
+        if (fs::is_regular_file(c, ec))
+            return c;
+    throw FlightError(2, "JSBSim not found (looked at " + candidates.front() +
+                             (candidates.size() > 1 ? " and " + std::to_string(candidates.size() - 1) + " more" : "") +
+                             "); scripts/setup.sh installs it from the Debian package flightgear, or name it with "
+                             "--jsbsim PATH");
+}
+
+#ifdef _WIN32
+
+std::unique_ptr<SampleSource> start_jsbsim(const JsbsimOptions&) {
+    throw FlightError(2, "flying JSBSim live needs the Linux panelhost; replay a recorded flight (.csv) instead");
+}
+
+#else
+
+namespace {
+
+// How long JSBSim may stay silent before the feed gives up on it: loading
+// the aircraft takes well under a second.
+constexpr auto SILENCE_LIMIT = std::chrono::seconds(20);
+
+class JsbsimSource : public SampleSource {
+public:
+    JsbsimSource() = default;
+    // Everything up to the child's start; a failure part-way leaves stop()
+    // (run by the destructor) to undo what was done.
+    void start(const JsbsimOptions& o) {
+        program_ = find_jsbsim(o.program);
+        std::error_code ec;
+        if (!fs::is_regular_file(o.script, ec))
+            throw FlightError(2, o.script + ": no such flight script");
+        if (!fs::is_directory(fs::path(o.root) / "aircraft", ec))
+            throw FlightError(2, o.root + ": holds no aircraft/ folder; --flight-root names the folder that does");
+        script_ = fs::absolute(o.script).string();
+
+        sock_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (sock_ < 0)
+            throw FlightError(1, std::string("cannot open a UDP socket: ") + std::strerror(errno));
+        // A burst of datagrams waits here while the reader thread is not
+        // running: ask for 8 MB past the system's cap where allowed (as root),
+        // else as much as the cap allows. A datagram lost all the same is
+        // noticed by its gap in time and stops the run.
+        int big = 8 << 20;
+        if (::setsockopt(sock_, SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big) != 0)
+            ::setsockopt(sock_, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = 0;
+        socklen_t len = sizeof a;
+        if (::bind(sock_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::getsockname(sock_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            throw FlightError(1, std::string("cannot listen on a UDP port: ") + std::strerror(errno));
+        int port = ntohs(a.sin_port);
+
+        char dir_template[] = "/tmp/panelhost-flight-XXXXXX";
+        if (::mkdtemp(dir_template) == nullptr)
+            throw FlightError(1, std::string("cannot make a temporary folder: ") + std::strerror(errno));
+        dir_ = dir_template;
+        std::string directive = dir_ + "/output.xml";
+        {
+            std::ofstream d(directive);
+            // JSBSim resolves a host name; an address literal fails.
+            d << "<?xml version=\"1.0\"?>\n<output name=\"localhost\" type=\"SOCKET\" protocol=\"UDP\" port=\""
+              << port << "\" rate=\"" << o.rate_hz << "\">\n";
+            for (const auto& p : feed_properties())
+                d << "  <property caption=\"" << p << "\">" << p << "</property>\n";
+            d << "</output>\n";
+            if (!d)
+                throw FlightError(1, directive + ": cannot write");
+        }
+        log_ = dir_ + "/jsbsim.log";
+
+        std::vector<std::string> args = {program_, "--root=" + o.root, "--script=" + script_,
+                                         "--logdirectivefile=" + directive, "--nohighlight"};
+        if (o.realtime) {
+            args.push_back("--realtime");
+            args.push_back("--nice");   // without it JSBSim busy-waits a core between frames
+        }
+        pid_ = ::fork();
+        if (pid_ < 0)
+            throw FlightError(1, std::string("cannot start JSBSim: ") + std::strerror(errno));
+        if (pid_ == 0) {
+            // Should panelhost itself be killed, JSBSim goes with it.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                ::dup2(fd, 1);
+                ::dup2(fd, 2);
+            }
+            int devnull = ::open("/dev/null", O_RDONLY);
+            if (devnull >= 0)
+                ::dup2(devnull, 0);
+            std::vector<char*> argv;
+            for (auto& s : args)
+                argv.push_back(s.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            _exit(127);
+        }
+        reader_ = std::thread([this] { read_loop(); });
+    }
+
+    ~JsbsimSource() override { stop(); }
+
+    const std::vector<std::string>& labels() const override {
+        const_cast<JsbsimSource*>(this)->wait_for_header();
+        return labels_;
+    }
+
+    bool next(Sample& s) override {
+        wait_for_header();
+        std::string d;
+        if (!take(d))
+            return false;
+        std::string err = parse_sample_line(d, labels_.size(), s);
+        if (!err.empty())
+            throw FlightError(1, "JSBSim datagram " + std::to_string(count_) + " is malformed: " + err + ": '" +
+                                     d.substr(0, 120) + "'");
+        ++count_;
+        if (count_ > 1 && s.t - last_t_ > 1.5 * interval_ + 1e-6 && interval_ > 0)
+            throw FlightError(1, "datagrams lost between flight time " + std::to_string(last_t_) + " s and " +
+                                     std::to_string(s.t) + " s (the system's UDP buffer overflowed)");
+        if (count_ == 2)
+            interval_ = s.t - last_t_;
+        last_t_ = s.t;
+        return true;
+    }
+
+    void stop() override {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            quit_ = true;
+        }
+        if (reader_.joinable())
+            reader_.join();
+        if (pid_ > 0) {
+            if (!exited_) {
+                ::kill(pid_, SIGTERM);
+                for (int i = 0; i < 100 && !reap(false); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (!exited_) {
+                    ::kill(pid_, SIGKILL);
+                    reap(true);
+                }
+            }
+            pid_ = -1;
+        }
+        if (sock_ >= 0) {
+            ::close(sock_);
+            sock_ = -1;
+        }
+        if (!dir_.empty()) {
+            std::error_code ec;
+            fs::remove_all(dir_, ec);
+            dir_.clear();
+        }
+    }
+
+private:
+    void read_loop() {
+        std::vector<char> buf(65536);
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> l(m_);
+                if (quit_)
+                    return;
+            }
+            pollfd p{sock_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            ssize_t n = ::recv(sock_, buf.data(), buf.size(), 0);
+            if (n <= 0)
+                continue;
+            std::string d(buf.data(), std::size_t(n));
+            while (!d.empty() && (d.back() == '\n' || d.back() == '\r' || d.back() == '\0'))
+                d.pop_back();
+            std::lock_guard<std::mutex> l(m_);
+            queue_.push_back(std::move(d));
+            cv_.notify_one();
+        }
+    }
+
+    // Reaps the child if it has ended; true when it has.
+    bool reap(bool block) {
+        if (exited_)
+            return true;
+        int status = 0;
+        pid_t r = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
+        if (r == pid_) {
+            exited_ = true;
+            status_ = status;
+        }
+        return exited_;
+    }
+
+    std::string log_tail() const {
+        std::ifstream in(log_);
+        std::string line, out;
+        std::deque<std::string> last;
+        while (std::getline(in, line)) {
+            if (line.find_first_not_of(" \t") == std::string::npos)
+                continue;
+            last.push_back(line);
+            if (last.size() > 4)
+                last.pop_front();
+        }
+        for (auto& l : last)
+            out += "\n  " + l;
+        return out;
+    }
+
+    std::string how_it_ended() const {
+        if (WIFEXITED(status_))
+            return "exited with status " + std::to_string(WEXITSTATUS(status_));
+        if (WIFSIGNALED(status_))
+            return std::string("was killed by signal ") + std::to_string(WTERMSIG(status_)) + " (" +
+                   strsignal(WTERMSIG(status_)) + ")";
+        return "ended";
+    }
+
+    // The next datagram; false when JSBSim has ended well and sent them all.
+    bool take(std::string& d) {
+        auto silent_since = std::chrono::steady_clock::now();
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> l(m_);
+                if (cv_.wait_for(l, std::chrono::milliseconds(100), [this] { return !queue_.empty(); })) {
+                    d = std::move(queue_.front());
+                    queue_.pop_front();
+                    return true;
+                }
+            }
+            if (reap(false)) {
+                // Whatever it sent before ending is in the queue or the socket.
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                std::unique_lock<std::mutex> l(m_);
+                if (!queue_.empty())
+                    continue;
+                bool ok = WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
+                if (ok && header_seen_)
+                    return false;
+                if (WIFEXITED(status_) && WEXITSTATUS(status_) == 127)
+                    throw FlightError(2, program_ + ": cannot be run");
+                throw FlightError(header_seen_ ? 1 : 2,
+                                  std::string("JSBSim ") + how_it_ended() +
+                                      (header_seen_ ? " in the middle of the flight" : " before sending anything") +
+                                      " (" + script_ + "); its last words:" + log_tail());
+            }
+            if (std::chrono::steady_clock::now() - silent_since > SILENCE_LIMIT)
+                throw FlightError(1, "JSBSim has sent nothing for " +
+                                         std::to_string(std::chrono::seconds(SILENCE_LIMIT).count()) +
+                                         " s; is the script's output blocked?" + log_tail());
+        }
+    }
+
+    void wait_for_header() {
+        if (header_seen_)
+            return;
+        std::string d;
+        if (!take(d))
+            throw FlightError(2, "JSBSim ended without sending its header");
+        header_seen_ = true;
+        // "<LABELS>,Time,PROPERTY,..."
+        const std::string tag = "<LABELS>";
+        if (d.rfind(tag, 0) != 0)
+            throw FlightError(1, "JSBSim's first datagram is not its header of labels: '" + d.substr(0, 80) + "'");
+        std::stringstream ss(d.substr(tag.size()));
+        std::string item;
+        bool first = true;
+        while (std::getline(ss, item, ',')) {
+            while (!item.empty() && item.front() == ' ')
+                item.erase(item.begin());
+            if (item.empty())
+                continue;
+            if (first && item == "Time") {
+                first = false;
+                continue;
+            }
+            first = false;
+            labels_.push_back(item);
+        }
+    }
+
+    std::string program_, script_, dir_, log_;
+    int sock_ = -1;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int status_ = 0;
+    std::thread reader_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::string> queue_;
+    bool quit_ = false;
+    bool header_seen_ = false;
+    std::vector<std::string> labels_;
+    std::size_t count_ = 0;
+    double last_t_ = 0, interval_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<SampleSource> start_jsbsim(const JsbsimOptions& o) {
+    auto source = std::make_unique<JsbsimSource>();
+    source->start(o);
+    return source;
+}
+
+#endif
+
+}  // namespace panelhost::flight

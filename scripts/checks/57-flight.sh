@@ -1,0 +1,87 @@
+# A real flight, live: panelhost runs JSBSim (from the Debian package
+# flightgear, installed by scripts/setup.sh) as its child on our aircraft.
+# - the terrain flight flown live says the same GPWS call-outs, in the same
+#   order and within half a second, as its recording replayed in the tests;
+# - a script JSBSim refuses stops the run before anything is written (exit 2,
+#   JSBSim's own words quoted);
+# - JSBSim killed in the middle of a paced flight stops the run (exit 1), no
+#   trace left.
+# After each run no JSBSim of ours is left running.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+jsbsim=""
+for j in /usr/games/JSBSim /usr/local/games/JSBSim; do [ -x "$j" ] && jsbsim=$j && break; done
+[ -n "$jsbsim" ] || { echo "57-flight: JSBSim is missing (scripts/setup.sh installs it from the Debian package flightgear)"; exit 1; }
+cmake --build --preset default --target panelhost >/dev/null
+panelhost=build/default/panelhost/panelhost
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The GPWS call-outs of a trace: "seconds name" each time one starts after another.
+callouts() {
+  python3 - "$1" <<'PY'
+import json, sys
+prev = None
+for line in open(sys.argv[1]):
+    d = json.loads(line)
+    for s in d["sounds"]:
+        if s["result"] == "started" and s["sound"] != "alt" and s["sound"] != prev:
+            print((d["clock_ms"] - 1000) / 1000, s["sound"])
+            prev = s["sound"]
+PY
+}
+
+f=scenarios/flights/50-terrain-gpws
+"$panelhost" run $f.json --flight $f.xml --trace "$work/live.jsonl" 2>"$work/live.err" || { cat "$work/live.err"; exit 1; }
+"$panelhost" run $f.json --flight $f.csv --trace "$work/replay.jsonl" 2>/dev/null
+if pgrep -f -- "--script=$PWD/$f.xml" >/dev/null; then echo "57-flight: JSBSim outlived the run"; exit 1; fi
+callouts "$work/live.jsonl" >"$work/live.txt"
+callouts "$work/replay.jsonl" >"$work/replay.txt"
+python3 - "$work/live.txt" "$work/replay.txt" <<'PY'
+import sys
+live = [l.split() for l in open(sys.argv[1])]
+replay = [l.split() for l in open(sys.argv[2])]
+assert [n for _, n in live] == [n for _, n in replay], f"live {live}\nrecorded {replay}"
+for (a, n), (b, _) in zip(live, replay):
+    assert abs(float(a) - float(b)) <= 0.5, f"{n}: live at {a} s, recorded at {b} s"
+print(f"57-flight: live terrain flight: {len(live)} call-outs as recorded:", " ".join(n for _, n in live))
+PY
+
+# A script JSBSim refuses.
+printf '<?xml version="1.0"?>\n<runscript name="broken">\n  <use aircraft="no-such-aircraft" initialize="x"/>\n</runscript>\n' >"$work/broken.xml"
+set +e
+"$panelhost" run $f.json --flight "$work/broken.xml" --trace "$work/broken.jsonl" 2>"$work/broken.err"
+code=$?
+set -e
+[ "$code" = 2 ] || { echo "57-flight: a broken script gave exit $code, not 2"; cat "$work/broken.err"; exit 1; }
+grep -q "JSBSim exited with status" "$work/broken.err" || { echo "57-flight: no cause named:"; cat "$work/broken.err"; exit 1; }
+[ ! -e "$work/broken.jsonl" ] || { echo "57-flight: a trace was left by the refused flight"; exit 1; }
+echo "57-flight: a broken script: exit 2, $(head -c 160 "$work/broken.err" | tr '\n' ' ')"
+
+# JSBSim killed while a paced flight runs.
+"$panelhost" run scenarios/flights/30-cruise-turns.json --flight scenarios/flights/30-cruise-turns.xml --realtime \
+  --trace "$work/killed.jsonl" 2>"$work/killed.err" &
+host=$!
+pids+=("$host")
+child=""
+for _ in $(seq 50); do
+  child=$(ps -o pid= --ppid "$host" | tr -d ' ' | head -1)
+  [ -n "$child" ] && break
+  sleep 0.1
+done
+[ -n "$child" ] || { echo "57-flight: panelhost started no child"; exit 1; }
+sleep 2
+kill -9 "$child"
+set +e
+wait "$host"
+code=$?
+set -e
+[ "$code" = 1 ] || { echo "57-flight: a killed JSBSim gave exit $code, not 1"; cat "$work/killed.err"; exit 1; }
+grep -q "JSBSim was killed by signal 9" "$work/killed.err" || { echo "57-flight: no cause named:"; cat "$work/killed.err"; exit 1; }
+[ ! -e "$work/killed.jsonl" ] || { echo "57-flight: a trace was left by the broken flight"; exit 1; }
+echo "57-flight: JSBSim killed mid-flight: exit 1, $(head -c 120 "$work/killed.err")"

@@ -1,0 +1,181 @@
+// The feed: recorded samples in, the module's variables out, between samples
+// by interpolation; what it says about a recording it cannot use; and the
+// scenario's own variables left alone.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "panelhost/core/catalogue.h"
+#include "panelhost/core/host.h"
+#include "panelhost/flight/feed.h"
+#include "panelhost/flight/flight_run.h"
+#include "panelhost/flight/mapping.h"
+
+namespace {
+
+namespace fl = panelhost::flight;
+
+// A recording in a file of its own: every feed property, all 0 but those given per row.
+struct Recording {
+    std::filesystem::path path;
+    explicit Recording(const std::vector<std::map<std::string, double>>& rows, const std::string& drop = "",
+                       const std::string& raw_line = "") {
+        path = std::filesystem::temp_directory_path() /
+               ("feed-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".csv");
+        std::ofstream out(path);
+        out << "Time";
+        for (const auto& p : fl::feed_properties())
+            if (p != drop)
+                out << "," << p;
+        out << "\n";
+        for (const auto& row : rows) {
+            out << row.at("Time");
+            for (const auto& p : fl::feed_properties())
+                if (p != drop)
+                    out << "," << (row.count(p) ? row.at(p) : 0.0);
+            out << "\n";
+        }
+        out << raw_line;
+    }
+    ~Recording() { std::filesystem::remove(path); }
+};
+
+double value_of(const std::vector<panelhost::VarSetting>& out, u32 id) {
+    for (const auto& v : out)
+        if (v.id == id)
+            return v.number;
+    ADD_FAILURE() << "no variable " << id;
+    return 0;
+}
+
+TEST(Feed, InterpolatesBetweenSamplesAndAnglesTheShortWayRound) {
+    Recording rec({{{"Time", 0}, {"position/h-sl-ft", 1000}, {"attitude/psi-deg", 350}, {"velocities/vc-kts", 120}},
+                   {{"Time", 1}, {"position/h-sl-ft", 2000}, {"attitude/psi-deg", 10}, {"velocities/vc-kts", 140}}});
+    fl::Feed feed(fl::open_csv(rec.path.string()));
+    std::vector<panelhost::VarSetting> out;
+    feed.values_at(0.25, out);
+    EXPECT_NEAR(value_of(out, 0x49), 1250 * 0.3048, 1e-9);   // metres
+    EXPECT_NEAR(value_of(out, 0x54), 355, 1e-9);             // through north, not back round
+    EXPECT_NEAR(value_of(out, 0x3d), 125, 1e-9);
+    feed.values_at(0.75, out);
+    EXPECT_NEAR(value_of(out, 0x54), 5, 1e-9);
+    EXPECT_FALSE(feed.ended());
+    // After the last sample the values hold.
+    feed.values_at(5, out);
+    EXPECT_TRUE(feed.ended());
+    EXPECT_NEAR(value_of(out, 0x4a), 2000, 1e-9);
+}
+
+TEST(Feed, BlankValuesRepeatTheLineAbove) {
+    Recording rec({{{"Time", 0}, {"velocities/vc-kts", 120}}}, "",
+                  "1" + std::string(fl::feed_properties().size(), ',') + "\n");
+    fl::Feed feed(fl::open_csv(rec.path.string()));
+    std::vector<panelhost::VarSetting> out;
+    feed.values_at(1, out);
+    EXPECT_NEAR(value_of(out, 0x3d), 120, 1e-9);
+}
+
+struct BadRecording {
+    const char* what;
+    std::string drop;       // a property left out of the header
+    std::string raw_line;   // a line added after one good sample
+    int exit_code;
+    std::string message;    // a part of the error
+};
+
+TEST(Feed, RefusesWhatItCannotUse) {
+    const std::size_t n = fl::feed_properties().size();
+    const BadRecording cases[] = {
+        {"a property missing", "velocities/vc-kts", "", 2, "velocities/vc-kts (feeds 0x3d)"},
+        {"the radios' position missing", "position/lat-geod-deg", "", 2,
+         "position/lat-geod-deg (the radios' position)"},
+        {"a truncated line", "", "1,2,3\n", 1, ":3: expected " + std::to_string(n + 1) + " comma-separated values"},
+        {"a word for a number", "", "1" + std::string(n - 1, ',') + ",fast\n", 1,
+         ":3: value " + std::to_string(n + 1) + " ('fast') is not a finite number"},
+        {"time going back", "", "-1" + std::string(n, ',') + "\n", 1, "time went back"},
+    };
+    for (const BadRecording& c : cases) {
+        SCOPED_TRACE(c.what);
+        Recording rec({{{"Time", 0}}}, c.drop, c.raw_line);
+        try {
+            fl::Feed feed(fl::open_csv(rec.path.string()));
+            std::vector<panelhost::VarSetting> out;
+            feed.values_at(2, out);
+            ADD_FAILURE() << "accepted";
+        } catch (const fl::FlightError& e) {
+            EXPECT_EQ(e.exit_code, c.exit_code);
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(Feed, ABlankOnTheFirstSampleIsAnError) {
+    Recording rec({}, "", "0" + std::string(fl::feed_properties().size(), ',') + "\n");
+    fl::Feed feed(fl::open_csv(rec.path.string()));
+    std::vector<panelhost::VarSetting> out;
+    try {
+        feed.values_at(0, out);
+        ADD_FAILURE() << "accepted";
+    } catch (const fl::FlightError& e) {
+        EXPECT_NE(std::string(e.what()).find("blank on the first sample"), std::string::npos) << e.what();
+    }
+}
+
+TEST(Feed, TheScenarioKeepsTheVariablesItSets) {
+    Recording rec({{{"Time", 0}, {"velocities/vc-kts", 120}, {"position/h-sl-ft", 1000}},
+                   {{"Time", 10}, {"velocities/vc-kts", 220}, {"position/h-sl-ft", 3000}}});
+    panelhost::Scenario s = panelhost::parse_scenario(
+        R"({"frame_ms": 1000, "vars": {"0x4b": 990},
+            "steps": [{"frames": 2}, {"vars": {"0x3d": 50}}, {"frames": 2}]})",
+        "test.json");
+    fl::FlightRun run({.file = rec.path.string()}, s);
+    run.start();
+    panelhost::Variables vars;
+    run.apply(vars, 1000);   // before the step: the flight's speed
+    EXPECT_NEAR(vars.value(0x3d), 130, 1e-9);
+    EXPECT_EQ(vars.value(0x4b), 0);   // the scenario's from the start: untouched
+    vars.set_number(0x3d, 50);        // the step, as the runner plays it
+    run.apply(vars, 2000);
+    EXPECT_EQ(vars.value(0x3d), 50);
+    EXPECT_NEAR(vars.value(0x4a), 1400, 1e-9);   // the rest still flies
+}
+
+}  // namespace
+
+namespace {
+
+// The README's mapping table is the contract users read: it must name the
+// same variables, from the same properties, in the same order as the table
+// the feed runs on (panelhost/flight/mapping.cpp).
+TEST(Mapping, TheReadmeTableIsTheFeedsTable) {
+    std::ifstream in(COCKPIT_SOURCE_DIR "/README.md");
+    std::string line;
+    std::vector<std::pair<std::string, std::string>> readme;
+    bool in_table = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("| Variable | From | How | Note |", 0) == 0)
+            in_table = true;
+        else if (in_table && line.rfind("| `0x", 0) == 0) {
+            auto var = line.substr(3, line.find('`', 3) - 3);
+            auto from = line.substr(line.find('|', 2) + 2);
+            from = from.substr(0, from.find(" |"));
+            if (from.front() == '`')
+                from = from.substr(1, from.size() - 2);
+            readme.emplace_back(var, from);
+        } else if (in_table && line.rfind("|---", 0) != 0)
+            in_table = false;
+    }
+    std::vector<std::pair<std::string, std::string>> code;
+    for (const auto& r : fl::mapping()) {
+        std::string from = r.property;
+        if (from.empty())
+            from = r.rule == fl::Rule::TimeOfDay ? "flight time" : "—";
+        code.emplace_back(panelhost::var_id_string(r.var), from);
+    }
+    EXPECT_EQ(readme, code);
+}
+
+}  // namespace
