@@ -62,7 +62,8 @@ std::vector<panelhost::Option> options(RunOptions& o) {
         {"--flight-root", "DIR", "with --flight SCRIPT: the folder holding aircraft/\n"
                                  "                  (default: the source's resources/)",
          [&o](const char* v) { o.flight.root = v; }},
-        {"--record-flight", "FILE", "with --flight: write every sample of the flight as CSV (a recording to replay)",
+        {"--record-flight", "FILE", "with --flight: write the flight as CSV, five samples a second (a recording\n"
+                                   "                  to replay)",
          [&o](const char* v) { o.record_flight = v; }},
 #if COCKPIT_DRAWING
         {"--frames", "DIR", "draw every frame as PNG files in DIR: GAUGE-000001.png for each gauge",
