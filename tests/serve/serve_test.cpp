@@ -11,6 +11,8 @@
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -304,6 +306,54 @@ TEST_F(Serve, ClicksAreTracedAndRecorded) {
     for (const auto& step : scenario["steps"])
         found = found || step == json{{"click", {{"gauge", "GPWS"}, {"area", 0}, {"x", 2}, {"y", 3}}}};
     EXPECT_TRUE(found) << scenario.dump();
+}
+
+// A scenario played live, with live clicks and edits between its steps, is
+// recorded as a scenario that `panelhost run` replays to the recorded trace.
+TEST(ServeRecord, PlayedLiveReplaysToTheSameTrace) {
+    const auto dir = std::filesystem::temp_directory_path() / ("serve-record-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream(dir / "live.json") << R"({
+          "gauges": ["EADI", "GPWS", "AP1", "AP2"], "clock_ms": 4294966000, "frame_ms": 20, "host_window": "none",
+          "vars": {"0x49": 400.0, "0x2": 0, "0x3d": 180, "0x2e": {"bits": 128}, "0x2f": {"text": "IKLO"}},
+          "steps": [{"frames": 3}, {"vars": {"0x41": "NaN", "0x4a": "-Infinity"}},
+                    {"click": {"gauge": "EADI", "area": 1, "x": 1, "y": 2}},
+                    {"hold": {"gauge": "EADI", "area": 1, "repeats": 4}}, {"wait_ms": 500}, {"frames": 40}]})";
+    }
+    Server s({(dir / "live.json").string(), "--port", "0"});
+    ASSERT_FALSE(s.url.empty()) << s.err;
+    Viewer v(s);
+    v.send(R"({"speed": 4})");
+    v.send(R"({"step": {"click": {"gauge": "AP2", "area": 3}}})");   // the HDG knob: the simulator answers
+    v.send(R"({"step": {"vars": {"0x2f": {"text": "ABC"}, "0x18": {"bits": "0x1090"}}}})");
+    v.until([](const json& m) { return m.value("type", "") == "state" && m["scenario"] == "done"; });
+    v.send(R"({"press": {"gauge": "AP2", "area": 2}})");
+    unsigned f = v.frame();
+    v.until([&](const json& m) { return m.contains("picture") && m["frame"] > f + 3; });
+    v.send(R"({"release": true})");
+    v.send(R"({"pause": true})");
+    v.until([](const json& m) { return m.value("type", "") == "state" && m["paused"] == true; });
+    json rec = json::parse(get(s, "/record").body);
+    std::ofstream(dir / "session.json") << rec["scenario"].get<std::string>();
+    std::ofstream(dir / "session.jsonl") << rec["trace"].get<std::string>();
+    std::string cmd = std::string(PANELHOST_PATH) + " run " + (dir / "session.json").string() + " --trace " +
+                      (dir / "replay.jsonl").string() + " 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << rec["scenario"];
+    std::ifstream a(dir / "session.jsonl"), b(dir / "replay.jsonl");
+    std::string la, lb;
+    int n = 0;
+    bool answered = false;
+    while (std::getline(a, la)) {
+        ASSERT_TRUE(std::getline(b, lb)) << "the replay ends at line " << n;
+        ASSERT_EQ(la, lb) << "line " << n;
+        answered = answered || la.find(R"("id":"0x101fa")") != std::string::npos;
+        ++n;
+    }
+    EXPECT_FALSE(std::getline(b, lb)) << "the replay runs on past line " << n;
+    EXPECT_GT(n, 45);
+    EXPECT_TRUE(answered);
+    std::filesystem::remove_all(dir);
 }
 
 // Another address than this machine's needs the token on every request and socket.
