@@ -77,6 +77,10 @@ try {
   await page.fill('#search', '0x41');
   check('search finds vertical speed', await page.locator('#vars tr:visible td', { hasText: 'vertical speed' }).count() === 1);
   await page.fill('#search', '');
+  await page.click('#sound');
+  await until(page, () => window.panelMixer.buffers.size === window.panelStats.hello.sounds.length);
+  check('Enable sound loads every call-out', true,
+        `${await page.evaluate(() => window.panelMixer.buffers.size)} decoded`);
   const darkAgain = await region(page, 'GPWS');
   await setVar('0x2', 0);
   await setVar('0x3d', 200);
@@ -84,6 +88,11 @@ try {
   await setVar('0x41', -5000 / 0.76884375);
   await until(page, () => window.panelStats.sounds.some((s) => s.sound === 'pullup'));
   check('a pullup play event arrives', true);
+  const voice = await page.evaluate(() => {
+    const v = window.panelMixer.voices.get('pullup');
+    return v && { playing: v.playing, volume: v.volume, state: window.panelMixer.ctx.state };
+  });
+  check('the page plays the pullup call-out', voice && voice.playing, JSON.stringify(voice));
   let brightest = darkAgain;
   for (let i = 0; i < 50; i++) {
     await nextFrames(page, 1);
