@@ -111,13 +111,13 @@ struct Reply {
 };
 
 Reply get(const Server& s, const std::string& target, const std::string& body = "",
-          http::verb verb = http::verb::get) {
+          http::verb verb = http::verb::get, const std::string& host = "") {
     asio::io_context io;
     beast::tcp_stream stream(io);
     stream.expires_after(10s);
     stream.connect(tcp::resolver(io).resolve(s.host, s.port));
     http::request<http::string_body> req{verb, target, 11};
-    req.set(http::field::host, s.host);
+    req.set(http::field::host, host.empty() ? s.host : host);
     req.body() = body;
     req.prepare_payload();
     http::write(stream, req);
@@ -132,9 +132,12 @@ Reply get(const Server& s, const std::string& target, const std::string& body = 
 struct Viewer {
     asio::io_context io;
     websocket::stream<beast::tcp_stream> ws{io};
-    explicit Viewer(const Server& s, const std::string& query = "") {
+    explicit Viewer(const Server& s, const std::string& query = "", const std::string& origin = "") {
         beast::get_lowest_layer(ws).expires_after(10s);
         beast::get_lowest_layer(ws).connect(tcp::resolver(io).resolve(s.host, s.port));
+        if (!origin.empty())
+            ws.set_option(websocket::stream_base::decorator(
+                [origin](websocket::request_type& r) { r.set(http::field::origin, origin); }));
         ws.handshake(s.host, "/ws" + (query.empty() ? s.q() : query));
         beast::get_lowest_layer(ws).expires_never();
     }
@@ -211,6 +214,17 @@ TEST_F(Serve, PathsAreLookedUpNeverOpened) {
     }
     EXPECT_NE(get(*server, "/gauge/ND").body.find("GPWS, EADI, AP2"), std::string::npos);
     EXPECT_EQ(get(*server, "/", "", http::verb::post).status, 405);
+}
+
+// Pages elsewhere cannot reach the panel: not through a host name pointed at
+// this machine, not through a socket opened from their own page.
+TEST_F(Serve, OtherSitesCannotOperateThePanel) {
+    EXPECT_EQ(get(*server, "/", "", http::verb::get, "localhost:" + server->port).status, 200);
+    EXPECT_EQ(get(*server, "/", "", http::verb::get, "127.0.0.1:" + server->port).status, 200);
+    EXPECT_EQ(get(*server, "/record", "", http::verb::get, "attacker.example:" + server->port).status, 403);
+    EXPECT_THROW(Viewer(*server, "", "http://attacker.example"), boost::system::system_error);
+    Viewer own(*server, "", "http://" + server->host);
+    EXPECT_GT(own.frame(), 0u);
 }
 
 TEST_F(Serve, OversizedRequestsAreRefused) {
