@@ -242,7 +242,7 @@ async function enableSound() {
 
 function play(s) {
   let voice = mixer.voices.get(s.sound);
-  if (!voice) { voice = { volume: 0, source: null, playing: false }; mixer.voices.set(s.sound, voice); }
+  if (!voice) { voice = { volume: 0, source: null, playing: false, starts: 0 }; mixer.voices.set(s.sound, voice); }
   if (s.volume >= -10000 && s.volume <= 0) voice.volume = s.volume;
   if (!mixer.ctx || !mixer.buffers.has(s.sound)) return;
   if (s.result === 'playing' && voice.playing) {
@@ -259,6 +259,7 @@ function play(s) {
   src.onended = () => { if (voice.source === src) voice.playing = false; };
   voice.source = src;
   voice.playing = true;
+  voice.starts++;
   src.start();
 }
 
