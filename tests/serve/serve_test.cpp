@@ -388,6 +388,15 @@ TEST(ServeListen, OtherAddressesNeedTheToken) {
     EXPECT_NE(s.err.find("warning: listening on 0.0.0.0"), std::string::npos) << s.err;
 }
 
+TEST(ServeCommandLine, APortInUseIsNamed) {
+    Server first({"--port", "0", "--gauges", "GPWS"});
+    ASSERT_FALSE(first.url.empty()) << first.err;
+    Server second({"--port", first.port, "--gauges", "GPWS"});
+    EXPECT_EQ(second.exit_code, 2);
+    EXPECT_NE(second.err.find("cannot listen on 127.0.0.1 port " + first.port), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find("choose another with --port"), std::string::npos) << second.err;
+}
+
 TEST(ServeCommandLine, BadArgumentsExitTwoWithTheReason) {
     struct Case {
         std::vector<std::string> args;
