@@ -381,6 +381,9 @@ void Live::needs_picture(ViewerId viewer) {
     {
         std::lock_guard lock(m_);
         want_picture_.insert(viewer);
+        // A viewer that fell behind needs the picture again, not the hello.
+        if (!greeted_.insert(viewer).second)
+            return;
         hello = state();
     }
     // The hello carries the state too: the page needs both before any picture.
@@ -392,6 +395,7 @@ void Live::needs_picture(ViewerId viewer) {
 void Live::left(ViewerId viewer) {
     std::lock_guard lock(m_);
     want_picture_.erase(viewer);
+    greeted_.erase(viewer);
     Command c;
     c.kind = Command::Left;
     c.viewer = viewer;

@@ -109,6 +109,7 @@ private:
     std::condition_variable wake_;
     std::deque<Command> commands_;
     std::set<ViewerId> want_picture_;
+    std::set<ViewerId> greeted_;   // sent the hello
     bool paused_ = false;
     bool advance_ = false;
     bool stopping_ = false;

@@ -52,6 +52,18 @@ bool token_ok(const std::string& target, const std::string& token) {
     return false;
 }
 
+// Whether a request bound for this machine only names it: a web page the
+// user visits elsewhere could otherwise reach the panel through a name that
+// its owner points at 127.0.0.1 (DNS rebinding).
+bool local_host_name(const std::string& host) {
+    std::string name = host;
+    if (!name.empty() && name[0] == '[')
+        name = name.substr(0, name.find(']') + 1);
+    else
+        name = name.substr(0, name.find(':'));
+    return name == "localhost" || name == "[::1]" || name.rfind("127.", 0) == 0;
+}
+
 std::string path_of(const std::string& target) {
     return target.substr(0, target.find('?'));
 }
@@ -253,8 +265,17 @@ struct HttpConnection : std::enable_shared_from_this<HttpConnection> {
         if (!token_ok(target, server.config.token))
             return reply(403, "this panelhost needs its token: open the address it printed when it started\n",
                          false);
+        std::string host(req[http::field::host]);
+        if (server.config.token.empty() && !local_host_name(host))
+            return reply(403, "this panelhost serves this machine only: open it as 127.0.0.1 or localhost\n",
+                         false);
         std::string path = path_of(target);
         if (websocket::is_upgrade(req)) {
+            // Browsers let any page open a WebSocket anywhere; they say
+            // which page asked. Only the panel's own page may operate it.
+            auto origin = req.find(http::field::origin);
+            if (origin != req.end() && std::string(origin->value()) != "http://" + host)
+                return reply(403, "the panel's socket is for its own page\n", false);
             if (path != "/ws")
                 return reply(404, "the WebSocket is at /ws\n", false);
             stream.expires_never();

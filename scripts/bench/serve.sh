@@ -4,7 +4,12 @@
 # server CPU per frame, the same with VIEWERS viewers, and the server's memory
 # over a long run. A measurement, not one of the checks.
 #
-#   scripts/bench/serve.sh [BUILD_DIR]     SECONDS=30 VIEWERS=20 LONG_MINUTES=30
+#   scripts/bench/serve.sh [BUILD_DIR]     SECONDS_EACH=30 VIEWERS=20 LONG_MINUTES=30 SCENARIO=
+#
+# By default a generated flight is played live (climbing and weaving: heading,
+# pitch, bank, altitude and speed change every frame, so needles, tapes and
+# readouts move in every picture); SCENARIO=FILE plays another, SCENARIO=idle
+# serves the idle panel.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/default}
@@ -21,7 +26,21 @@ work=$(mktemp -d)
 pid=
 cleanup() { [[ -n $pid ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
-"$build/panelhost/panelhost" serve --port 0 >"$work/out" 2>"$work/err" &
+scenario=${SCENARIO:-$work/moving.json}
+if [[ -z ${SCENARIO:-} ]]; then
+  python3 - "$scenario" <<'PY'
+import json, math, sys
+steps = []
+for k in range(40000):
+    t = k * 0.055
+    steps.append({"vars": {"0x54": (t * 3) % 360, "0x4e": 5 * math.sin(t / 3), "0x4f": (15 * math.sin(t / 5)) % 360,
+                           "0x49": 1500 + 5 * t, "0x3d": 180 + 20 * math.sin(t / 7), "0x41": 1000}})
+    steps.append({"frames": 1})
+json.dump({"description": "climbing and weaving, for measuring the live page", "steps": steps}, open(sys.argv[1], "w"))
+PY
+fi
+[[ $scenario == idle ]] && scenario=
+"$build/panelhost/panelhost" serve ${scenario:+"$scenario"} --port 0 >"$work/out" 2>"$work/err" &
 pid=$!
 for _ in $(seq 100); do grep -q 'http://' "$work/out" && break; sleep 0.1; done
 url=$(grep -o 'http://[^ ]*' "$work/out")

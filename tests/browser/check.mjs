@@ -77,13 +77,28 @@ try {
   await page.fill('#search', '0x41');
   check('search finds vertical speed', await page.locator('#vars tr:visible td', { hasText: 'vertical speed' }).count() === 1);
   await page.fill('#search', '');
+  await page.click('#sound');
+  await until(page, () => window.panelMixer.buffers.size === window.panelStats.hello.sounds.length);
+  check('Enable sound loads every call-out', true,
+        `${await page.evaluate(() => window.panelMixer.buffers.size)} decoded`);
   const darkAgain = await region(page, 'GPWS');
+  const heard = await page.evaluate(() => window.panelStats.sounds.length);
   await setVar('0x2', 0);
   await setVar('0x3d', 200);
   await setVar('0x49', (1500 + 8) / 3.2804);
   await setVar('0x41', -5000 / 0.76884375);
-  await until(page, () => window.panelStats.sounds.some((s) => s.sound === 'pullup'));
+  // The self-test's own PULL UP may still be playing: the first request of
+  // this descent may find it playing on; one is started within seconds.
+  await until(page, (n) => window.panelStats.sounds.slice(n).some((s) => s.sound === 'pullup' && s.result === 'started'),
+              heard, 15000);
   check('a pullup play event arrives', true);
+  const voice = await page.evaluate(() => {
+    const v = window.panelMixer.voices.get('pullup');
+    return v && { starts: v.starts, volume: v.volume, state: window.panelMixer.ctx.state };
+  });
+  // GPWS asks at volume 85, which the mixer refuses: the sound keeps full volume.
+  check('the page plays the pullup call-out at full volume', voice && voice.starts > 0 && voice.volume === 0,
+        JSON.stringify(voice));
   let brightest = darkAgain;
   for (let i = 0; i < 50; i++) {
     await nextFrames(page, 1);

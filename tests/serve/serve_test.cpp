@@ -11,6 +11,8 @@
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -109,13 +111,13 @@ struct Reply {
 };
 
 Reply get(const Server& s, const std::string& target, const std::string& body = "",
-          http::verb verb = http::verb::get) {
+          http::verb verb = http::verb::get, const std::string& host = "") {
     asio::io_context io;
     beast::tcp_stream stream(io);
     stream.expires_after(10s);
     stream.connect(tcp::resolver(io).resolve(s.host, s.port));
     http::request<http::string_body> req{verb, target, 11};
-    req.set(http::field::host, s.host);
+    req.set(http::field::host, host.empty() ? s.host : host);
     req.body() = body;
     req.prepare_payload();
     http::write(stream, req);
@@ -130,9 +132,12 @@ Reply get(const Server& s, const std::string& target, const std::string& body = 
 struct Viewer {
     asio::io_context io;
     websocket::stream<beast::tcp_stream> ws{io};
-    explicit Viewer(const Server& s, const std::string& query = "") {
+    explicit Viewer(const Server& s, const std::string& query = "", const std::string& origin = "") {
         beast::get_lowest_layer(ws).expires_after(10s);
         beast::get_lowest_layer(ws).connect(tcp::resolver(io).resolve(s.host, s.port));
+        if (!origin.empty())
+            ws.set_option(websocket::stream_base::decorator(
+                [origin](websocket::request_type& r) { r.set(http::field::origin, origin); }));
         ws.handshake(s.host, "/ws" + (query.empty() ? s.q() : query));
         beast::get_lowest_layer(ws).expires_never();
     }
@@ -209,6 +214,17 @@ TEST_F(Serve, PathsAreLookedUpNeverOpened) {
     }
     EXPECT_NE(get(*server, "/gauge/ND").body.find("GPWS, EADI, AP2"), std::string::npos);
     EXPECT_EQ(get(*server, "/", "", http::verb::post).status, 405);
+}
+
+// Pages elsewhere cannot reach the panel: not through a host name pointed at
+// this machine, not through a socket opened from their own page.
+TEST_F(Serve, OtherSitesCannotOperateThePanel) {
+    EXPECT_EQ(get(*server, "/", "", http::verb::get, "localhost:" + server->port).status, 200);
+    EXPECT_EQ(get(*server, "/", "", http::verb::get, "127.0.0.1:" + server->port).status, 200);
+    EXPECT_EQ(get(*server, "/record", "", http::verb::get, "attacker.example:" + server->port).status, 403);
+    EXPECT_THROW(Viewer(*server, "", "http://attacker.example"), boost::system::system_error);
+    Viewer own(*server, "", "http://" + server->host);
+    EXPECT_GT(own.frame(), 0u);
 }
 
 TEST_F(Serve, OversizedRequestsAreRefused) {
@@ -306,6 +322,54 @@ TEST_F(Serve, ClicksAreTracedAndRecorded) {
     EXPECT_TRUE(found) << scenario.dump();
 }
 
+// A scenario played live, with live clicks and edits between its steps, is
+// recorded as a scenario that `panelhost run` replays to the recorded trace.
+TEST(ServeRecord, PlayedLiveReplaysToTheSameTrace) {
+    const auto dir = std::filesystem::temp_directory_path() / ("serve-record-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream(dir / "live.json") << R"({
+          "gauges": ["EADI", "GPWS", "AP1", "AP2"], "clock_ms": 4294966000, "frame_ms": 20, "host_window": "none",
+          "vars": {"0x49": 400.0, "0x2": 0, "0x3d": 180, "0x2e": {"bits": 128}, "0x2f": {"text": "IKLO"}},
+          "steps": [{"frames": 3}, {"vars": {"0x41": "NaN", "0x4a": "-Infinity"}},
+                    {"click": {"gauge": "EADI", "area": 1, "x": 1, "y": 2}},
+                    {"hold": {"gauge": "EADI", "area": 1, "repeats": 4}}, {"wait_ms": 500}, {"frames": 40}]})";
+    }
+    Server s({(dir / "live.json").string(), "--port", "0"});
+    ASSERT_FALSE(s.url.empty()) << s.err;
+    Viewer v(s);
+    v.send(R"({"speed": 4})");
+    v.send(R"({"step": {"click": {"gauge": "AP2", "area": 3}}})");   // the HDG knob: the simulator answers
+    v.send(R"({"step": {"vars": {"0x2f": {"text": "ABC"}, "0x18": {"bits": "0x1090"}}}})");
+    v.until([](const json& m) { return m.value("type", "") == "state" && m["scenario"] == "done"; });
+    v.send(R"({"press": {"gauge": "AP2", "area": 2}})");
+    unsigned f = v.frame();
+    v.until([&](const json& m) { return m.contains("picture") && m["frame"] > f + 3; });
+    v.send(R"({"release": true})");
+    v.send(R"({"pause": true})");
+    v.until([](const json& m) { return m.value("type", "") == "state" && m["paused"] == true; });
+    json rec = json::parse(get(s, "/record").body);
+    std::ofstream(dir / "session.json") << rec["scenario"].get<std::string>();
+    std::ofstream(dir / "session.jsonl") << rec["trace"].get<std::string>();
+    std::string cmd = std::string(PANELHOST_PATH) + " run " + (dir / "session.json").string() + " --trace " +
+                      (dir / "replay.jsonl").string() + " 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << rec["scenario"];
+    std::ifstream a(dir / "session.jsonl"), b(dir / "replay.jsonl");
+    std::string la, lb;
+    int n = 0;
+    bool answered = false;
+    while (std::getline(a, la)) {
+        ASSERT_TRUE(std::getline(b, lb)) << "the replay ends at line " << n;
+        ASSERT_EQ(la, lb) << "line " << n;
+        answered = answered || la.find(R"("id":"0x101fa")") != std::string::npos;
+        ++n;
+    }
+    EXPECT_FALSE(std::getline(b, lb)) << "the replay runs on past line " << n;
+    EXPECT_GT(n, 45);
+    EXPECT_TRUE(answered);
+    std::filesystem::remove_all(dir);
+}
+
 // Another address than this machine's needs the token on every request and socket.
 TEST(ServeListen, OtherAddressesNeedTheToken) {
     Server s({"--port", "0", "--listen", "0.0.0.0", "--gauges", "GPWS"});
@@ -322,6 +386,15 @@ TEST(ServeListen, OtherAddressesNeedTheToken) {
     EXPECT_GT(ok.frame(), 0u);
     s.stop();
     EXPECT_NE(s.err.find("warning: listening on 0.0.0.0"), std::string::npos) << s.err;
+}
+
+TEST(ServeCommandLine, APortInUseIsNamed) {
+    Server first({"--port", "0", "--gauges", "GPWS"});
+    ASSERT_FALSE(first.url.empty()) << first.err;
+    Server second({"--port", first.port, "--gauges", "GPWS"});
+    EXPECT_EQ(second.exit_code, 2);
+    EXPECT_NE(second.err.find("cannot listen on 127.0.0.1 port " + first.port), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find("choose another with --port"), std::string::npos) << second.err;
 }
 
 TEST(ServeCommandLine, BadArgumentsExitTwoWithTheReason) {

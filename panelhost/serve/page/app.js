@@ -68,7 +68,7 @@ function setup(h) {
     view.height = g.h;
     addAreas(g, 0, 0);
     fitSingle();
-    addEventListener('resize', fitSingle);
+    onresize = fitSingle;
   } else {
     view.width = h.width;
     view.height = h.height;
@@ -172,6 +172,8 @@ function parseValue(carry, text) {
 
 function buildVars(vars) {
   const body = document.querySelector('#vars tbody');
+  body.textContent = '';   // a hello again after reconnecting
+  varCells.clear();
   for (const v of vars) {
     const tr = document.createElement('tr');
     for (const t of [v.id, v.name, v.unit, v.carry]) {
@@ -195,10 +197,10 @@ function buildVars(vars) {
     body.appendChild(tr);
     varCells.set(v.id, [tr, input]);
   }
-  $('search').addEventListener('input', () => {
+  $('search').oninput = () => {
     const q = $('search').value.toLowerCase();
     for (const [, [tr]] of varCells) tr.style.display = tr.dataset.search.includes(q) ? '' : 'none';
-  });
+  };
 }
 
 // ---- events, sound
@@ -225,6 +227,7 @@ function onEvents(h) {
 // beginning; a volume outside -10000..0 hundredths of a decibel is refused
 // and the sound keeps the last volume it was given (full at first).
 const mixer = { ctx: null, buffers: new Map(), voices: new Map() };
+window.panelMixer = mixer;
 
 async function enableSound() {
   if (mixer.ctx) return;
@@ -239,7 +242,7 @@ async function enableSound() {
 
 function play(s) {
   let voice = mixer.voices.get(s.sound);
-  if (!voice) { voice = { volume: 0, source: null, playing: false }; mixer.voices.set(s.sound, voice); }
+  if (!voice) { voice = { volume: 0, source: null, playing: false, starts: 0 }; mixer.voices.set(s.sound, voice); }
   if (s.volume >= -10000 && s.volume <= 0) voice.volume = s.volume;
   if (!mixer.ctx || !mixer.buffers.has(s.sound)) return;
   if (s.result === 'playing' && voice.playing) {
@@ -256,6 +259,7 @@ function play(s) {
   src.onended = () => { if (voice.source === src) voice.playing = false; };
   voice.source = src;
   voice.playing = true;
+  voice.starts++;
   src.start();
 }
 
