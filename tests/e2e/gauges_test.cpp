@@ -40,20 +40,22 @@ TEST(PanelhostGauges, JsonListsTheRegistryAsReviewed) {
     std::string want = e2e::slurp(golden_gauges);
     if (got == want)
         return;
+    // Every differing line (up to 20), so that one run shows the whole change.
     std::istringstream a(want), b(got);
-    std::string la, lb;
-    for (int line = 1;; ++line) {
+    std::string la, lb, report;
+    int shown = 0;
+    for (int line = 1; shown < 20; ++line) {
         bool more_a = static_cast<bool>(std::getline(a, la)), more_b = static_cast<bool>(std::getline(b, lb));
         if (!more_a && !more_b)
             break;
         if (la != lb || more_a != more_b) {
-            ADD_FAILURE() << golden_gauges.string() << ":" << line << ": reviewed \"" << (more_a ? la : "(end)")
-                          << "\", the module lists \"" << (more_b ? lb : "(end)")
-                          << "\"; if the change is intended, run this test with COCKPIT_UPDATE_GOLDEN=1 "
-                             "and review the file's diff";
-            break;
+            report += golden_gauges.string() + ":" + std::to_string(line) + ": reviewed \"" + (more_a ? la : "(end)") +
+                      "\", the module lists \"" + (more_b ? lb : "(end)") + "\"\n";
+            ++shown;
         }
     }
+    ADD_FAILURE() << report
+                  << "if the change is intended, run this test with COCKPIT_UPDATE_GOLDEN=1 and review the file's diff";
 }
 
 // What holds for every gauge whatever its tables: a static root, and no
