@@ -6,11 +6,6 @@ find_package(nlohmann_json 3 REQUIRED)
 file(GLOB PLATFORM_POSIX_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/posix/*.cpp)
 add_library(cockpit_platform SHARED ${PLATFORM_POSIX_SOURCES})
 target_include_directories(cockpit_platform PUBLIC ${PROJECT_SOURCE_DIR})
-set(PLATFORM_EXTRA_LIBS "" CACHE INTERNAL "")
-file(GLOB PLATFORM_POSIX_CMAKE CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/posix/*.cmake)
-foreach(f ${PLATFORM_POSIX_CMAKE})
-  include(${f})
-endforeach()
 
 # The module's code, once, for the library panelhost loads and for the
 # in-process test bed.

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "module/gauge_list.h"
+
 #if defined(_WIN32) && defined(__i386__)
 #define HOSTCALL __stdcall
 #else
@@ -286,7 +288,7 @@ struct PANELS {
 
 constexpr u32 MODULE_ID = 0x13;
 constexpr u32 MODULE_VERSION = 0x800;
-constexpr std::size_t GAUGE_COUNT = 26;
+constexpr std::size_t GAUGE_COUNT = COCKPIT_GAUGE_COUNT;   // module/gauge_list.h
 
 struct MODULE_LINKAGE {
     u32 module_id;

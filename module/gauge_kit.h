@@ -119,7 +119,10 @@ ElementChain(GaugeHeader*, ElementHeader* const (&)[M]) -> ElementChain<M>;
 
 // A table of mouse areas: the parent begin, the children, the parent end and
 // the end entry.
-constexpr MOUSERECT mouse_parent() { return {MOUSE_PARENT, 0, 0, 0, 0, CURSOR_NONE, 0, 0, 0, nullptr, 0}; }
+// The parent may carry the help text shown for the whole gauge.
+constexpr MOUSERECT mouse_parent(u32 help_id = 0) {
+    return {MOUSE_PARENT, 0, 0, 0, 0, CURSOR_NONE, help_id, 0, 0, nullptr, 0};
+}
 constexpr MOUSERECT mouse_parent_end() { return {MOUSE_PARENT_END, 0, 0, 0, 0, CURSOR_NONE, 0, 0, 0, nullptr, 0}; }
 constexpr MOUSERECT mouse_end() { return {MOUSE_END, 0, 0, 0, 0, CURSOR_NONE, 0, 0, 0, nullptr, 0}; }
 

@@ -12,12 +12,9 @@ MODULE_EXPORT MODULE_LINKAGE Linkage = {
     0,
     0,
     MODULE_VERSION,
-    {
-        &efis3_gauge, &gear_gauge, &clk_gauge,  &nd_gauge,  &pfcs_gauge,  &flap_gauge, &eadi_gauge,
-        &ehsi_gauge,  &ap1_gauge,  &ap2_gauge,  &satt_gauge, &gpws_gauge, &wcomp_gauge, &oh_gauge,
-        &pwr_gauge,   &moh_gauge,  &ohb_gauge,  &gps_gauge, &ann_gauge,   &ldggs_gauge, &gs1_gauge,
-        &gs2_gauge,   &gs3_gauge,  &gs4_gauge,  &gs5_gauge, &gs6_gauge,   nullptr,
-    },
+#define COCKPIT_GAUGE_ENTRY(name) &name##_gauge,
+    {COCKPIT_GAUGES(COCKPIT_GAUGE_ENTRY) nullptr},
+#undef COCKPIT_GAUGE_ENTRY
 };
 
 MODULE_EXPORT IMPORT_TABLE ImportTable = {

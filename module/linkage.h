@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/panel.h"
+#include "module/gauge_list.h"
 
 extern "C" {
 extern MODULE_EXPORT MODULE_LINKAGE Linkage;
@@ -21,10 +22,10 @@ void HOSTCALL gauge_generate(u32 phase);
 void HOSTCALL gauge_draw();
 void HOSTCALL gauge_kill();
 
-// The 26 gauge headers, in Linkage order.
-extern GaugeHeader efis3_gauge, gear_gauge, clk_gauge, nd_gauge, pfcs_gauge, flap_gauge, eadi_gauge, ehsi_gauge,
-    ap1_gauge, ap2_gauge, satt_gauge, gpws_gauge, wcomp_gauge, oh_gauge, pwr_gauge, moh_gauge, ohb_gauge, gps_gauge,
-    ann_gauge, ldggs_gauge, gs1_gauge, gs2_gauge, gs3_gauge, gs4_gauge, gs5_gauge, gs6_gauge;
+// The gauge headers, in Linkage order.
+#define COCKPIT_DECLARE_GAUGE(name) extern GaugeHeader name##_gauge;
+COCKPIT_GAUGES(COCKPIT_DECLARE_GAUGE)
+#undef COCKPIT_DECLARE_GAUGE
 
 // Element callbacks several gauges share.
 f64 HOSTCALL panel_lights_icon_cb(ElementHeader* e);

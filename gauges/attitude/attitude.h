@@ -7,6 +7,60 @@
 #include "host/panel.h"
 
 // ---------------------------------------------------------------------------
+// The EADI's elements by their place in its chain, the drawing order: the
+// gauge callback hides and shows elements by these numbers, and the tests
+// read them by the same names.
+namespace eadi {
+enum Element : u32 {
+    BACKGROUND,
+    ATTITUDE_SPHERE,
+    AIRCRAFT_SYMBOL,
+    ROLL_POINTER,
+    SIDESLIP_BAR,
+    LOC_SCALE,
+    LOC_POINTER,
+    LOC_EXPANDED_SCALE,
+    LOC_EXPANDED_POINTER,
+    VOR_SCALE,
+    VOR_POINTER,
+    GS_SCALE,
+    GS_POINTER,
+    FD_PITCH_BAR,
+    FD_ROLL_BAR,
+    MARKER,
+    DH_TEXT,
+    DH_LABEL,
+    RA_TEXT,
+    DH_ALERT,
+    SPEED_TAPE,
+    SPEED_BOX,
+    SPEED_DRUM_UNITS,
+    SPEED_DRUM_TENS,
+    SPEED_DRUM_HUNDREDS,
+    ALT_TAPE,
+    GROUND_TAPE,
+    ALT_BOX,
+    ALT_DRUM_FINE,
+    ALT_DRUM_HUNDREDS,
+    ALT_DRUM_THOUSANDS,
+    ALT_DRUM_TEN_THOUSANDS,
+    ALT_MARKER,
+    VSI_SCALE,
+    VSI_NEEDLE,
+    BARO_TEXT,
+    BARO_LABEL,
+    ALT_TARGET_TEXT,
+    LATERAL_MODE,
+    LATERAL_ARMED,
+    VERTICAL_MODE,
+    GS_ARMED,
+    VS_MODE,
+    VS_TARGET_TEXT,
+    SPEED_LIMIT,
+    ELEMENT_COUNT
+};
+}  // namespace eadi
+
 // EADI variable records the EADI refreshes every frame (the shared ones,
 // altitude_var, flaps_var, glideslope_available and nav_source_is_gps, live in
 // module/cockpit_state.h).

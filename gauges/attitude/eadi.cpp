@@ -95,9 +95,9 @@ const NonlinearityEntry eadi_roll_arc[] = {
     {.point = {272, 70}, .value = 45},
 };
 
-StaticElement eadi_background = picture(0x700, {0, 0}, IMAGE_TRANSPARENT | IMAGE_BRIGHT);  // 0
+StaticElement eadi_background = picture(0x700, {0, 0}, IMAGE_TRANSPARENT | IMAGE_BRIGHT);
 
-SpriteElement eadi_attitude_sphere{  // 1
+SpriteElement eadi_attitude_sphere{
     .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x710, .position = {0, 0}, .reference = {179, 139},
                .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .source_y = var(0x4e),
@@ -109,21 +109,21 @@ SpriteElement eadi_attitude_sphere{  // 1
     .callback_y = pitch_clamp_cb,
 };
 
-StaticElement eadi_aircraft_symbol = picture(0x720, {123, 147});  // 2
-NeedleElement eadi_roll_pointer = needle(0x730, {186, 143}, {-84, 10}, 0x4f, eadi_roll_arc, roll_pointer_cb);  // 3
-NeedleElement eadi_sideslip_bar = needle(0x740, {186, 143}, {-80, 14}, 0x45, eadi_roll_arc, slip_pointer_cb);  // 4
-IconElement eadi_loc_scale = icon(0x750, {123, 271}, 0x2e, 1, constant_one_cb);  // 5
-SliderElement eadi_loc_pointer = slider_x(0x760, {178, 271}, 0x28, 0.5118, pass_value_cb);  // 6
-IconElement eadi_loc_expanded_scale = icon(0x770, {143, 271}, 0x2e, 1, constant_one_cb);  // 7
-SliderElement eadi_loc_expanded_pointer = slider_x(0x760, {178, 271}, 0x28, 0.69841, pass_value_cb);  // 8
-IconElement eadi_vor_scale = icon(0x770, {143, 271}, 0x2e, 1, eadi_vor_scale_icon_cb);  // 9
-SliderElement eadi_vor_pointer = slider_x(0x760, {178, 271}, 0x28, 0.3937, pass_value_cb);  // 10
-IconElement eadi_gs_scale = icon(0x780, {310, 73}, 0x2c, 1, glideslope_scale_icon_cb);  // 11
-SliderElement eadi_gs_pointer = slider_y(0x790, {305, 145}, 0x29, 0.55118, pass_y_value_cb);  // 12
-SliderElement eadi_fd_pitch_bar = slider_y(0x810, {122, 153}, 0x319, -2, eadi_fd_pitch_bar_cb);  // 13
-SliderElement eadi_fd_roll_bar = slider_x(0x800, {187, 89}, 0x31a, 2, eadi_fd_roll_bar_cb);  // 14
+StaticElement eadi_aircraft_symbol = picture(0x720, {123, 147});
+NeedleElement eadi_roll_pointer = needle(0x730, {186, 143}, {-84, 10}, 0x4f, eadi_roll_arc, roll_pointer_cb);
+NeedleElement eadi_sideslip_bar = needle(0x740, {186, 143}, {-80, 14}, 0x45, eadi_roll_arc, slip_pointer_cb);
+IconElement eadi_loc_scale = icon(0x750, {123, 271}, 0x2e, 1, constant_one_cb);
+SliderElement eadi_loc_pointer = slider_x(0x760, {178, 271}, 0x28, 0.5118, pass_value_cb);
+IconElement eadi_loc_expanded_scale = icon(0x770, {143, 271}, 0x2e, 1, constant_one_cb);
+SliderElement eadi_loc_expanded_pointer = slider_x(0x760, {178, 271}, 0x28, 0.69841, pass_value_cb);
+IconElement eadi_vor_scale = icon(0x770, {143, 271}, 0x2e, 1, eadi_vor_scale_icon_cb);
+SliderElement eadi_vor_pointer = slider_x(0x760, {178, 271}, 0x28, 0.3937, pass_value_cb);
+IconElement eadi_gs_scale = icon(0x780, {310, 73}, 0x2c, 1, glideslope_scale_icon_cb);
+SliderElement eadi_gs_pointer = slider_y(0x790, {305, 145}, 0x29, 0.55118, pass_y_value_cb);
+SliderElement eadi_fd_pitch_bar = slider_y(0x810, {122, 153}, 0x319, -2, eadi_fd_pitch_bar_cb);
+SliderElement eadi_fd_roll_bar = slider_x(0x800, {187, 89}, 0x31a, 2, eadi_fd_roll_bar_cb);
 
-IconElement eadi_marker{  // 15
+IconElement eadi_marker{
     .header = {.kind = ELEMENT_ICON, .bitmap = 0x820, .position = {295, 233}, .failure = fail_20_3,
                .image_flags = IMAGE_SYMBOL},
     .source = var(0x162),
@@ -132,10 +132,10 @@ IconElement eadi_marker{  // 15
     .callback = eadi_marker_icon_cb,
 };
 
-StringElement eadi_dh_text = text({65, 255}, 45, 30, 3, COURIER_BOLD_LABEL, 0xe6b414, eadi_dh_text_cb);  // 16
-StringElement eadi_dh_label = text({111, 258}, 22, 22, 2, COURIER_BOLD_LABEL, 0xfafafa, eadi_dh_label_cb);  // 17
+StringElement eadi_dh_text = text({65, 255}, 45, 30, 3, COURIER_BOLD_LABEL, 0xe6b414, eadi_dh_text_cb);
+StringElement eadi_dh_label = text({111, 258}, 22, 22, 2, COURIER_BOLD_LABEL, 0xfafafa, eadi_dh_label_cb);
 
-StringElement eadi_ra_text{  // 18
+StringElement eadi_ra_text{
     .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {150, 239}, .failure = fail_20_3,
                .image_flags = IMAGE_ERASE | IMAGE_BRIGHT},
     .box_w = 72,
@@ -151,7 +151,7 @@ StringElement eadi_ra_text{  // 18
     .callback = eadi_ra_text_cb,
 };
 
-IconElement eadi_dh_alert{  // 19
+IconElement eadi_dh_alert{
     .header = {.kind = ELEMENT_ICON, .bitmap = 0x830, .position = {248, 108}, .failure = fail_20_3,
                .image_flags = IMAGE_SYMBOL},
     .switch_type = 3,
@@ -159,25 +159,25 @@ IconElement eadi_dh_alert{  // 19
     .callback = eadi_dh_alert_icon_cb,
 };
 
-MovingElement eadi_speed_tape = moving_y(0x840, {5, 40}, 0x3d, 0, 450, speed_tape_cb);  // 20
-StaticElement eadi_speed_box = picture(0x850, {5, 141});  // 21
-MovingElement eadi_speed_drum_units = moving_y(0x860, {30, 143}, 0x3d, 0, 99.9, eadi_speed_drum_units_cb);  // 22
-MovingElement eadi_speed_drum_tens = moving_y(0x860, {19, 143}, 0x3d, 0, 100, eadi_speed_drum_tens_cb);  // 23
-MovingElement eadi_speed_drum_hundreds = moving_y(0x870, {8, 143}, 0x3d, 0, 100, eadi_speed_drum_hundreds_cb);  // 24
-MovingElement eadi_alt_tape = moving_y(0x880, {347, 40}, 0x4a, 0, 45700, alt_tape_cb);  // 25
-MovingElement eadi_ground_tape = moving_y(0x1250, {347, 152}, 0x4a, 0, 420, eadi_ra_tape_cb);  // 26
-StaticElement eadi_alt_box = picture(0x890, {342, 39});  // 27
-MovingElement eadi_alt_drum_fine = moving_y(0x910, {392, 121}, 0x4a, 0, 999.9, alt_drum_fine_cb);  // 28
-MovingElement eadi_alt_drum_hundreds = moving_y(0x860, {379, 139}, 0x4a, 0, 1000, alt_drum_hundreds_cb);  // 29
-MovingElement eadi_alt_drum_thousands = moving_y(0x860, {368, 139}, 0x4a, 0, 1000, alt_drum_thousands_cb);  // 30
+MovingElement eadi_speed_tape = moving_y(0x840, {5, 40}, 0x3d, 0, 450, speed_tape_cb);
+StaticElement eadi_speed_box = picture(0x850, {5, 141});
+MovingElement eadi_speed_drum_units = moving_y(0x860, {30, 143}, 0x3d, 0, 99.9, eadi_speed_drum_units_cb);
+MovingElement eadi_speed_drum_tens = moving_y(0x860, {19, 143}, 0x3d, 0, 100, eadi_speed_drum_tens_cb);
+MovingElement eadi_speed_drum_hundreds = moving_y(0x870, {8, 143}, 0x3d, 0, 100, eadi_speed_drum_hundreds_cb);
+MovingElement eadi_alt_tape = moving_y(0x880, {347, 40}, 0x4a, 0, 45700, alt_tape_cb);
+MovingElement eadi_ground_tape = moving_y(0x1250, {347, 152}, 0x4a, 0, 420, eadi_ra_tape_cb);
+StaticElement eadi_alt_box = picture(0x890, {342, 39});
+MovingElement eadi_alt_drum_fine = moving_y(0x910, {392, 121}, 0x4a, 0, 999.9, alt_drum_fine_cb);
+MovingElement eadi_alt_drum_hundreds = moving_y(0x860, {379, 139}, 0x4a, 0, 1000, alt_drum_hundreds_cb);
+MovingElement eadi_alt_drum_thousands = moving_y(0x860, {368, 139}, 0x4a, 0, 1000, alt_drum_thousands_cb);
 
 MovingElement eadi_alt_drum_ten_thousands =
-    moving_y(0x900, {357, 139}, 0x4a, 0, 1000, alt_drum_ten_thousands_cb);  // 31
+    moving_y(0x900, {357, 139}, 0x4a, 0, 1000, alt_drum_ten_thousands_cb);
 
-MovingElement eadi_alt_marker = moving_y(0x920, {344, 40}, 0x6d, -210, 210, eadi_alt_marker_cb);  // 32
-StaticElement eadi_vsi_scale = picture(0x930, {404, 62});  // 33
+MovingElement eadi_alt_marker = moving_y(0x920, {344, 40}, 0x6d, -210, 210, eadi_alt_marker_cb);
+StaticElement eadi_vsi_scale = picture(0x930, {404, 62});
 
-SpriteElement eadi_vsi_needle{  // 34
+SpriteElement eadi_vsi_needle{
     .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x940, .position = {416, 62}, .reference = {450, 150},
                .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .source_rotation = var(0x41),
@@ -188,26 +188,26 @@ SpriteElement eadi_vsi_needle{  // 34
 };
 
 StringElement eadi_baro_text =
-    text({320, 261}, 65, 26, 5, COURIER_BOLD_ON_BLACK, 0xe6b414, baro_inhg_text_cb, {0x4c});  // 35
+    text({320, 261}, 65, 26, 5, COURIER_BOLD_ON_BLACK, 0xe6b414, baro_inhg_text_cb, {0x4c});
 
-StringElement eadi_baro_label = text({388, 264}, 22, 22, 2, COURIER_BOLD_LABEL, 0xfafafa, baro_in_label_cb);  // 36
+StringElement eadi_baro_label = text({388, 264}, 22, 22, 2, COURIER_BOLD_LABEL, 0xfafafa, baro_in_label_cb);
 
 StringElement eadi_alt_target_text =
-    text({330, 18}, 65, 26, 5, COURIER_BOLD_ON_BLACK, 0xf0ff, eadi_alt_target_text_cb, {0x6d});  // 37
+    text({330, 18}, 65, 26, 5, COURIER_BOLD_ON_BLACK, 0xf0ff, eadi_alt_target_text_cb, {0x6d});
 
 IconElement eadi_lateral_mode =
-    icon(0x1190, {15, 0}, 0x6a, 5, eadi_lateral_mode_icon_cb);  // 38: HDG, LOC, VOR, LNAV, BC
+    icon(0x1190, {15, 0}, 0x6a, 5, eadi_lateral_mode_icon_cb);  // HDG, LOC, VOR, LNAV, BC
 
-IconElement eadi_lateral_armed = icon(0x1200, {15, 18}, 0x6a, 3, eadi_lateral_armed_icon_cb);  // 39: LOC, VOR, BC
-IconElement eadi_vertical_mode = icon(0x1210, {367, 0}, 0x6c, 3, eadi_vertical_mode_icon_cb);  // 40: ALT SEL, ALT, GS
-IconElement eadi_gs_armed = icon(0x1220, {382, 18}, 0x6c, 1, eadi_gs_armed_icon_cb);  // 41: GS
-IconElement eadi_vs_mode = icon(0x1230, {155, 4}, 0x6c, 1, eadi_vs_mode_icon_cb);  // 42: VS
+IconElement eadi_lateral_armed = icon(0x1200, {15, 18}, 0x6a, 3, eadi_lateral_armed_icon_cb);  // LOC, VOR, BC
+IconElement eadi_vertical_mode = icon(0x1210, {367, 0}, 0x6c, 3, eadi_vertical_mode_icon_cb);  // ALT SEL, ALT, GS
+IconElement eadi_gs_armed = icon(0x1220, {382, 18}, 0x6c, 1, eadi_gs_armed_icon_cb);  // GS
+IconElement eadi_vs_mode = icon(0x1230, {155, 4}, 0x6c, 1, eadi_vs_mode_icon_cb);  // VS
 
 StringElement eadi_vs_target_text =
-    text({185, 0}, 65, 26, 5, COURIER_BOLD_ON_BLACK, 0xe6b40f, eadi_vs_target_text_cb, {0x78, 0x6d});  // 43
+    text({185, 0}, 65, 26, 5, COURIER_BOLD_ON_BLACK, 0xe6b40f, eadi_vs_target_text_cb, {0x78, 0x6d});
 
 MovingElement eadi_speed_limit =
-    moving_y(0x1240, {51, 42}, 0x3f, -77, 77, eadi_speed_limit_cb);  // 44: maximum-speed barber pole
+    moving_y(0x1240, {51, 42}, 0x3f, -77, 77, eadi_speed_limit_cb);  // maximum-speed barber pole
 
 // The decision-height knob: left half turns it down, right half up, 5 ft a
 // step, repeating while the button is held.
@@ -219,68 +219,55 @@ MOUSERECT eadi_mouse[] = {
     mouse_end(),
 };
 
-ElementChain eadi_chain{
+ElementChain<eadi::ELEMENT_COUNT> eadi_chain{
     &eadi_gauge,
     {
-        &eadi_background.header,             // 0
-        &eadi_attitude_sphere.header,        // 1
-        &eadi_aircraft_symbol.header,        // 2
-        &eadi_roll_pointer.header,           // 3
-        &eadi_sideslip_bar.header,           // 4
-        &eadi_loc_scale.header,              // 5
-        &eadi_loc_pointer.header,            // 6
-        &eadi_loc_expanded_scale.header,     // 7
-        &eadi_loc_expanded_pointer.header,   // 8
-        &eadi_vor_scale.header,              // 9
-        &eadi_vor_pointer.header,            // 10
-        &eadi_gs_scale.header,               // 11
-        &eadi_gs_pointer.header,             // 12
-        &eadi_fd_pitch_bar.header,           // 13
-        &eadi_fd_roll_bar.header,            // 14
-        &eadi_marker.header,                 // 15
-        &eadi_dh_text.header,                // 16
-        &eadi_dh_label.header,               // 17
-        &eadi_ra_text.header,                // 18
-        &eadi_dh_alert.header,               // 19
-        &eadi_speed_tape.header,             // 20
-        &eadi_speed_box.header,              // 21
-        &eadi_speed_drum_units.header,       // 22
-        &eadi_speed_drum_tens.header,        // 23
-        &eadi_speed_drum_hundreds.header,    // 24
-        &eadi_alt_tape.header,               // 25
-        &eadi_ground_tape.header,            // 26
-        &eadi_alt_box.header,                // 27
-        &eadi_alt_drum_fine.header,          // 28
-        &eadi_alt_drum_hundreds.header,      // 29
-        &eadi_alt_drum_thousands.header,     // 30
-        &eadi_alt_drum_ten_thousands.header, // 31
-        &eadi_alt_marker.header,             // 32
-        &eadi_vsi_scale.header,              // 33
-        &eadi_vsi_needle.header,             // 34
-        &eadi_baro_text.header,              // 35
-        &eadi_baro_label.header,             // 36
-        &eadi_alt_target_text.header,        // 37
-        &eadi_lateral_mode.header,           // 38
-        &eadi_lateral_armed.header,          // 39
-        &eadi_vertical_mode.header,          // 40
-        &eadi_gs_armed.header,               // 41
-        &eadi_vs_mode.header,                // 42
-        &eadi_vs_target_text.header,         // 43
-        &eadi_speed_limit.header,            // 44
+        &eadi_background.header,
+        &eadi_attitude_sphere.header,
+        &eadi_aircraft_symbol.header,
+        &eadi_roll_pointer.header,
+        &eadi_sideslip_bar.header,
+        &eadi_loc_scale.header,
+        &eadi_loc_pointer.header,
+        &eadi_loc_expanded_scale.header,
+        &eadi_loc_expanded_pointer.header,
+        &eadi_vor_scale.header,
+        &eadi_vor_pointer.header,
+        &eadi_gs_scale.header,
+        &eadi_gs_pointer.header,
+        &eadi_fd_pitch_bar.header,
+        &eadi_fd_roll_bar.header,
+        &eadi_marker.header,
+        &eadi_dh_text.header,
+        &eadi_dh_label.header,
+        &eadi_ra_text.header,
+        &eadi_dh_alert.header,
+        &eadi_speed_tape.header,
+        &eadi_speed_box.header,
+        &eadi_speed_drum_units.header,
+        &eadi_speed_drum_tens.header,
+        &eadi_speed_drum_hundreds.header,
+        &eadi_alt_tape.header,
+        &eadi_ground_tape.header,
+        &eadi_alt_box.header,
+        &eadi_alt_drum_fine.header,
+        &eadi_alt_drum_hundreds.header,
+        &eadi_alt_drum_thousands.header,
+        &eadi_alt_drum_ten_thousands.header,
+        &eadi_alt_marker.header,
+        &eadi_vsi_scale.header,
+        &eadi_vsi_needle.header,
+        &eadi_baro_text.header,
+        &eadi_baro_label.header,
+        &eadi_alt_target_text.header,
+        &eadi_lateral_mode.header,
+        &eadi_lateral_armed.header,
+        &eadi_vertical_mode.header,
+        &eadi_gs_armed.header,
+        &eadi_vs_mode.header,
+        &eadi_vs_target_text.header,
+        &eadi_speed_limit.header,
     },
-};
-
-// Element numbers the gauge callback hides and shows.
-enum : u32 {
-    LOC_SCALE = 5,
-    LOC_POINTER = 6,
-    LOC_EXPANDED_SCALE = 7,
-    LOC_EXPANDED_POINTER = 8,
-    VOR_POINTER = 10,
-    GS_POINTER = 12,
-    FD_PITCH_BAR = 13,
-    FD_ROLL_BAR = 14,
-    RA_READOUT = 18,
 };
 
 }  // namespace
@@ -335,17 +322,17 @@ void HOSTCALL eadi_gauge_cb(GaugeHeader* gauge, s32 service, u32) {
     f64 dev = eadi_course_deviation.value;
     bool normal = localizer && ((dev >= 63 && dev <= 127) || (dev >= -127 && dev <= -63));
     bool expanded = localizer && dev > -63 && dev < 63;
-    show_if(root, LOC_SCALE, normal);
-    show_if(root, LOC_POINTER, normal);
-    show_if(root, LOC_EXPANDED_SCALE, expanded);
-    show_if(root, LOC_EXPANDED_POINTER, expanded);
+    show_if(root, eadi::LOC_SCALE, normal);
+    show_if(root, eadi::LOC_POINTER, normal);
+    show_if(root, eadi::LOC_EXPANDED_SCALE, expanded);
+    show_if(root, eadi::LOC_EXPANDED_POINTER, expanded);
 
     // Flags the element callbacks set in the previous frame.
-    show_if(root, VOR_POINTER, vor_scale_shown != 0);
-    show_if(root, GS_POINTER, glideslope_available.value != 0);
-    show_if(root, FD_PITCH_BAR, eadi_fd_on.value != 0);
-    show_if(root, FD_ROLL_BAR, eadi_fd_on.value != 0);
-    show_if(root, RA_READOUT, ra_readout_shown != 0);
+    show_if(root, eadi::VOR_POINTER, vor_scale_shown != 0);
+    show_if(root, eadi::GS_POINTER, glideslope_available.value != 0);
+    show_if(root, eadi::FD_PITCH_BAR, eadi_fd_on.value != 0);
+    show_if(root, eadi::FD_ROLL_BAR, eadi_fd_on.value != 0);
+    show_if(root, eadi::RA_TEXT, ra_readout_shown != 0);
 
     eadi_update_radio_altitude();
     eadi_update_dh_blink();

@@ -28,7 +28,7 @@ StaticElement wcomp_frame = picture(0x1520, {0, 0}, IMAGE_OVERLAY | IMAGE_FRAME,
 constexpr u32 WCOMP_HELP_ID = 0xab77;
 
 MOUSERECT wcomp_mouse[] = {
-    {MOUSE_PARENT, 0, 0, 0, 0, CURSOR_NONE, WCOMP_HELP_ID, 0, 0, nullptr, 0},
+    mouse_parent(WCOMP_HELP_ID),
     mouse_parent_end(),
     mouse_end(),
 };

@@ -72,7 +72,7 @@ NeedleElement clk_second_hand = needle(0x330, {98, 95}, {8, 9}, 0x5, clk_second_
 IconElement clk_mode_knob = icon(0x340, {13, 148}, 0, 2, clk_mode_knob_cb, IMAGE_OVERLAY, nullptr);  // 8
 
 MOUSERECT clk_mouse[] = {
-    {MOUSE_PARENT, 0, 0, 0, 0, CURSOR_NONE, 0xab16, 0, 0, nullptr, 0},
+    mouse_parent(0xab16),
     mouse_cb(0, 0, 60, 60, CURSOR_HAND, MOUSE_LEFTSINGLE, clk_start_stop_mouse),     // CHR button
     mouse_cb(141, 144, 50, 50, CURSOR_HAND, MOUSE_LEFTSINGLE, clk_reset_mouse),      // lower right knob
     mouse_cb(0, 117, 80, 80, CURSOR_HAND, MOUSE_LEFTSINGLE, clk_mode_knob_mouse),    // mode knob

@@ -18,6 +18,20 @@ std::string hex(u32 v) {
     return s.str();
 }
 
+// The module says how many gauges it has by ending its list with a null
+// entry; the host takes the count from there, not from a header of its own,
+// so a module with more or fewer gauges loads as it is. A list with no end
+// this far is a damaged record.
+constexpr std::size_t MAX_GAUGES = 1024;
+
+std::size_t gauge_count(const MODULE_LINKAGE* linkage) {
+    GaugeHeader* const* list = linkage->gauges;
+    std::size_t n = 0;
+    while (n < MAX_GAUGES && list[n] != nullptr)
+        ++n;
+    return n;
+}
+
 void check_records(const Module& m, const std::string& where) {
     if (m.linkage->module_id != MODULE_ID)
         throw LoadError(where + ": module id is " + hex(m.linkage->module_id) + ", expected " + hex(MODULE_ID) +
@@ -28,6 +42,9 @@ void check_records(const Module& m, const std::string& where) {
     if (m.imports->panels.id != IMPORT_PANELS)
         throw LoadError(where + ": ImportTable's first entry has id " + hex(m.imports->panels.id) + ", expected " +
                         hex(IMPORT_PANELS));
+    if (gauge_count(m.linkage) == MAX_GAUGES)
+        throw LoadError(where + ": Linkage's gauge list has no null entry within " + std::to_string(MAX_GAUGES) +
+                        " entries; the module's record is damaged");
 }
 
 }  // namespace
@@ -231,8 +248,9 @@ void Host::stop() {
 
 std::vector<GaugeHeader*> Host::gauges() const {
     std::vector<GaugeHeader*> list;
-    for (std::size_t i = 0; i < GAUGE_COUNT + 1 && module_.linkage->gauges[i] != nullptr; ++i)
-        list.push_back(module_.linkage->gauges[i]);
+    GaugeHeader* const* all = module_.linkage->gauges;
+    for (std::size_t i = 0, n = gauge_count(module_.linkage); i < n; ++i)
+        list.push_back(all[i]);
     return list;
 }
 

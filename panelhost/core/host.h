@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/panel.h"
+#include "module/variables.h"
 
 namespace panelhost {
 
@@ -42,7 +43,7 @@ Module load_module(const std::string& path);
 Module linked_module(MODULE_LINKAGE* linkage, IMPORT_TABLE* imports);
 
 // How a variable's value is carried.
-enum class Carry { Number, Bits, Text };
+using Carry = VarCarry;   // module/variables.h
 
 // The simulator's variables, as 8-byte values by id. Unset ids read 0.
 // Texts live in memory below 4 GiB so that their handle fits the 32 bits the

@@ -326,7 +326,7 @@ TEST(EadiRadioAltitude, IsWhatTheGpwsWarnsOn) {
     auto fly = [](TestBed& bed) {
         set_radio_altitude(bed, 500);
         bed.set(VAR_VERTICAL_SPEED, -4000 * 0.3048 * 256 / 60).set(VAR_AIRSPEED, 140);
-        bed.set(VAR_LEFT_GEAR, 16383).set(VAR_FLAPS, 16383);
+        bed.set(VAR_GEAR_LEFT, 16383).set(VAR_FLAPS, 16383);
         bed.frame(1000);
         bed.frame(1055);
     };

@@ -143,7 +143,7 @@ const BarberCase barber_cases[] = {
 TEST(BarberPole, FollowsGearAndFlapRows) {
     TestBed bed({"EADI"});
     for (const auto& c : barber_cases) {
-        bed.set(VAR_AIRSPEED, 250).set(VAR_MAX_SPEED, 270 * 128).set(VAR_LEFT_GEAR, c.gear).set(VAR_FLAPS, c.flaps);
+        bed.set(VAR_AIRSPEED, 250).set(VAR_MAX_SPEED, 270 * 128).set(VAR_GEAR_LEFT, c.gear).set(VAR_FLAPS, c.flaps);
         bed.frame(0);
         EXPECT_NEAR(bed.element("EADI", SPEED_LIMIT).y, c.speed_limit_above_250kt, 1e-9) << c.what;
     }

@@ -8,19 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "module/variables.h"
 #include "tests/testbed/testbed.h"
 
 namespace autopilot_test {
-
-// Host variables the autopilot reads.
-constexpr u32 VAR_HOLD = 0x6c;        // host altitude hold engaged
-constexpr u32 VAR_ALTITUDE = 0x4a;    // indicated altitude, ft
-constexpr u32 VAR_ALT_SET = 0x6d;     // host autopilot altitude, ft
-constexpr u32 VAR_HEADING = 0x6b;     // selected heading, degrees
-constexpr u32 VAR_VS = 0x78;          // host autopilot vertical speed, ft/min
-constexpr u32 VAR_SPEED = 0x340;      // speed, m/s
-constexpr u32 VAR_AP_MASTER = 0x67;   // autopilot engaged (AP lamp)
-constexpr u32 VAR_FD = 0x318;         // flight director on (FD lamp)
 
 // Key events.
 constexpr u32 ALT_HOLD_ON = 0x10110;
@@ -122,8 +113,8 @@ public:
 
     using TestBed::host;
     AutopilotBed& host(const HostAutopilot& h) {
-        set(VAR_HOLD, h.hold).set(VAR_ALTITUDE, h.altitude).set(VAR_VS, h.vs).set(VAR_SPEED, h.speed);
-        set(VAR_HEADING, h.heading).set(VAR_ALT_SET, h.alt_set);
+        set(VAR_ALT_HOLD, h.hold).set(VAR_ALTITUDE, h.altitude).set(VAR_VS_TARGET, h.vs).set(VAR_GROUND_SPEED, h.speed);
+        set(VAR_SELECTED_HEADING, h.heading).set(VAR_ALT_TARGET, h.alt_set);
         return *this;
     }
 

@@ -190,7 +190,7 @@ TEST(ComputedVs, HostLevelKeepsTheLastTarget) {
     bed.host({.vs = 500, .speed = 80});
     bed.step();
     EXPECT_EQ(bed.vs_target(), 1300);
-    bed.set(VAR_VS, 0);
+    bed.set(VAR_VS_TARGET, 0);
     bed.step();
     EXPECT_EQ(bed.mode(), alt(0));
     EXPECT_EQ(bed.vs_target(), 0);
@@ -217,10 +217,10 @@ TEST(ComputedVs, SentOncePerChange) {
     };
     AutopilotBed bed;
     bed.put(alt_sel(1));
-    bed.set(VAR_HOLD, 1);
+    bed.set(VAR_ALT_HOLD, 1);
     int n = 0;
     for (const Step& s : story) {
-        bed.set(VAR_SPEED, s.speed).set(VAR_VS, s.host_vs);
+        bed.set(VAR_GROUND_SPEED, s.speed).set(VAR_VS_TARGET, s.host_vs);
         EXPECT_EQ(bed.step(), s.keys) << "frame " << ++n;
     }
     EXPECT_EQ(bed.mode(), alt_sel(1));
@@ -233,7 +233,7 @@ TEST(ComputedVs, PilotVsHandedBackIsComputedAgain) {
     bed.step();   // 1300 sent
     bed.press(AREA_VS);
     bed.press(AREA_NOSE_UP);
-    bed.set(VAR_VS, 1400);   // the host took the pilot's step
+    bed.set(VAR_VS_TARGET, 1400);   // the host took the pilot's step
     EXPECT_EQ(bed.step(), std::vector<Key>{});
     bed.press(AREA_VS);   // back to the computed speed: 1300 again
     EXPECT_EQ(bed.step(), std::vector<Key>{key(VS_SET, 1300)});
@@ -278,7 +278,7 @@ TEST(HdgButton, TogglesAndEngagesOnTheSelectedHeading) {
     bed.host({.heading = 275.9}).step();
     EXPECT_EQ(bed.press(AREA_HDG), (std::vector<Key>{key(HEADING_SET, 275), key(HDG_HOLD_ON, 1)}));
     EXPECT_EQ(bed.press(AREA_HDG), (std::vector<Key>{key(HDG_HOLD_OFF, 1)}));
-    bed.set(VAR_HEADING, 90).step();
+    bed.set(VAR_SELECTED_HEADING, 90).step();
     EXPECT_EQ(bed.press(AREA_HDG), (std::vector<Key>{key(HEADING_SET, 90), key(HDG_HOLD_ON, 1)}));
 }
 
@@ -289,7 +289,7 @@ TEST(AltSel, HostHoldWithoutVsLevelsOffNextFrame) {
     AutopilotBed bed;
     bed.host({.hold = 0}).step();
     bed.press(AREA_ALT_SEL);
-    bed.set(VAR_HOLD, 1);   // the host engaged its hold but does not climb
+    bed.set(VAR_ALT_HOLD, 1);   // the host engaged its hold but does not climb
     EXPECT_EQ(bed.step(), std::vector<Key>{});
     EXPECT_EQ(bed.mode(), alt(0));
 }
@@ -325,7 +325,7 @@ namespace {
 TEST(Ap1GaugeCallback, RegistersItsSixVariablesInOrder) {
     AutopilotBed bed;
     EXPECT_EQ(bed.host().bound_ids(),
-              (std::vector<u32>{VAR_HOLD, VAR_ALTITUDE, VAR_ALT_SET, VAR_HEADING, VAR_VS, VAR_SPEED}));
+              (std::vector<u32>{VAR_ALT_HOLD, VAR_ALTITUDE, VAR_ALT_TARGET, VAR_SELECTED_HEADING, VAR_VS_TARGET, VAR_GROUND_SPEED}));
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ TEST(HdgKnob, ClicksWithinAFrameStepOnEachFrameStartsFromTheHost) {
     bed.host({.heading = 358}).step();
     EXPECT_EQ(keys(bed.hold("AP2", AREA_HDG_INC1, 3).key_events),
               (std::vector<Key>{key(HEADING_SET, 359), key(HEADING_SET, 360), key(HEADING_SET, 1)}));
-    bed.set(VAR_HEADING, 100).step();   // the host's heading bug wins again
+    bed.set(VAR_SELECTED_HEADING, 100).step();   // the host's heading bug wins again
     EXPECT_EQ(bed.press(AREA_HDG_DEC10, "AP2"), std::vector<Key>{key(HEADING_SET, 90)});
 }
 
@@ -174,7 +174,7 @@ TEST(FdLamp, LitWhileTheFlightDirectorIsOn) {
     } cases[] = {{0, -1}, {1, 0}, {-1, 0}, {0.5, 0}};
     AutopilotBed bed;
     for (const auto& c : cases) {
-        bed.set(VAR_FD, c.fd).step();
+        bed.set(VAR_FD_ON, c.fd).step();
         EXPECT_EQ(bed.element("AP1", 4).value, c.lamp) << "FD " << c.fd;
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gauges/clock/clock.h"
+#include "module/variables.h"
 #include "tests/testbed/testbed.h"
 
 namespace clock_test {
@@ -30,11 +31,6 @@ enum ClkArea : int {
     RESET_KNOB = 1,
     MODE_SELECTOR = 2,
 };
-
-constexpr u32 VAR_SECONDS = 0x5;
-constexpr u32 VAR_GMT_HOURS = 0x6;
-constexpr u32 VAR_GMT_MINUTES = 0x7;
-constexpr u32 VAR_PANEL_LIGHTS = 0xa;
 
 struct Clock {
     TestBed bed{{"CLK"}};

@@ -56,6 +56,21 @@ inline std::string shell_quote(const std::string& s) {
     return q + "'";
 }
 
+// The reviewed listing of the module's gauges (`panelhost gauges --json`,
+// the module's path left out): tests/e2e/golden/gauges.json.
+inline std::filesystem::path golden_gauges_path() {
+    return std::filesystem::path(COCKPIT_SOURCE_DIR) / "tests/e2e/golden/gauges.json";
+}
+
+// The gauges' names from the reviewed listing, in Linkage order.
+inline std::vector<std::string> golden_gauge_names() {
+    std::vector<std::string> names;
+    const auto doc = nlohmann::json::parse(slurp(golden_gauges_path()));
+    for (const auto& g : doc["gauges"])
+        names.push_back(g["name"].get<std::string>());
+    return names;
+}
+
 // Runs panelhost with `args`; standard output and error are captured.
 inline Result panelhost(const std::vector<std::string>& args, const Scratch& scratch) {
     std::string cmd = shell_quote(PANELHOST_PATH);

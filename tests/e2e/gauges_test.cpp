@@ -1,5 +1,8 @@
 // `panelhost gauges`: what the simulator finds in the module.
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
+#include <sstream>
 
 #include "tests/e2e/e2e_util.h"
 
@@ -7,64 +10,68 @@ namespace {
 
 using e2e::Scratch;
 
-// The module's registry, in Linkage order.
-struct Registered {
-    const char* name;
-    unsigned size;
-    const char* root_bitmap;
-    int root_w, root_h;   // the root bitmap's size in pixels
-    bool mouse_table;
-    bool gauge_callback;
-};
-const Registered registry[] = {
-    {"EFIS3", 218, "0x100", 218, 240, true, true},
-    {"GEAR", 107, "0x200", 107, 170, true, true},
-    {"CLK", 199, "0x310", 199, 196, true, true},
-    {"ND", 307, "0x400", 307, 246, true, true},
-    {"PFCS", 223, "0x640", 223, 61, true, true},
-    {"FLAP", 223, "0x640", 223, 61, true, false},
-    {"EADI", 452, "0x700", 452, 284, true, true},
-    {"EHSI", 452, "0x1000", 452, 210, true, true},
-    {"AP1", 373, "0x1110", 373, 83, true, true},
-    {"AP2", 58, "0x1150", 58, 90, true, false},
-    {"SATT", 330, "0x1300", 330, 330, true, false},
-    {"GPWS", 26, "0x1450", 26, 52, true, true},
-    {"WCOMP", 75, "0x1500", 75, 30, true, false},
-    {"OH", 596, "0x1550", 596, 238, true, true},
-    {"PWR", 400, "0x1700", 400, 247, true, true},
-    {"MOH", 313, "0x1800", 313, 38, true, false},
-    {"OHB", 25, "0x1840", 25, 25, true, false},
-    {"GPS", 42, "0x1850", 42, 39, true, false},
-    {"ANN", 380, "0x1900", 380, 77, true, true},
-    {"LDGGS", 107, "0x2200", 107, 130, true, false},
-    {"GS1", 144, "0x2240", 144, 6, true, false},
-    {"GS2", 40, "0x2260", 40, 15, false, false},
-    {"GS3", 64, "0x2280", 64, 15, false, false},
-    {"GS4", 59, "0x2300", 59, 14, false, false},
-    {"GS5", 89, "0x2320", 89, 44, false, false},
-    {"GS6", 75, "0x2340", 75, 15, false, false},
-};
+// The module's registry as `panelhost gauges --json` lists it, in Linkage
+// order: names, default sizes, root bitmaps and their sizes, every element's
+// kind in chain order, every mouse area (box, cursor, flags, key event or
+// callback) and which gauges have a gauge callback. The reviewed copy is
+// tests/e2e/golden/gauges.json; an intended change of the module's tables is
+// accepted by running this test with COCKPIT_UPDATE_GOLDEN=1 and reviewing
+// the file's diff.
+const std::filesystem::path golden_gauges = e2e::golden_gauges_path();
 
-TEST(PanelhostGauges, JsonListsTheRegistry) {
+// The listing with the module's path (which is the build folder's) left out.
+std::string listing_without_path(const std::string& out) {
+    auto doc = nlohmann::ordered_json::parse(out);
+    doc["module"] = "MODULE";
+    return doc.dump(1) + "\n";
+}
+
+TEST(PanelhostGauges, JsonListsTheRegistryAsReviewed) {
+    Scratch s;
+    auto r = e2e::panelhost({"gauges", "--json"}, s);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string got = listing_without_path(r.out);
+    const char* update = std::getenv("COCKPIT_UPDATE_GOLDEN");
+    if (update != nullptr && std::string(update) == "1") {
+        e2e::write_file(golden_gauges, got);
+        GTEST_SKIP() << "wrote " << golden_gauges << "; review its diff";
+    }
+    ASSERT_TRUE(std::filesystem::exists(golden_gauges)) << golden_gauges << " is missing";
+    std::string want = e2e::slurp(golden_gauges);
+    if (got == want)
+        return;
+    // Every differing line (up to 20), so that one run shows the whole change.
+    std::istringstream a(want), b(got);
+    std::string la, lb, report;
+    int shown = 0;
+    for (int line = 1; shown < 20; ++line) {
+        bool more_a = static_cast<bool>(std::getline(a, la)), more_b = static_cast<bool>(std::getline(b, lb));
+        if (!more_a && !more_b)
+            break;
+        if (la != lb || more_a != more_b) {
+            report += golden_gauges.string() + ":" + std::to_string(line) + ": reviewed \"" + (more_a ? la : "(end)") +
+                      "\", the module lists \"" + (more_b ? lb : "(end)") + "\"\n";
+            ++shown;
+        }
+    }
+    ADD_FAILURE() << report
+                  << "if the change is intended, run this test with COCKPIT_UPDATE_GOLDEN=1 and review the file's diff";
+}
+
+// What holds for every gauge whatever its tables: a static root, and no
+// mouse areas without a mouse table.
+TEST(PanelhostGauges, EveryGaugeHasAStaticRoot) {
     Scratch s;
     auto r = e2e::panelhost({"gauges", "--json"}, s);
     ASSERT_EQ(r.code, 0) << r.err;
     auto doc = nlohmann::json::parse(r.out);
-    const auto& gauges = doc["gauges"];
-    ASSERT_EQ(gauges.size(), std::size(registry));
-    for (std::size_t i = 0; i < std::size(registry); ++i) {
-        const auto& g = gauges[i];
-        const auto& want = registry[i];
-        EXPECT_EQ(g["name"], want.name) << "gauge " << i + 1;
-        EXPECT_EQ(g["size"], want.size) << want.name;
-        EXPECT_EQ(g["root_bitmap"], want.root_bitmap) << want.name;
-        EXPECT_EQ(g["root_size"], nlohmann::json({want.root_w, want.root_h})) << want.name;
-        EXPECT_EQ(g["mouse_table"], want.mouse_table) << want.name;
-        EXPECT_EQ(g["gauge_callback"], want.gauge_callback) << want.name;
-        ASSERT_GE(g["elements"].get<int>(), 1) << want.name;
-        EXPECT_EQ(g["element_kinds"][0], "static") << want.name << ": every root is a static image";
-        if (!want.mouse_table) {
-            EXPECT_TRUE(g["mouse_areas"].empty()) << want.name;
+    ASSERT_FALSE(doc["gauges"].empty());
+    for (const auto& g : doc["gauges"]) {
+        std::string name = g["name"];
+        ASSERT_GE(g["elements"].get<int>(), 1) << name;
+        EXPECT_EQ(g["element_kinds"][0], "static") << name << ": every root is a static image";
+        if (!g["mouse_table"].get<bool>()) {
+            EXPECT_TRUE(g["mouse_areas"].empty()) << name;
         }
     }
 }
@@ -73,8 +80,9 @@ TEST(PanelhostGauges, TableNamesEveryGauge) {
     Scratch s;
     auto r = e2e::panelhost({"gauges"}, s);
     ASSERT_EQ(r.code, 0) << r.err;
-    for (const auto& g : registry)
-        EXPECT_TRUE(std::regex_search(r.out, std::regex("\\b" + std::string(g.name) + "\\b"))) << g.name;
+    for (const auto& name : e2e::golden_gauge_names()) {
+        EXPECT_TRUE(std::regex_search(r.out, std::regex("\\b" + name + "\\b"))) << name;
+    }
 }
 
 // Every command answers --help (and the list picks up commands added later).

@@ -131,10 +131,8 @@ TEST(PanelhostRun, AllGaugesInLinkageOrderByDefault) {
     auto r = run_scenario(s, R"({"steps": [{"frames": 2}]})");
     ASSERT_EQ(r.result.code, 0) << r.result.err;
     ASSERT_EQ(r.lines.size(), 2u);
-    std::vector<std::string> linkage_order = {"EFIS3", "GEAR", "CLK",  "ND",  "PFCS", "FLAP",  "EADI",
-                                              "EHSI",  "AP1",  "AP2",  "SATT", "GPWS", "WCOMP", "OH",
-                                              "PWR",   "MOH",  "OHB",  "GPS", "ANN",  "LDGGS", "GS1",
-                                              "GS2",   "GS3",  "GS4",  "GS5", "GS6"};
+    // Linkage order, as the reviewed gauge listing has it.
+    std::vector<std::string> linkage_order = e2e::golden_gauge_names();
     expect_frame_shape(r.lines[0], linkage_order);
     EXPECT_EQ(r.lines[0]["clock_ms"], 0);
     EXPECT_EQ(r.lines[1]["clock_ms"], 55);   // the default frame time

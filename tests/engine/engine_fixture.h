@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "module/variables.h"
 #include "tests/testbed/testbed.h"
 
 namespace engine_test {
@@ -53,29 +54,6 @@ enum Efis3 : u32 {
     FUEL_T_R_TEXT = 38,
     SAT_TEXT = 39,
 };
-
-// Host variables.
-constexpr u32 VAR_TRQ_L = 0x194;        // 16384 = 100 %
-constexpr u32 VAR_TRQ_R = 0x1bb;
-constexpr u32 VAR_PROP_L = 0x2bc;       // RPM
-constexpr u32 VAR_PROP_R = 0x2c4;
-constexpr u32 VAR_ITT_L = 0x277;        // degrees Rankine
-constexpr u32 VAR_ITT_R = 0x28a;
-constexpr u32 VAR_NH_L = 0x270;         // %
-constexpr u32 VAR_NH_R = 0x283;
-constexpr u32 VAR_NL_L = 0x271;         // %
-constexpr u32 VAR_NL_R = 0x284;
-constexpr u32 VAR_FF_L = 0x27e;         // PPH
-constexpr u32 VAR_FF_R = 0x291;
-constexpr u32 VAR_OIL_P_L = 0x94;       // 16384 = 55 PSI
-constexpr u32 VAR_OIL_P_R = 0xb7;
-constexpr u32 VAR_OIL_T_L = 0x93;       // 16384 = 140 C
-constexpr u32 VAR_OIL_T_R = 0xb6;
-constexpr u32 VAR_FUEL_Q_L = 0x130;     // x 6.69922 = LBS
-constexpr u32 VAR_FUEL_Q_R = 0x12f;
-constexpr u32 VAR_FUEL_T = 0x15e;       // x 256 x 0.8 = C left, x 0.7 right
-constexpr u32 VAR_SAT = 0x320;          // C
-constexpr u32 VAR_TRIGGER = 0x36;
 
 constexpr u32 GREY = 0xdcdcdc;
 constexpr u32 RED = 0x0000fa;

@@ -16,5 +16,4 @@ if(COCKPIT_FUZZ)
   target_compile_options(fuzz_wave PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
                                            -fno-omit-frame-pointer)
   target_link_options(fuzz_wave PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(fuzz_wave PRIVATE ${PLATFORM_EXTRA_LIBS})
 endif()

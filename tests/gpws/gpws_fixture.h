@@ -4,17 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "module/variables.h"
 #include "tests/testbed/testbed.h"
 
 namespace gpws_test {
-
-// Simulator variables the GPWS reads.
-constexpr u32 VAR_VERTICAL_SPEED = 0x41;   // 1/256 m/s
-constexpr u32 VAR_AIRSPEED = 0x3d;
-constexpr u32 VAR_FLAPS = 0x149;
-constexpr u32 VAR_GS_RECEIVED = 0x2c;
-constexpr u32 VAR_GS_DEVIATION = 0x29;
-constexpr u32 VAR_GEAR = 0x14d;
 
 constexpr double FPM_PER_VS_UNIT = 0.76884375;
 constexpr double GEAR_DOWN = 16383;
@@ -50,7 +43,7 @@ struct Gpws {
         bed.set(VAR_VERTICAL_SPEED, f.vertical_speed / FPM_PER_VS_UNIT)
             .set(VAR_AIRSPEED, f.speed)
             .set(VAR_FLAPS, f.flaps)
-            .set(VAR_GEAR, f.gear)
+            .set(VAR_GEAR_LEFT, f.gear)
             .set(VAR_GS_RECEIVED, f.gs_received)
             .set(VAR_GS_DEVIATION, f.gs_deviation);
         return *this;

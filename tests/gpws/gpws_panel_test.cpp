@@ -81,7 +81,7 @@ TEST(Panel, TwoPushButtonsOneAboveTheOther) {
 TEST(Panel, BindsItsSixVariablesInOrder) {
     testbed::TestBed bed({"GPWS"});
     const std::vector<u32> expected = {VAR_VERTICAL_SPEED, VAR_AIRSPEED, VAR_FLAPS,
-                                       VAR_GS_RECEIVED,    VAR_GS_DEVIATION, VAR_GEAR};
+                                       VAR_GS_RECEIVED,    VAR_GS_DEVIATION, VAR_GEAR_LEFT};
     EXPECT_EQ(bed.host().bound_ids(), expected);
 }
 

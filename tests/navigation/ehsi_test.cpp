@@ -243,7 +243,7 @@ TEST(EhsiSource, SwitchAndReceiverChooseTheBarAndTheIdentifier) {
     };
     TestBed bed({"EADI", "EHSI"});
     bed.set_text(VAR_NAV_IDENT, "IKLO").set_text(VAR_GPS_IDENT, "ALPHA");
-    bed.set(VAR_NAV_DEVIATION, 40).set(VAR_GPS_DEVIATION, -0.25);
+    bed.set(VAR_COURSE_DEVIATION, 40).set(VAR_GPS_DEVIATION, -0.25);
     for (const auto& c : cases) {
         bed.set(VAR_GPS_SOURCE, c.gps).set(VAR_NAV_RECEIVED, c.nav_received).frame(0);
         SCOPED_TRACE(testing::Message() << "gps " << c.gps << " nav " << c.nav_received);

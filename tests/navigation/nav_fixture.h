@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "module/variables.h"
 #include "tests/testbed/testbed.h"
 
 namespace nav_test {
@@ -68,38 +69,6 @@ enum Gps : u32 {
     GPS_LIGHTS = 1,
     GPS_LEVER = 2,
 };
-
-// Host variables.
-constexpr u32 VAR_PANEL_LIGHTS = 0xa;
-constexpr u32 VAR_ADF_VALID = 0x14;
-constexpr u32 VAR_NAV_FREQUENCY = 0x18;    // four BCD digits
-constexpr u32 VAR_DME1 = 0x1f;             // NM, also the NAV distance
-constexpr u32 VAR_DME2 = 0x23;             // NM
-constexpr u32 VAR_ADF_BEARING = 0x27;      // relative to the nose, degrees
-constexpr u32 VAR_NAV_DEVIATION = 0x28;    // +-127
-constexpr u32 VAR_GS_DEVIATION = 0x29;     // +-127
-constexpr u32 VAR_GS_RECEIVED = 0x2c;
-constexpr u32 VAR_COURSE = 0x2d;           // selected course, degrees
-constexpr u32 VAR_NAV_FLAGS = 0x2e;        // bit set
-constexpr u32 VAR_NAV_IDENT = 0x2f;        // text
-constexpr u32 VAR_NAV_RECEIVED = 0x31;
-constexpr u32 VAR_VOR2_VALID = 0x3a;
-constexpr u32 VAR_VOR2_BEARING = 0x3b;
-constexpr u32 VAR_NO_WIND = 0x3c;
-constexpr u32 VAR_AIRSPEED = 0x3d;         // indicated, kt
-constexpr u32 VAR_ALTITUDE_M = 0x49;
-constexpr u32 VAR_VARIATION = 0x52;
-constexpr u32 VAR_HEADING = 0x54;          // degrees
-constexpr u32 VAR_SELECTED_HEADING = 0x6b;
-constexpr u32 VAR_WIND_SPEED = 0x157;      // kt
-constexpr u32 VAR_WIND_DIRECTION = 0x158;  // degrees, where it comes from
-constexpr u32 VAR_GROUND_SPEED = 0x340;    // m/s
-constexpr u32 VAR_TRACK = 0x342;           // radians
-constexpr u32 VAR_GPS_DISTANCE = 0x343;    // metres
-constexpr u32 VAR_GPS_IDENT = 0x347;       // text
-constexpr u32 VAR_GPS_SOURCE = 0x350;
-constexpr u32 VAR_GPS_DEVIATION = 0x351;
-constexpr u32 VAR_TO_FROM_FLIP = 0x355;
 
 // The key event the GPS switch sends.
 constexpr u32 KEY_NAV_SOURCE_TOGGLE = 0x10347;

@@ -376,7 +376,7 @@ const NavCase nav_cases[] = {
 TEST(NdDeviation, StateFromSourceStationAndDeviationShownNextFrame) {
     TestBed bed({"ND"});
     for (const auto& c : nav_cases) {
-        bed.set(VAR_GPS_SOURCE, c.gps).set_bits(VAR_NAV_FLAGS, c.bits).set(VAR_NAV_DEVIATION, c.deviation);
+        bed.set(VAR_GPS_SOURCE, c.gps).set_bits(VAR_NAV_FLAGS, c.bits).set(VAR_COURSE_DEVIATION, c.deviation);
         bed.frame(0);
         SCOPED_TRACE(testing::Message() << "gps " << c.gps << " bits 0x" << std::hex << c.bits << std::dec << " dev "
                                         << c.deviation);
@@ -394,7 +394,7 @@ TEST(NdDeviation, NavBarPassesTheDeviationOnlyForAUsableStation) {
         {0x80, -60}, {0x04, -60}, {0x02, -60}, {0x01, -60}, {0x08, -127}, {0x40, -127}, {0x00, -127},
     };
     TestBed bed({"ND"});
-    bed.set(VAR_NAV_DEVIATION, -60).set(VAR_GPS_DEVIATION, 0.5);
+    bed.set(VAR_COURSE_DEVIATION, -60).set(VAR_GPS_DEVIATION, 0.5);
     for (const auto& [bits, x] : cases) {
         bed.set_bits(VAR_NAV_FLAGS, bits).frame(0);
         EXPECT_EQ(bed.element("ND", ND_NAV_BAR_HOLLOW).x, x) << std::hex << bits;

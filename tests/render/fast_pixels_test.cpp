@@ -3,6 +3,7 @@
 // a lone pixel) through turns, shifts, clips and night dimming; and the whole
 // cockpit, frame after frame, day and night, drawn on a fresh picture with the
 // plain loops, by draw_panel and on a kept CockpitCanvas.
+#include <map>
 #include <random>
 
 #include "tests/render/reading.h"
@@ -223,6 +224,27 @@ TEST(FastPixels, KeptCanvasRedrawsOnlyWhatChanged) {
     Image want = plain_cockpit(plain, bed, light);
     EXPECT_EQ(difference(want, canvas.draw(kept, bed.host(), bed.last(), light)), "");
     EXPECT_FALSE(redrew("EHSI"));
+}
+
+}  // namespace
+
+namespace {
+
+// The layout is the one list of where gauges go, written apart from the
+// module's gauge list: every gauge the module registers has exactly one
+// place on the panel and no place names a gauge the module lacks, so a gauge
+// added to the module cannot go undrawn.
+TEST(DefaultLayout, PlacesEveryGaugeOfTheModuleOnce) {
+    testbed::TestBed bed;
+    std::map<std::string, int> places;
+    for (const auto& p : render::default_layout().gauges)
+        ++places[p.gauge];
+    for (GaugeHeader* g : bed.host().gauges()) {
+        EXPECT_EQ(places[g->name], 1) << g->name << " needs one place in panelhost/render/layout.cpp";
+        places.erase(g->name);
+    }
+    for (const auto& [name, n] : places)
+        ADD_FAILURE() << "panelhost/render/layout.cpp places " << name << ", a gauge the module does not have";
 }
 
 }  // namespace

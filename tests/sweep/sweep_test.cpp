@@ -218,17 +218,24 @@ TEST_P(Sweep, AcrossTheClockWrap) {
     }
 }
 
-// The registry's names, fixed at 26; checked against the module below so the
-// list cannot drift from it.
-const std::vector<std::string> gauge_names = {"EFIS3", "GEAR", "CLK",   "ND",  "PFCS", "FLAP",  "EADI", "EHSI", "AP1",
-                                              "AP2",   "SATT", "GPWS",  "WCOMP", "OH", "PWR",   "MOH",  "OHB",  "GPS",
-                                              "ANN",   "LDGGS", "GS1",  "GS2", "GS3",  "GS4",   "GS5",  "GS6"};
+// Every gauge the module registers (module/gauge_list.h), by the name the
+// panel system knows it by, read from Linkage: a gauge added to the module is
+// swept without a line here.
+std::vector<std::string> registry_names() {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < GAUGE_COUNT && Linkage.gauges[i] != nullptr; ++i)
+        names.emplace_back(Linkage.gauges[i]->name);
+    return names;
+}
+
+const std::vector<std::string> gauge_names = registry_names();
 
 TEST(SweepCoverage, EveryGaugeOfTheModuleIsSwept) {
     std::vector<std::string> module_names;
     for (std::size_t i = 0; i < GAUGE_COUNT && Linkage.gauges[i] != nullptr; ++i)
         module_names.emplace_back(Linkage.gauges[i]->name);
     EXPECT_EQ(module_names, gauge_names);
+    EXPECT_EQ(gauge_names.size(), GAUGE_COUNT) << "Linkage ends before the gauge list of module/gauge_list.h";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryGauge, Sweep, ::testing::ValuesIn(gauge_names),

@@ -10,28 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "module/variables.h"
 #include "tests/testbed/testbed.h"
 
 namespace systems_test {
-
-// Simulator variables.
-constexpr u32 VAR_PANEL_LIGHTS = 0xa;
-constexpr u32 VAR_POWER_LEVER1 = 0x80;
-constexpr u32 VAR_COMPANION1 = 0x81;        // condition lever 1's companion, 16384 = 100 %
-constexpr u32 VAR_CONDITION1 = 0x82;
-constexpr u32 VAR_ENGINE1_RUNNING = 0x83;
-constexpr u32 VAR_POWER_LEVER2 = 0xa3;
-constexpr u32 VAR_COMPANION2 = 0xa4;
-constexpr u32 VAR_CONDITION2 = 0xa5;
-constexpr u32 VAR_ENGINE2_RUNNING = 0xa6;
-constexpr u32 VAR_TRIM = 0x13e;
-constexpr u32 VAR_PARKING_BRAKE = 0x143;
-constexpr u32 VAR_FLAP_LEVER = 0x148;
-constexpr u32 VAR_FLAP_POSITION = 0x14a;
-constexpr u32 VAR_GEAR_HANDLE = 0x14b;
-constexpr u32 VAR_GEAR_NOSE = 0x14c;
-constexpr u32 VAR_GEAR_LEFT = 0x14d;
-constexpr u32 VAR_GEAR_RIGHT = 0x14e;
 
 // Key events the module sends itself.
 constexpr u32 KEY_POWER_LEVER1 = 0x1011c;
