@@ -3,6 +3,7 @@
 // it, the converter to 16-bit PCM, and a sound device whose buffers play on
 // panelhost's virtual clock and report every play request.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -83,9 +84,16 @@ RiffFile* riff_open(const char* path) {
     std::string file = posix::resolve_path(path);
     if (file.empty())
         return nullptr;
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a pipe or a device named like a call-out is no
+    // call-out, and opening a pipe would wait for a writer for ever.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
     auto* f = new (std::nothrow) RiffFile;
     if (f == nullptr) {
         ::close(fd);
