@@ -342,10 +342,10 @@ void check_json_text(const std::string& text, const std::string& path) {
 
 // The JSON of a scenario (or of a variables file), with every fault named by
 // its line and column.
-json parse_json(const std::string& text, const std::string& path) {
+json parse_json(const std::string& text, const std::string& path, json::parser_callback_t callback = nullptr) {
     check_json_text(text, path);
     try {
-        return json::parse(text);
+        return json::parse(text, callback);
     } catch (const json::parse_error& e) {
         std::string why = e.what();
         // Drop the library's "[json.exception.parse_error.101] parse error at line 1, column 2: " prefix.
@@ -365,6 +365,35 @@ json parse_json(const std::string& text, const std::string& path) {
     } catch (const json::exception& e) {
         throw ScenarioError(path + ": not valid JSON: " + shorten(e.what()));
     }
+}
+
+Step parse_step(const Context& c, const json& j, std::size_t i, std::vector<std::string>& warnings) {
+    const std::string kinds = "frames, vars, click, hold, wait_ms";
+    std::string place = "steps[" + std::to_string(i) + "]";
+    if (!j.is_object() || j.size() != 1)
+        c.fail(place, "a step is an object with exactly one of " + kinds + ", like {\"frames\": 10}; not " + brief(j));
+    const std::string kind = j.begin().key();
+    const json& value = j.begin().value();
+    place += " (" + shorten(kind) + ")";
+    Step step;
+    if (kind == "frames") {
+        step.kind = StepKind::Frames;
+        step.frames = static_cast<u32>(whole(c, place, value, 1, 0xFFFFFFFFu, "the number of frames"));
+    } else if (kind == "vars") {
+        step.kind = StepKind::Vars;
+        step.vars = var_list(c, place, value, warnings);
+    } else if (kind == "click") {
+        step = mouse_step(c, place, value, StepKind::Click);
+    } else if (kind == "hold") {
+        step = mouse_step(c, place, value, StepKind::Hold);
+    } else if (kind == "wait_ms") {
+        step.kind = StepKind::WaitMs;
+        step.wait_ms = static_cast<u32>(whole(c, place, value, 0, 0xFFFFFFFFu, "milliseconds"));
+    } else {
+        c.fail("steps[" + std::to_string(i) + "]", "unknown step " + squote(kind) + "; a step is one of " + kinds);
+    }
+    step.index = i;
+    return step;
 }
 
 // Texts are held in host memory below 4 GiB, of a fixed size; checked here
@@ -403,10 +432,29 @@ const char* step_kind_name(StepKind k) {
 }
 
 Scenario parse_scenario(const std::string& text, const std::string& path) {
-    json doc = parse_json(text, path);
     Context c{path};
     Scenario s;
     s.path = path;
+    // Each step is read as soon as the parser has it and dropped from the
+    // document, so that a long scenario is held once, as steps, rather than
+    // also as a document many times the file's size.
+    std::string top_key;
+    bool steps_list = false;
+    auto read_steps = [&](int depth, json::parse_event_t event, json& parsed) {
+        if (depth == 1 && event == json::parse_event_t::key) {
+            top_key = parsed.get<std::string>();
+        } else if (depth == 1 && top_key == "steps" &&
+                   (event == json::parse_event_t::array_start || event == json::parse_event_t::object_start)) {
+            steps_list = event == json::parse_event_t::array_start;
+        } else if (depth == 2 && steps_list && top_key == "steps" &&
+                   (event == json::parse_event_t::object_end || event == json::parse_event_t::array_end ||
+                    event == json::parse_event_t::value)) {
+            s.steps.push_back(parse_step(c, parsed, s.steps.size(), s.warnings));
+            return false;
+        }
+        return true;
+    };
+    json doc = parse_json(text, path, read_steps);
     if (!doc.is_object())
         c.fail("top level", "a scenario is a JSON object with \"steps\", not " + std::string(type_name(doc)));
     no_other_keys(c, "top level", doc,
@@ -460,39 +508,8 @@ Scenario parse_scenario(const std::string& text, const std::string& path) {
 
     if (!doc.contains("steps"))
         c.fail("top level", "no \"steps\"; add a list like \"steps\": [{\"frames\": 10}]");
-    const json& steps = doc["steps"];
-    if (!steps.is_array())
-        c.fail("steps", "expected a list of steps, not " + std::string(type_name(steps)));
-    const std::string kinds = "frames, vars, click, hold, wait_ms";
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        const json& j = steps[i];
-        std::string place = "steps[" + std::to_string(i) + "]";
-        if (!j.is_object() || j.size() != 1)
-            c.fail(place, "a step is an object with exactly one of " + kinds + ", like {\"frames\": 10}; not " +
-                              brief(j));
-        const std::string kind = j.begin().key();
-        const json& value = j.begin().value();
-        place += " (" + shorten(kind) + ")";
-        Step step;
-        if (kind == "frames") {
-            step.kind = StepKind::Frames;
-            step.frames = static_cast<u32>(whole(c, place, value, 1, 0xFFFFFFFFu, "the number of frames"));
-        } else if (kind == "vars") {
-            step.kind = StepKind::Vars;
-            step.vars = var_list(c, place, value, s.warnings);
-        } else if (kind == "click") {
-            step = mouse_step(c, place, value, StepKind::Click);
-        } else if (kind == "hold") {
-            step = mouse_step(c, place, value, StepKind::Hold);
-        } else if (kind == "wait_ms") {
-            step.kind = StepKind::WaitMs;
-            step.wait_ms = static_cast<u32>(whole(c, place, value, 0, 0xFFFFFFFFu, "milliseconds"));
-        } else {
-            c.fail("steps[" + std::to_string(i) + "]", "unknown step " + squote(kind) + "; a step is one of " + kinds);
-        }
-        step.index = i;
-        s.steps.push_back(std::move(step));
-    }
+    if (!doc["steps"].is_array())
+        c.fail("steps", "expected a list of steps, not " + std::string(type_name(doc["steps"])));
     check_text_memory(c, s);
     return s;
 }

@@ -1,6 +1,7 @@
 // Whatever bytes a scenario or a variables file holds, panelhost stops with
 // exit 2 and one short message naming the file, the place and the fix: never
 // a crash, an abort, an endless wait or a silent guess.
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -143,6 +144,28 @@ TEST(HostileInputs, ACallOutThatIsAPipeIsSkipped) {
                       e2e::shell_quote((s / "sim").string()) + " >/dev/null 2>&1";
     int status = std::system(cmd.c_str());
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+}
+
+// A long scenario is held as its steps, each read as the parser meets it,
+// not also as a whole document: memory stays within a small multiple of the
+// file (it was twenty-four times the file). The run stops at the check of
+// the last step, after the whole file is held. (Each test runs in its own
+// process, so the largest child is this one.)
+TEST(HostileInputs, ALongScenarioIsHeldInASmallMultipleOfItsSize) {
+    Scratch s;
+    std::string text = "{\"gauges\": [\"EADI\"], \"steps\": [";
+    for (int i = 0; i < 400000; ++i)
+        text += "{\"vars\": {\"0x49\": " + std::to_string(i) + ".5}}, {\"frames\": 1}, ";
+    text += "{\"click\": {\"gauge\": \"NOPE\", \"area\": 0}}]}";
+    e2e::write_file(s / "long.json", text);
+    auto r = e2e::panelhost({"run", (s / "long.json").string(), "--trace", (s / "t.jsonl").string()}, s);
+    ASSERT_EQ(r.code, 2) << r.err;
+    ASSERT_NE(r.err.find("steps[800000] (click)"), std::string::npos) << r.err;
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const double peak = double(usage.ru_maxrss) * 1024;
+    EXPECT_LT(peak, 15.0 * double(text.size()) + 32e6) << "peak " << peak / 1e6 << " MB for a file of "
+                                                        << double(text.size()) / 1e6 << " MB";
 }
 
 }  // namespace
