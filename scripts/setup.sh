@@ -11,6 +11,7 @@ packages=(
   sox espeak-ng zip
   libcairo2-dev libpng-dev libfreetype-dev pkg-config fonts-liberation fonts-dseg
   python3
+  gcovr
 )
 
 missing=()
