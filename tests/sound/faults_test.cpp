@@ -92,8 +92,9 @@ TEST(SoundFaults, EveryFailureEndsInAWholeSoundOrSilence) {
                 EXPECT_EQ(s->sample_data, nullptr);
                 EXPECT_EQ(s->data_size, 0u);
             }
-            if (c.faults == posix::FAULT_LOCK_SPLIT)
+            if (c.faults == posix::FAULT_LOCK_SPLIT) {
                 EXPECT_GT(s->locked_bytes[1], 0u) << "the second region was not handed out";
+            }
             s->play(0, 0);
             if (c.outcome == NOT_LOADED || c.outcome == NO_BUFFER) {
                 EXPECT_EQ(silent, std::vector<std::string>{"pullup"});
