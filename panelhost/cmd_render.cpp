@@ -2,8 +2,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,19 +92,11 @@ int run_render(int argc, char** argv) {
     }
     std::vector<panelhost::VarSetting> vars;
     if (!vars_file.empty()) {
-        std::ifstream in(vars_file);
-        if (!in) {
-            std::fprintf(stderr, "panelhost render: cannot read %s\n", vars_file.c_str());
-            return 2;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
         try {
             // The same forms a scenario's "vars" takes, with its messages.
-            auto s = panelhost::parse_scenario("{\"vars\": " + text.str() + ", \"steps\": [{\"frames\": 1}]}",
-                                               vars_file);
-            vars = s.vars;
-            for (const auto& w : s.warnings)
+            std::vector<std::string> warnings;
+            vars = panelhost::load_vars(vars_file, &warnings);
+            for (const auto& w : warnings)
                 std::fprintf(stderr, "panelhost render: warning: %s\n", w.c_str());
         } catch (const panelhost::ScenarioError& e) {
             std::fprintf(stderr, "panelhost render: %s\n", e.what());

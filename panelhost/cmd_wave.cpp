@@ -4,12 +4,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "panelhost/commands.h"
+#include "panelhost/core/input_file.h"
 #include "panelhost/core/output_file.h"
 #include "panelhost/core/system.h"
 #include "platform/posix/wave_decode.h"
@@ -279,6 +281,13 @@ int run_wave(int argc, char** argv) {
         return 2;
     }
 
+    // A missing file is explained as the module would meet it (it does not
+    // load); a pipe or a device is no WAV file at all.
+    if (std::string why = panelhost::input_problem(file, "the WAV file");
+        !why.empty() && std::filesystem::exists(file)) {
+        std::fprintf(stderr, "panelhost wave: %s\n", why.c_str());
+        return 2;
+    }
     if (std::string clash = panelhost::output_clash({{"the WAV file", file}}, {{"--pcm", pcm}}); !clash.empty()) {
         std::fprintf(stderr, "panelhost wave: %s\n", clash.c_str());
         return 2;

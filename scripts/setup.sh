@@ -13,6 +13,7 @@ packages=(
   python3
   libboost-dev
   chromium
+  gcovr
 )
 
 missing=()

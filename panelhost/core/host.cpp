@@ -88,7 +88,7 @@ Module linked_module(MODULE_LINKAGE* linkage, IMPORT_TABLE* imports) {
 
 Variables::Variables() : small_(SMALL_IDS, 0.0) {
     // Texts are handed to the module by a 32-bit handle: keep them below 4 GiB.
-    arena_size_ = 8u << 20;
+    arena_size_ = TEXT_MEMORY;
     arena_ = sys::reserve_low_memory(arena_size_);
     if (arena_ == nullptr)
         throw HostError("cannot reserve text memory below 4 GiB for host texts");
@@ -112,22 +112,44 @@ void Variables::set_bits(u32 id, u32 bits) {
     carries_[id] = Carry::Bits;
 }
 
+namespace {
+
+std::size_t text_class(std::size_t bytes) {
+    std::size_t size = 32;
+    while (size < bytes)
+        size *= 2;
+    return size;
+}
+
+}  // namespace
+
+std::size_t Variables::text_memory_bound(std::size_t bytes) { return 3 * text_class(bytes + 1); }
+
 void Variables::set_text(u32 id, const std::string& text) {
     // A text keeps its place while it fits, so a handle the module holds stays valid.
+    const std::size_t need = text.size() + 1;
     auto it = texts_.find(id);
-    char* place = nullptr;
-    if (it != texts_.end() && std::strlen(it->second) >= text.size()) {
-        place = it->second;
-    } else {
-        std::size_t need = text.size() + 1;
-        if (arena_used_ + need > arena_size_)
-            throw HostError("host text memory is full (" + std::to_string(arena_size_) + " bytes)");
-        place = arena_ + arena_used_;
-        arena_used_ += need;
-        std::memset(place, ' ', text.size());   // reserve: a later, shorter text may reuse it
+    if (it == texts_.end() || it->second.size < need) {
+        const bool first = it == texts_.end();
+        char* at = nullptr;
+        std::size_t size = first ? need : text_class(need);
+        if (auto spare = free_places_.lower_bound(need); spare != free_places_.end()) {
+            at = spare->second;
+            size = spare->first;
+            free_places_.erase(spare);
+        } else {
+            if (size > arena_size_ - arena_used_)
+                throw HostError("host text memory is full (" + std::to_string(arena_size_ >> 20) +
+                                " MiB): too many different texts at once");
+            at = arena_ + arena_used_;
+            arena_used_ += size;
+        }
+        if (!first)
+            free_places_.emplace(it->second.size, it->second.at);
+        it = texts_.insert_or_assign(id, TextPlace{at, size}).first;
     }
-    std::memcpy(place, text.c_str(), text.size() + 1);
-    texts_[id] = place;
+    char* place = it->second.at;
+    std::memcpy(place, text.c_str(), need);
     values_[id] = bits_value(static_cast<u32>(reinterpret_cast<std::uintptr_t>(place)));
     if (id < SMALL_IDS)
         small_[id] = values_[id];
@@ -148,7 +170,7 @@ std::optional<std::string> Variables::text(u32 id) const {
     auto it = texts_.find(id);
     if (it == texts_.end() || carry(id) != Carry::Text)
         return std::nullopt;
-    return std::string(it->second);
+    return std::string(it->second.at);
 }
 
 Carry Variables::carry(u32 id) const {

@@ -50,6 +50,19 @@ using Carry = VarCarry;   // module/variables.h
 // module reads.
 class Variables {
 public:
+    // Host text memory. A text's first place is its own length; it keeps
+    // that place while it fits (so the handles of texts set once read alike
+    // from run to run), and when it does not it moves to a place of the next
+    // size class that holds it (32, 64, 128 ... bytes), its old place going
+    // back to be reused by any text that fits there. A variable's places
+    // never add up to more than three times its longest text's class, however
+    // often it changes.
+    static constexpr std::size_t TEXT_MEMORY = std::size_t(64) << 20;
+    // The most text memory a variable whose longest text is `bytes` long can hold.
+    static std::size_t text_memory_bound(std::size_t bytes);
+    // Text memory handed out so far (places in use and places to reuse).
+    std::size_t text_memory_used() const { return arena_used_; }
+
     Variables();
     ~Variables();
     Variables(const Variables&) = delete;
@@ -74,7 +87,12 @@ private:
     std::vector<f64> small_;
     std::map<u32, f64> values_;
     std::map<u32, Carry> carries_;
-    std::map<u32, char*> texts_;
+    struct TextPlace {
+        char* at;
+        std::size_t size;   // its class
+    };
+    std::map<u32, TextPlace> texts_;
+    std::multimap<std::size_t, char*> free_places_;   // by size
     char* arena_ = nullptr;
     std::size_t arena_size_ = 0;
     std::size_t arena_used_ = 0;

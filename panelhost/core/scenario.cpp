@@ -1,15 +1,18 @@
 #include "panelhost/core/scenario.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
 #include "panelhost/core/catalogue.h"
+#include "panelhost/core/input_file.h"
 #include "panelhost/core/trace.h"
 
 namespace panelhost {
@@ -35,7 +38,24 @@ const char* type_name(const json& j) {
     }
 }
 
-std::string squote(const std::string& s) { return "'" + s + "'"; }
+// User text echoed in a message, cut short: a message stays a line however
+// long the name in the file.
+std::string shorten(const std::string& s) {
+    constexpr std::size_t LONGEST = 60;
+    if (s.size() <= LONGEST)
+        return s;
+    std::size_t cut = LONGEST;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
+        --cut;   // not inside a UTF-8 character
+    return s.substr(0, cut) + "... (" + std::to_string(s.size()) + " bytes)";
+}
+
+std::string squote(const std::string& s) { return "'" + shorten(s) + "'"; }
+
+// A JSON value as written, cut short.
+std::string brief(const json& j) {
+    return shorten(j.dump(-1, ' ', false, json::error_handler_t::replace));
+}
 
 // Errors carry "FILE: PLACE: what is wrong".
 struct Context {
@@ -61,7 +81,7 @@ std::uint64_t whole(const Context& c, const std::string& place, const json& j, s
         double d = j.get<double>();
         if (d == std::floor(d) && d >= static_cast<double>(lo) && d <= static_cast<double>(hi))
             return static_cast<std::uint64_t>(d);
-        c.fail(place, "expected " + want + ", not " + j.dump());
+        c.fail(place, "expected " + want + ", not " + brief(j));
     }
     c.fail(place, "expected " + want + ", not " + type_name(j));
 }
@@ -74,7 +94,7 @@ s32 coordinate(const Context& c, const std::string& place, const json& j) {
         if (v >= INT32_MIN && v <= INT32_MAX)
             return static_cast<s32>(v);
     }
-    c.fail(place, "expected a whole number of gauge pixels, not " + (j.is_primitive() ? j.dump() : type_name(j)));
+    c.fail(place, "expected a whole number of gauge pixels, not " + (j.is_primitive() ? brief(j) : type_name(j)));
 }
 
 u32 var_id(const Context& c, const std::string& place, const std::string& key) {
@@ -96,7 +116,7 @@ VarSetting var_value(const Context& c, const std::string& place, u32 id, const j
     const std::string forms = "a number, \"NaN\", \"Infinity\", \"-Infinity\", {\"bits\": n} or {\"text\": \"...\"}";
     if (j.is_object()) {
         if (j.size() != 1 || (!j.contains("bits") && !j.contains("text")))
-            c.fail(place, "expected " + forms + ", not the object " + j.dump());
+            c.fail(place, "expected " + forms + ", not the object " + brief(j));
         if (j.contains("bits")) {
             const json& b = j["bits"];
             v.carry = Carry::Bits;
@@ -119,13 +139,21 @@ VarSetting var_value(const Context& c, const std::string& place, u32 id, const j
             v.text = t.get<std::string>();
             if (v.text.find('\0') != std::string::npos)
                 c.fail(place, "a host text ends at its first NUL character; remove the \\u0000");
+            if (v.text.size() > MAX_TEXT_BYTES)
+                c.fail(place, "a host text of " + std::to_string(v.text.size()) + " bytes; panelhost holds texts of up to " +
+                                  std::to_string(MAX_TEXT_BYTES) + " bytes (the module shows a few characters)");
         }
     } else if (trace::read_number(j, &v.number)) {
         v.carry = Carry::Number;
     } else {
-        c.fail(place, "expected " + forms + ", not " + (j.is_primitive() ? j.dump() : type_name(j)));
+        c.fail(place, "expected " + forms + ", not " + (j.is_primitive() ? brief(j) : type_name(j)));
     }
     const VarInfo* info = find_var(id);
+    // The module reads a text variable's low 32 bits as the address of the
+    // text: any other value there would send it reading wherever that points.
+    if (info != nullptr && info->carry == Carry::Text && v.carry != Carry::Text)
+        c.fail(place, var_id_string(id) + " (" + info->name + ") is a text: set it as {\"text\": \"...\"}; the module "
+                      "would read any other value as the address of a text");
     if (info == nullptr)
         warnings.push_back(c.path + ": " + place + ": " + var_id_string(id) +
                            " is not a variable the module reads; it is set anyway");
@@ -141,7 +169,7 @@ std::vector<VarSetting> var_list(const Context& c, const std::string& place, con
         c.fail(place, "expected an object of variables like {\"0x49\": 152.4}, not " + std::string(type_name(j)));
     std::vector<VarSetting> list;
     for (const auto& [key, value] : j.items()) {
-        std::string where = place + "." + key;
+        std::string where = place + "." + shorten(key);
         list.push_back(var_value(c, where, var_id(c, where, key), value, warnings));
     }
     return list;
@@ -185,7 +213,7 @@ Step mouse_step(const Context& c, const std::string& place, const json& j, StepK
     if (kind == StepKind::Hold) {
         if (!j.contains("repeats"))
             c.fail(place, "needs \"repeats\": how many times the held button repeats");
-        s.repeats = static_cast<u32>(whole(c, place + ".repeats", j["repeats"], 1, 0xFFFFFFFFu, "repeats"));
+        s.repeats = static_cast<u32>(whole(c, place + ".repeats", j["repeats"], 1, MAX_HOLD_REPEATS, "repeats"));
     }
     return s;
 }
@@ -203,6 +231,193 @@ std::pair<std::size_t, std::size_t> line_column(const std::string& text, std::si
     return {line, col};
 }
 
+// "FILE:LINE:COLUMN: " of byte `at` (0-based).
+std::string at_byte(const std::string& path, const std::string& text, std::size_t at) {
+    auto [line, col] = line_column(text, at + 1);
+    return path + ":" + std::to_string(line) + ":" + std::to_string(col) + ": ";
+}
+
+// Appends the UTF-8 form of the JSON escape at text[i] ('\\' already seen at
+// i - 1) to `out`; returns the index after it. Keys are compared as the
+// parser will read them, "\u0030x49" being "0x49".
+std::size_t unescape(const std::string& text, std::size_t i, std::string& out) {
+    if (i >= text.size())
+        return i;
+    char e = text[i];
+    if (e != 'u') {
+        static const std::string from = "\"\\/bfnrt", to = "\"\\/\b\f\n\r\t";
+        auto k = from.find(e);
+        out += k == std::string::npos ? e : to[k];
+        return i + 1;
+    }
+    auto hex4 = [&](std::size_t at, u32* v) {
+        if (at + 4 > text.size())
+            return false;
+        *v = 0;
+        for (std::size_t k = at; k < at + 4; ++k) {
+            if (!std::isxdigit(static_cast<unsigned char>(text[k])))
+                return false;
+            *v = *v * 16 + static_cast<u32>(std::stoul(std::string(1, text[k]), nullptr, 16));
+        }
+        return true;
+    };
+    u32 cp = 0;
+    if (!hex4(i + 1, &cp))
+        return i + 1;   // not valid: the parser says so
+    i += 5;
+    u32 low = 0;
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i] == '\\' && text[i + 1] == 'u' &&
+        hex4(i + 2, &low) && low >= 0xDC00 && low <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        i += 6;
+    }
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return i;
+}
+
+// What the JSON parser lets pass but a scenario must not hold, found before
+// it parses, each with its line and column: a NUL byte (an editor's or a
+// copy's damage; the parser would stop reading there), nesting deeper than
+// any scenario needs (a scenario is four levels deep; thousands would
+// exhaust the stack of whatever reads it), a key given twice in one object
+// (the parser would keep the last one without a word). Everything else is
+// left to the parser.
+void check_json_text(const std::string& text, const std::string& path) {
+    struct Level {
+        bool object;
+        bool want_key;
+        std::set<std::string> keys;
+    };
+    std::vector<Level> levels;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char ch = text[i];
+        if (ch == '\0')
+            throw ScenarioError(at_byte(path, text, i) + "a NUL byte; a scenario is UTF-8 text (write \\u0000 inside a "
+                                                         "text if you mean it)");
+        if (ch == '{' || ch == '[') {
+            if (levels.size() >= MAX_JSON_DEPTH)
+                throw ScenarioError(at_byte(path, text, i) + "nested more than " + std::to_string(MAX_JSON_DEPTH) +
+                                    " levels deep; a scenario needs four");
+            levels.push_back({ch == '{', ch == '{', {}});
+        } else if (ch == '}' || ch == ']') {
+            if (!levels.empty())
+                levels.pop_back();
+        } else if (ch == ',') {
+            if (!levels.empty() && levels.back().object)
+                levels.back().want_key = true;
+        } else if (ch == '"') {
+            const std::size_t start = i;
+            std::string decoded;
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\0')
+                    throw ScenarioError(at_byte(path, text, i) + "a NUL byte inside a text; write \\u0000 if you mean it");
+                if (text[i] == '\\')
+                    i = unescape(text, i + 1, decoded) - 1;
+                else
+                    decoded += text[i];
+            }
+            if (!levels.empty() && levels.back().want_key) {
+                levels.back().want_key = false;
+                if (!levels.back().keys.insert(decoded).second)
+                    throw ScenarioError(at_byte(path, text, start) + "the key \"" + shorten(decoded) +
+                                        "\" appears twice in one object; keep one of them");
+            }
+        }
+    }
+}
+
+// The JSON of a scenario (or of a variables file), with every fault named by
+// its line and column.
+json parse_json(const std::string& text, const std::string& path, json::parser_callback_t callback = nullptr) {
+    check_json_text(text, path);
+    try {
+        return json::parse(text, callback);
+    } catch (const json::parse_error& e) {
+        std::string why = e.what();
+        // Drop the library's "[json.exception.parse_error.101] parse error at line 1, column 2: " prefix.
+        auto colon = why.find(": ");
+        if (colon != std::string::npos)
+            why = why.substr(colon + 2);
+        throw ScenarioError(at_byte(path, text, e.byte == 0 ? 0 : e.byte - 1) + "not valid JSON: " + shorten(why));
+    } catch (const json::out_of_range& e) {
+        // A number beyond the range of an f64 (1e400, or thousands of digits).
+        std::string why = e.what();
+        auto q0 = why.find('\''), q1 = why.rfind('\'');
+        std::string number = q0 != std::string::npos && q1 > q0 ? why.substr(q0 + 1, q1 - q0 - 1) : "";
+        auto at = number.empty() ? std::string::npos : text.find(number);
+        std::string where = at != std::string::npos ? at_byte(path, text, at) : path + ": ";
+        throw ScenarioError(where + "the number " + shorten(number) +
+                            " is beyond what an f64 holds (about 1.8e308); write a smaller one, or \"Infinity\"");
+    } catch (const json::exception& e) {
+        throw ScenarioError(path + ": not valid JSON: " + shorten(e.what()));
+    }
+}
+
+Step parse_step(const Context& c, const json& j, std::size_t i, std::vector<std::string>& warnings) {
+    const std::string kinds = "frames, vars, click, hold, wait_ms";
+    std::string place = "steps[" + std::to_string(i) + "]";
+    if (!j.is_object() || j.size() != 1)
+        c.fail(place, "a step is an object with exactly one of " + kinds + ", like {\"frames\": 10}; not " + brief(j));
+    const std::string kind = j.begin().key();
+    const json& value = j.begin().value();
+    place += " (" + shorten(kind) + ")";
+    Step step;
+    if (kind == "frames") {
+        step.kind = StepKind::Frames;
+        step.frames = static_cast<u32>(whole(c, place, value, 1, 0xFFFFFFFFu, "the number of frames"));
+    } else if (kind == "vars") {
+        step.kind = StepKind::Vars;
+        step.vars = var_list(c, place, value, warnings);
+    } else if (kind == "click") {
+        step = mouse_step(c, place, value, StepKind::Click);
+    } else if (kind == "hold") {
+        step = mouse_step(c, place, value, StepKind::Hold);
+    } else if (kind == "wait_ms") {
+        step.kind = StepKind::WaitMs;
+        step.wait_ms = static_cast<u32>(whole(c, place, value, 0, 0xFFFFFFFFu, "milliseconds"));
+    } else {
+        c.fail("steps[" + std::to_string(i) + "]", "unknown step " + squote(kind) + "; a step is one of " + kinds);
+    }
+    step.index = i;
+    return step;
+}
+
+// Texts are held in host memory below 4 GiB, of a fixed size; checked here
+// so that a run never stops half-way for want of it.
+void check_text_memory(const Context& c, const Scenario& s) {
+    std::map<u32, std::size_t> longest;
+    auto note = [&](const std::vector<VarSetting>& vars) {
+        for (const VarSetting& v : vars)
+            if (v.carry == Carry::Text)
+                longest[v.id] = std::max(longest[v.id], v.text.size());
+    };
+    note(s.vars);
+    for (const Step& step : s.steps)
+        note(step.vars);
+    std::size_t need = 0;
+    for (const auto& [id, bytes] : longest)
+        need += Variables::text_memory_bound(bytes);
+    if (need > Variables::TEXT_MEMORY)
+        c.fail("top level", std::to_string(longest.size()) + " variables hold texts, needing up to " +
+                                std::to_string(need >> 20) + " MiB of host text memory, more than its " +
+                                std::to_string(Variables::TEXT_MEMORY >> 20) +
+                                " MiB; set fewer variables as texts, or shorter ones");
+}
+
 }  // namespace
 
 const char* step_kind_name(StepKind k) {
@@ -217,21 +432,29 @@ const char* step_kind_name(StepKind k) {
 }
 
 Scenario parse_scenario(const std::string& text, const std::string& path) {
-    json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        auto [line, col] = line_column(text, e.byte);
-        std::string why = e.what();
-        // Drop the library's "[json.exception.parse_error.101] parse error at line 1, column 2: " prefix.
-        auto colon = why.find(": ");
-        if (colon != std::string::npos)
-            why = why.substr(colon + 2);
-        throw ScenarioError(path + ":" + std::to_string(line) + ":" + std::to_string(col) + ": not valid JSON: " + why);
-    }
     Context c{path};
     Scenario s;
     s.path = path;
+    // Each step is read as soon as the parser has it and dropped from the
+    // document, so that a long scenario is held once, as steps, rather than
+    // also as a document many times the file's size.
+    std::string top_key;
+    bool steps_list = false;
+    auto read_steps = [&](int depth, json::parse_event_t event, json& parsed) {
+        if (depth == 1 && event == json::parse_event_t::key) {
+            top_key = parsed.get<std::string>();
+        } else if (depth == 1 && top_key == "steps" &&
+                   (event == json::parse_event_t::array_start || event == json::parse_event_t::object_start)) {
+            steps_list = event == json::parse_event_t::array_start;
+        } else if (depth == 2 && steps_list && top_key == "steps" &&
+                   (event == json::parse_event_t::object_end || event == json::parse_event_t::array_end ||
+                    event == json::parse_event_t::value)) {
+            s.steps.push_back(parse_step(c, parsed, s.steps.size(), s.warnings));
+            return false;
+        }
+        return true;
+    };
+    json doc = parse_json(text, path, read_steps);
     if (!doc.is_object())
         c.fail("top level", "a scenario is a JSON object with \"steps\", not " + std::string(type_name(doc)));
     no_other_keys(c, "top level", doc,
@@ -285,51 +508,25 @@ Scenario parse_scenario(const std::string& text, const std::string& path) {
 
     if (!doc.contains("steps"))
         c.fail("top level", "no \"steps\"; add a list like \"steps\": [{\"frames\": 10}]");
-    const json& steps = doc["steps"];
-    if (!steps.is_array())
-        c.fail("steps", "expected a list of steps, not " + std::string(type_name(steps)));
-    const std::string kinds = "frames, vars, click, hold, wait_ms";
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        const json& j = steps[i];
-        std::string place = "steps[" + std::to_string(i) + "]";
-        if (!j.is_object() || j.size() != 1)
-            c.fail(place, "a step is an object with exactly one of " + kinds + ", like {\"frames\": 10}; not " +
-                              j.dump());
-        const std::string kind = j.begin().key();
-        const json& value = j.begin().value();
-        place += " (" + kind + ")";
-        Step step;
-        if (kind == "frames") {
-            step.kind = StepKind::Frames;
-            step.frames = static_cast<u32>(whole(c, place, value, 1, 0xFFFFFFFFu, "the number of frames"));
-        } else if (kind == "vars") {
-            step.kind = StepKind::Vars;
-            step.vars = var_list(c, place, value, s.warnings);
-        } else if (kind == "click") {
-            step = mouse_step(c, place, value, StepKind::Click);
-        } else if (kind == "hold") {
-            step = mouse_step(c, place, value, StepKind::Hold);
-        } else if (kind == "wait_ms") {
-            step.kind = StepKind::WaitMs;
-            step.wait_ms = static_cast<u32>(whole(c, place, value, 0, 0xFFFFFFFFu, "milliseconds"));
-        } else {
-            c.fail("steps[" + std::to_string(i) + "]", "unknown step " + squote(kind) + "; a step is one of " + kinds);
-        }
-        step.index = i;
-        s.steps.push_back(std::move(step));
-    }
+    if (!doc["steps"].is_array())
+        c.fail("steps", "expected a list of steps, not " + std::string(type_name(doc["steps"])));
+    check_text_memory(c, s);
     return s;
 }
 
 Scenario load_scenario(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw ScenarioError(path + ": cannot read the scenario file: " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        throw ScenarioError(path + ": cannot read the scenario file");
-    return parse_scenario(text.str(), path);
+    std::string text, error;
+    if (!read_input_file(path, "the scenario file", MAX_SCENARIO_BYTES, &text, &error))
+        throw ScenarioError(error);
+    return parse_scenario(text, path);
+}
+
+std::vector<VarSetting> load_vars(const std::string& path, std::vector<std::string>* warnings) {
+    std::string text, error;
+    if (!read_input_file(path, "the variables file", MAX_SCENARIO_BYTES, &text, &error))
+        throw ScenarioError(error);
+    json doc = parse_json(text, path);
+    return var_list(Context{path}, "vars", doc, *warnings);
 }
 
 void check_scenario(Scenario& s, const Host& host) {

@@ -63,11 +63,22 @@ struct Scenario {
     std::vector<std::string> warnings;  // things that run but look like mistakes
 };
 
+// The limits a scenario is held to, each far beyond what a real one needs,
+// so that no file can make panelhost run out of stack, memory or time.
+constexpr std::size_t MAX_SCENARIO_BYTES = std::size_t(64) << 20;   // 64 MiB
+constexpr std::size_t MAX_JSON_DEPTH = 32;        // a scenario is four levels deep
+constexpr std::size_t MAX_TEXT_BYTES = 4096;      // a host text (an identifier is a few characters)
+constexpr u32 MAX_HOLD_REPEATS = 10000;           // a button held for many minutes
+
 // Parses scenario text; `path` names it in messages. Throws ScenarioError.
 Scenario parse_scenario(const std::string& text, const std::string& path);
 
 // Reads and parses a scenario file. Throws ScenarioError.
 Scenario load_scenario(const std::string& path);
+
+// Reads a variables file: one object as a scenario's "vars" (render --vars).
+// Throws ScenarioError; adds the warnings a scenario would give.
+std::vector<VarSetting> load_vars(const std::string& path, std::vector<std::string>* warnings);
 
 // Checks the scenario against the module the host has loaded: every gauge
 // exists, clicks and holds name installed gauges and existing areas, points

@@ -54,4 +54,25 @@ void set_conversion_failure(bool fail);
 // memory held, loud noise; only what an unlock says was written is played.
 void set_buffer_slack(std::uint32_t bytes);
 
+// For tests of the sound code's failure paths: the stand-in fails on demand
+// as a real system may, each fault while its bit is set in set_faults().
+enum Fault : std::uint32_t {
+    FAULT_WINDOW_REFUSED = 1u << 0,     // the device refuses the host window
+    FAULT_BUFFER_REFUSED = 1u << 1,     // no device buffer is made
+    FAULT_LOCK_SPLIT = 1u << 2,         // a lock hands out the buffer in two regions
+    FAULT_LOCK_REFUSED = 1u << 3,       // a lock fails
+    FAULT_READ = 1u << 4,               // reads from a file fail
+    FAULT_SEEK = 1u << 5,               // seeks in a file fail
+    FAULT_REFILL = 1u << 6,             // the file reader cannot refill its buffer
+    FAULT_READER_BUFFER = 1u << 7,      // the file reader's buffer cannot be had or given back
+    FAULT_CONVERTER_OPEN = 1u << 8,     // the converter refuses the formats
+    FAULT_CONVERTER_SIZE = 1u << 9,     // the converter cannot say the converted size
+    FAULT_CONVERTER_HEADER = 1u << 10,  // no memory for a conversion header
+    FAULT_CONVERTER_PREPARE = 1u << 11, // preparing the header fails
+    FAULT_CONVERTER_UNPREPARE = 1u << 12,
+    FAULT_CONVERTER_CLOSE = 1u << 13,
+    FAULT_DEVICE = 1u << 14,            // no sound device
+};
+void set_faults(std::uint32_t faults);
+
 }  // namespace platform::posix

@@ -3,6 +3,7 @@
 // it, the converter to 16-bit PCM, and a sound device whose buffers play on
 // panelhost's virtual clock and report every play request.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -21,6 +22,12 @@
 #include "sound/sound_platform.h"
 
 namespace platform {
+
+namespace {
+// The faults a test asked for (posix::set_faults).
+std::uint32_t faults = 0;
+bool fault(std::uint32_t which) { return (faults & which) != 0; }
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // RIFF reader
@@ -83,9 +90,16 @@ RiffFile* riff_open(const char* path) {
     std::string file = posix::resolve_path(path);
     if (file.empty())
         return nullptr;
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a pipe or a device named like a call-out is no
+    // call-out, and opening a pipe would wait for a writer for ever.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
     auto* f = new (std::nothrow) RiffFile;
     if (f == nullptr) {
         ::close(fd);
@@ -129,7 +143,9 @@ bool riff_descend(RiffFile* f, RiffChunk* chunk, const RiffChunk* parent, u32 fl
     }
 }
 
-long riff_read(RiffFile* f, void* out, long count) { return count < 0 ? -1 : f->read(out, count); }
+long riff_read(RiffFile* f, void* out, long count) {
+    return count < 0 || fault(posix::FAULT_READ) ? -1 : f->read(out, count);
+}
 
 bool riff_ascend(RiffFile* f, RiffChunk* chunk) {
     f->move_to(static_cast<long>(chunk->data_offset) + static_cast<long>(chunk->size) + (chunk->size & 1));
@@ -137,6 +153,8 @@ bool riff_ascend(RiffFile* f, RiffChunk* chunk) {
 }
 
 long riff_seek(RiffFile* f, long offset, int origin) {
+    if (fault(posix::FAULT_SEEK))
+        return -1;
     long base = 0;
     if (origin == 1) {
         base = f->position();
@@ -155,12 +173,16 @@ long riff_seek(RiffFile* f, long offset, int origin) {
 }
 
 bool riff_get_buffer(RiffFile* f, RiffBuffer* b) {
+    if (fault(posix::FAULT_READER_BUFFER))
+        return false;
     b->next = f->buffer + f->next;
     b->end_read = f->buffer + f->filled;
     return true;
 }
 
 bool riff_refill(RiffFile* f, RiffBuffer* b) {
+    if (fault(posix::FAULT_REFILL))
+        return false;
     if (b->next < f->buffer || b->next > f->buffer + f->filled)
         return false;
     f->next = static_cast<std::size_t>(b->next - f->buffer);
@@ -170,6 +192,8 @@ bool riff_refill(RiffFile* f, RiffBuffer* b) {
 }
 
 bool riff_set_buffer(RiffFile* f, const RiffBuffer* b) {
+    if (fault(posix::FAULT_READER_BUFFER))
+        return false;
     if (b->next < f->buffer || b->next > f->buffer + f->filled)
         return false;
     f->next = static_cast<std::size_t>(b->next - f->buffer);
@@ -227,6 +251,8 @@ u8 read_every_byte(const u8* p, u32 n) {
 }  // namespace
 
 Converter* convert_open(const WaveFormat* source, const WaveFormat* target) {
+    if (fault(posix::FAULT_CONVERTER_OPEN))
+        return nullptr;
     if (target->format_tag != WAVE_TAG_PCM || target->bits_per_sample != 16 || target->channels != source->channels ||
         target->samples_per_sec != source->samples_per_sec)
         return nullptr;
@@ -241,6 +267,8 @@ Converter* convert_open(const WaveFormat* source, const WaveFormat* target) {
 }
 
 bool convert_size(Converter* c, u32 source_bytes, u32* target_bytes) {
+    if (fault(posix::FAULT_CONVERTER_SIZE))
+        return false;
     std::uint64_t n = posix::decoded_bytes(c->plan, source_bytes);
     // Nothing to convert, or more than a 32-bit size can say.
     if (n == 0 || n > 0xFFFFFFFFu)
@@ -250,6 +278,8 @@ bool convert_size(Converter* c, u32 source_bytes, u32* target_bytes) {
 }
 
 ConvertHeader* convert_header_create(u8* source, u32 source_length, u8* target, u32 target_length) {
+    if (fault(posix::FAULT_CONVERTER_HEADER))
+        return nullptr;
     auto* h = new (std::nothrow) ConvertHeader{};
     if (h == nullptr)
         return nullptr;
@@ -261,6 +291,8 @@ ConvertHeader* convert_header_create(u8* source, u32 source_length, u8* target, 
 }
 
 bool convert_prepare(Converter*, ConvertHeader* h) {
+    if (fault(posix::FAULT_CONVERTER_PREPARE))
+        return false;
     if (h->prepared || h->source == nullptr || h->target == nullptr)
         return false;
     h->prepared = true;
@@ -287,6 +319,8 @@ u32 convert_target_used(const ConvertHeader* h) { return h->target_used; }
 void convert_set_source_length(ConvertHeader* h, u32 source_length) { h->source_length = source_length; }
 
 bool convert_unprepare(Converter*, ConvertHeader* h) {
+    if (fault(posix::FAULT_CONVERTER_UNPREPARE))
+        return false;
     if (!h->prepared)
         return false;
     if (h->source != h->prepared_source || h->source_length != h->prepared_source_length ||
@@ -302,6 +336,8 @@ bool convert_unprepare(Converter*, ConvertHeader* h) {
 }
 
 bool convert_close(Converter* c) {
+    if (fault(posix::FAULT_CONVERTER_CLOSE))
+        return false;
     delete c;
     return true;
 }
@@ -366,7 +402,7 @@ constexpr u8 UNWRITTEN = 0x7F;
 SoundDevice* device_create() {
     // A new device starts a new recording; the latest one is the one
     // panelhost asks about.
-    auto* device = new (std::nothrow) SoundDevice;
+    auto* device = fault(posix::FAULT_DEVICE) ? nullptr : new (std::nothrow) SoundDevice;
     if (device != nullptr) {
         the_device = device;
         posix::clear_played_sounds();
@@ -375,7 +411,7 @@ SoundDevice* device_create() {
 }
 
 bool device_set_cooperative_level(SoundDevice* device, void* window, u32 level) {
-    if (device == nullptr || window == nullptr || level < 1 || level > 3)
+    if (device == nullptr || window == nullptr || level < 1 || level > 3 || fault(posix::FAULT_WINDOW_REFUSED))
         return false;
     device->window = window;
     return true;
@@ -394,7 +430,8 @@ void device_release(SoundDevice* device) {
 }
 
 DeviceBuffer* device_create_buffer(SoundDevice* device, const BufferDescription* d) {
-    if (device == nullptr || d == nullptr || d->format == nullptr || d->size != sizeof(BufferDescription))
+    if (device == nullptr || d == nullptr || d->format == nullptr || d->size != sizeof(BufferDescription) ||
+        fault(posix::FAULT_BUFFER_REFUSED))
         return nullptr;
     const WaveFormat& f = *d->format;
     // The mixer takes 16-bit PCM, which is all the sound code hands it.
@@ -424,7 +461,7 @@ DeviceBuffer* device_create_buffer(SoundDevice* device, const BufferDescription*
 
 bool buffer_lock(DeviceBuffer* b, u32 offset, u32 bytes, void** r1, u32* n1, void** r2, u32* n2, u32) {
     const u32 size = b->memory_bytes();
-    if (offset >= size || bytes > size)
+    if (offset >= size || bytes > size || fault(posix::FAULT_LOCK_REFUSED))
         return false;
     if (b->samples.use_count() > 1) {
         try {
@@ -442,13 +479,31 @@ bool buffer_lock(DeviceBuffer* b, u32 offset, u32 bytes, void** r1, u32* n1, voi
     u32 first = size - offset;
     if (first > bytes)
         first = bytes;
-    *r1 = b->memory() + offset;
-    *n1 = first;
-    b->locked[0] = *r1;
-    b->locked_bytes[0] = first;
-    b->locked[1] = nullptr;
-    b->locked_bytes[1] = 0;
-    if (r2 != nullptr && n2 != nullptr) {
+    // A device that hands a lock out in two regions, in order, the second
+    // beginning on a whole frame.
+    const u32 align = b->format.block_align > 0 ? b->format.block_align : 1;
+    const bool split = fault(posix::FAULT_LOCK_SPLIT) && r2 != nullptr && n2 != nullptr && first == bytes &&
+                       bytes >= 2 * align;
+    if (split) {
+        first = bytes / 2 / align * align;
+        *r1 = b->memory() + offset;
+        *n1 = first;
+        *r2 = b->memory() + offset + first;
+        *n2 = bytes - first;
+        b->locked[0] = *r1;
+        b->locked_bytes[0] = first;
+        b->locked[1] = *r2;
+        b->locked_bytes[1] = *n2;
+    }
+    if (!split) {
+        *r1 = b->memory() + offset;
+        *n1 = first;
+        b->locked[0] = *r1;
+        b->locked_bytes[0] = first;
+        b->locked[1] = nullptr;
+        b->locked_bytes[1] = 0;
+    }
+    if (!split && r2 != nullptr && n2 != nullptr) {
         *r2 = bytes > first ? b->memory() : nullptr;
         *n2 = bytes - first;
         b->locked[1] = *r2;
@@ -586,6 +641,7 @@ void platform::posix::use_large_pages() {
 
 void platform::posix::set_conversion_failure(bool fail) { refuse_conversions = fail; }
 void platform::posix::set_buffer_slack(std::uint32_t bytes) { buffer_slack = bytes; }
+void platform::posix::set_faults(std::uint32_t which) { faults = which; }
 
 void* platform::posix::sound_device_window() { return the_device != nullptr ? the_device->window : nullptr; }
 

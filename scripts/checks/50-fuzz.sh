@@ -1,30 +1,40 @@
-# The WAV loader under libFuzzer with AddressSanitizer and
-# UndefinedBehaviorSanitizer: a short run from the seed corpus (any bytes as
-# a call-out file must load or be refused cleanly).
-#   FUZZ_SECONDS=600 scripts/checks/50-fuzz.sh   for a longer run
+# The two readers of untrusted files under libFuzzer with AddressSanitizer
+# and UndefinedBehaviorSanitizer, each a short run from its seed corpus:
+#   fuzz_wave      any bytes as a call-out file must load or be refused cleanly;
+#   fuzz_scenario  any bytes as a scenario must be accepted or refused with one
+#                  short message naming the file.
+#   FUZZ_SECONDS=600 scripts/checks/50-fuzz.sh   for a longer run of each
+#   FUZZ_RUNS=10000000 ...                        for a number of executions
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${FUZZ_BUILD:-build/fuzz}
 seconds=${FUZZ_SECONDS:-30}
+runs=${FUZZ_RUNS:--1}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCOCKPIT_FUZZ=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzz_wave
+cmake --build "$build" -j "$(nproc)" --target fuzz_wave fuzz_scenario
 
 # New inputs go to a scratch corpus; the seeds in the repository stay as
 # they are. A crash leaves its input in $build/fuzz-artifacts/.
-fuzzer=$(find "$build" -name fuzz_wave -type f -perm -u+x | head -1)
 corpus=$(mktemp -d)
 log=$(mktemp)
 trap 'rm -rf "$corpus" "$log"' EXIT
 mkdir -p "$build/fuzz-artifacts"
-status=0
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  "$fuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 \
-  -artifact_prefix="$build/fuzz-artifacts/" "$corpus" tests/fuzz/corpus/wave >"$log" 2>&1 || status=$?
-if [ "$status" -ne 0 ]; then
-  tail -60 "$log"
-  echo "50-fuzz: the loader failed under the fuzzer; the input is in $build/fuzz-artifacts/"
-  exit "$status"
-fi
-grep -E '^(Done|stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added|stat::peak_rss_mb)' "$log"
+# target, seed corpus, longest input
+for spec in "fuzz_wave tests/fuzz/corpus/wave 4096" "fuzz_scenario scenarios/examples 8192"; do
+  read -r target seeds max_len <<<"$spec"
+  fuzzer=$(find "$build" -name "$target" -type f -perm -u+x | head -1)
+  mkdir -p "$corpus/$target"
+  status=0
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    "$fuzzer" -max_total_time="$seconds" -runs="$runs" -max_len="$max_len" -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$build/fuzz-artifacts/" "$corpus/$target" "$seeds" >"$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    tail -60 "$log"
+    echo "50-fuzz: $target failed under the fuzzer; the input is in $build/fuzz-artifacts/"
+    exit "$status"
+  fi
+  echo "$target:"
+  grep -E '^(Done|stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added|stat::peak_rss_mb)' "$log"
+done
