@@ -84,8 +84,22 @@ DISPLAY=$display DBUS_FATAL_WARNINGS=0 LIBGL_ALWAYS_SOFTWARE=1 "$fgfs" \
   --geometry=640x480 --disable-splash-screen \
   --generic="socket,out,10,127.0.0.1,$port,udp,korvanel" \
   --generic="file,out,10,$out/datagrams.txt,korvanel" >"$out/fgfs.log" 2>&1 &
-pids+=($!)
+fgfs_pid=$!
+pids+=("$fgfs_pid")
 
+# Should FlightGear end first, panelhost is not left waiting for it.
+while kill -0 "$panelhost_pid" 2>/dev/null; do
+  if ! kill -0 "$fgfs_pid" 2>/dev/null; then
+    echo "flightgear.sh: FlightGear ended before the flight did; its last words:" >&2
+    grep -v '^\s*$' "$out/fgfs.log" | tail -5 >&2
+    kill "$panelhost_pid" 2>/dev/null || true
+    wait "$panelhost_pid" 2>/dev/null || true
+    # panelhost stopped by a signal leaves its unfinished outputs behind.
+    rm -f "$out"/*.partial-*
+    break
+  fi
+  sleep 1
+done
 status=0
 wait "$panelhost_pid" || status=$?
 echo "flightgear.sh: panelhost ended with status $status after $(($(date +%s) - start)) s"
