@@ -88,20 +88,24 @@ fgfs_pid=$!
 pids+=("$fgfs_pid")
 
 # Should FlightGear end first, panelhost is not left waiting for it.
+status=0
+fgfs_ended=0
 while kill -0 "$panelhost_pid" 2>/dev/null; do
   if ! kill -0 "$fgfs_pid" 2>/dev/null; then
     echo "flightgear.sh: FlightGear ended before the flight did; its last words:" >&2
     grep -v '^\s*$' "$out/fgfs.log" | tail -5 >&2
     kill "$panelhost_pid" 2>/dev/null || true
-    wait "$panelhost_pid" 2>/dev/null || true
-    # panelhost stopped by a signal leaves its unfinished outputs behind.
-    rm -f "$out"/*.partial-*
+    fgfs_ended=1
     break
   fi
   sleep 1
 done
-status=0
 wait "$panelhost_pid" || status=$?
+if ((fgfs_ended)); then
+  # panelhost stopped by a signal leaves its unfinished outputs behind.
+  rm -f "$out"/*.partial-*
+  status=1
+fi
 echo "flightgear.sh: panelhost ended with status $status after $(($(date +%s) - start)) s"
 stop_all
 trap - EXIT
