@@ -53,8 +53,9 @@ std::vector<panelhost::Option> options(RunOptions& o) {
                                 "                  scenario's), so that what the sound device plays can be heard",
          [&o](const char*) { o.realtime = true; }},
         {"--flight", "FILE", "fly a flight under the scenario: a JSBSim script (.xml), run live as a child,\n"
-                             "                  or a recorded flight (.csv) replayed; its variables are set before\n"
-                             "                  each frame (README, \"Flights\")",
+                             "                  a recorded flight (.csv) replayed, or udp:PORT (udp:ADDRESS:PORT):\n"
+                             "                  FlightGear's stream (resources/flightgear/korvanel.xml); its\n"
+                             "                  variables are set before each frame (README, \"Flights\")",
          [&o](const char* v) { o.flight.file = v; }},
         {"--jsbsim", "PATH", "with --flight SCRIPT: the JSBSim program (default: $JSBSIM, /usr/games/JSBSim,\n"
                              "                  /usr/local/games/JSBSim)",

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "panelhost/core/runner.h"
+#include "panelhost/flight/flightgear.h"
 #include "panelhost/flight/jsbsim.h"
 
 namespace panelhost::flight {
@@ -15,9 +16,12 @@ bool is_recording(const std::string& file) {
 
 FlightRun::FlightRun(const FlightOptions& o, const Scenario& s) : opt_(o) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(o.file, ec))
-        throw FlightError(2, o.file + ": no such flight (a JSBSim script .xml or a recorded flight .csv)");
-    if (!is_recording(o.file))
+    if (is_udp_flight(o.file))
+        parse_udp_flight(o.file);   // a malformed address is said before anything runs
+    else if (!std::filesystem::is_regular_file(o.file, ec))
+        throw FlightError(2, o.file + ": no such flight (a JSBSim script .xml, a recorded flight .csv or "
+                                      "udp:PORT for FlightGear)");
+    if (!is_recording(o.file) && !is_udp_flight(o.file))
         find_jsbsim(o.jsbsim);   // a missing JSBSim is said before anything runs
     for (const auto& v : s.vars)
         owned_from_.emplace(v.id, 0);
@@ -38,6 +42,10 @@ FlightRun::~FlightRun() { stop(); }
 void FlightRun::start() {
     if (is_recording(opt_.file)) {
         feed_ = std::make_unique<Feed>(open_csv(opt_.file));
+    } else if (is_udp_flight(opt_.file)) {
+        FlightGearOptions f;
+        f.listen = parse_udp_flight(opt_.file);
+        feed_ = std::make_unique<Feed>(listen_flightgear(f));
     } else {
         JsbsimOptions j;
         j.program = opt_.jsbsim;

@@ -1,0 +1,261 @@
+#include "panelhost/flight/flightgear.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "panelhost/flight/mapping.h"
+
+#ifndef _WIN32
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace panelhost::flight {
+
+const char* const flightgear_ready_label = "flightgear-fdm-initialized";
+const char* const flightgear_altitude_label = "flightgear-altitude-ft";
+
+namespace {
+
+// Below this FlightGear's own altitude means "not placed yet" (it sends -9999).
+constexpr double NOT_READY_BELOW_FT = -9000;
+
+}  // namespace
+
+const std::vector<FlightGearChunk>& flightgear_chunks() {
+    static const std::vector<FlightGearChunk> list = [] {
+        std::vector<FlightGearChunk> l = {{"Time", "/sim/time/elapsed-sec"},
+                                          {flightgear_ready_label, "/sim/fdm-initialized"},
+                                          {flightgear_altitude_label, "/position/altitude-ft"}};
+        // FlightGear's JSBSim keeps its properties under /fdm/jsbsim/.
+        for (const auto& p : feed_properties())
+            l.push_back({p, "/fdm/jsbsim/" + p});
+        return l;
+    }();
+    return list;
+}
+
+std::string flightgear_protocol_xml() {
+    std::ostringstream x;
+    // An XML comment may not hold two hyphens in a row: the command lines are in the README.
+    x << "<?xml version=\"1.0\"?>\n"
+         "<!-- The KORVANEL cockpit's feed from FlightGear (generic protocol, one line a datagram).\n"
+         "     Written by `panelhost flightgear-protocol` from the feed's mapping table\n"
+         "     (panelhost/flight/mapping.cpp); a test keeps this file equal to it.\n"
+         "     Copy it to FlightGear's Protocol folder (/usr/share/games/flightgear/Protocol/ on Debian);\n"
+         "     the README, section Flights, has the command lines. -->\n"
+         "<PropertyList>\n"
+         " <generic>\n"
+         "  <output>\n"
+         "   <binary_mode>false</binary_mode>\n"
+         "   <line_separator>newline</line_separator>\n"
+         "   <var_separator>,</var_separator>\n";
+    for (const auto& c : flightgear_chunks())
+        x << "   <chunk><name>" << c.label << "</name><type>double</type><format>%.6f</format><node>" << c.node
+          << "</node></chunk>\n";
+    x << "  </output>\n"
+         " </generic>\n"
+         "</PropertyList>\n";
+    return x.str();
+}
+
+bool is_udp_flight(const std::string& file) { return file.rfind("udp:", 0) == 0; }
+
+UdpListen parse_udp_flight(const std::string& file) {
+    UdpListen u;
+    std::string rest = file.substr(4);
+    auto colon = rest.rfind(':');
+    if (colon != std::string::npos) {
+        u.address = rest.substr(0, colon);
+        rest = rest.substr(colon + 1);
+    }
+    char* end = nullptr;
+    long port = std::strtol(rest.c_str(), &end, 10);
+    if (rest.empty() || *end != '\0' || port < 1 || port > 65535)
+        throw FlightError(2, "'" + file + "': expected udp:PORT or udp:ADDRESS:PORT with a port of 1..65535 "
+                                          "(the PORT given to fgfs --generic=socket,out,RATE,HOST,PORT,udp,korvanel)");
+#ifndef _WIN32
+    in_addr a{};
+    if (::inet_pton(AF_INET, u.address.c_str(), &a) != 1)
+        throw FlightError(2, "'" + file + "': '" + u.address + "' is not an IPv4 address (e.g. 127.0.0.1 or 0.0.0.0)");
+#endif
+    u.port = int(port);
+    return u;
+}
+
+#ifdef _WIN32
+
+std::unique_ptr<SampleSource> listen_flightgear(const FlightGearOptions&) {
+    throw FlightError(2, "a FlightGear stream needs the Linux panelhost; replay a recorded flight (.csv) instead");
+}
+
+#else
+
+namespace {
+
+class FlightGearSource : public SampleSource {
+public:
+    explicit FlightGearSource(const FlightGearOptions& o) : opt_(o) {
+        where_ = "udp " + o.listen.address + ":" + std::to_string(o.listen.port);
+        for (std::size_t i = 1; i < flightgear_chunks().size(); ++i)
+            all_labels_.push_back(flightgear_chunks()[i].label);
+        sock_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (sock_ < 0)
+            throw FlightError(2, std::string("cannot open a UDP socket: ") + std::strerror(errno));
+        int big = 8 << 20;
+        if (::setsockopt(sock_, SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big) != 0)
+            ::setsockopt(sock_, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        ::inet_pton(AF_INET, o.listen.address.c_str(), &a.sin_addr);
+        a.sin_port = htons(std::uint16_t(o.listen.port));
+        if (::bind(sock_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            int e = errno;
+            ::close(sock_);
+            sock_ = -1;
+            throw FlightError(2, "cannot listen on " + where_ + ": " + std::strerror(e) +
+                                     (e == EADDRINUSE ? " (another program holds the port; choose another)" : ""));
+        }
+        reader_ = std::thread([this] { read_loop(); });
+    }
+
+    ~FlightGearSource() override { stop(); }
+
+    const std::vector<std::string>& labels() const override { return all_labels_; }
+
+    bool next(Sample& s) override {
+        for (;;) {
+            std::string d;
+            if (!take(d))
+                return false;
+            ++count_;
+            std::string err = parse_sample_line(d, all_labels_.size(), s);
+            if (!err.empty())
+                throw FlightError(1, "FlightGear datagram " + std::to_string(count_) + " on " + where_ +
+                                         " is malformed: " + err + ": '" + d.substr(0, 120) +
+                                         "' (is fgfs sending with resources/flightgear/korvanel.xml as it is now?)");
+            if (s.values[0] < 0.5 || s.values[1] < NOT_READY_BELOW_FT) {
+                ++not_ready_;
+                continue;
+            }
+            // The flight's time counts from the first sample with the model placed.
+            if (!started_) {
+                started_ = true;
+                origin_ = s.t;
+                std::fprintf(stderr, "panelhost run: FlightGear's stream began on %s (%zu datagrams before it "
+                                     "skipped: its flight model was not running yet)\n",
+                             where_.c_str(), not_ready_);
+            }
+            s.t -= origin_;
+            return true;
+        }
+    }
+
+    void stop() override {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            quit_ = true;
+        }
+        if (reader_.joinable())
+            reader_.join();
+        if (sock_ >= 0) {
+            ::close(sock_);
+            sock_ = -1;
+        }
+    }
+
+private:
+    void read_loop() {
+        std::vector<char> buf(65536);
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> l(m_);
+                if (quit_)
+                    return;
+            }
+            pollfd p{sock_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            ssize_t n = ::recv(sock_, buf.data(), buf.size(), 0);
+            if (n < 0)
+                continue;
+            std::string d(buf.data(), std::size_t(n));
+            while (!d.empty() && (d.back() == '\n' || d.back() == '\r' || d.back() == '\0'))
+                d.pop_back();
+            std::lock_guard<std::mutex> l(m_);
+            queue_.push_back(std::move(d));
+            cv_.notify_one();
+        }
+    }
+
+    // The next datagram; false when the stream has gone silent after its samples.
+    bool take(std::string& d) {
+        auto since = std::chrono::steady_clock::now();
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> l(m_);
+                if (cv_.wait_for(l, std::chrono::milliseconds(100), [this] { return !queue_.empty(); })) {
+                    d = std::move(queue_.front());
+                    queue_.pop_front();
+                    return true;
+                }
+            }
+            auto now = std::chrono::steady_clock::now();
+            if (started_) {
+                if (now - since >= opt_.end_silence)
+                    return false;
+                continue;
+            }
+            auto waited = std::chrono::duration_cast<std::chrono::seconds>(now - listening_since_).count();
+            if (now - listening_since_ >= opt_.first_wait)
+                throw FlightError(1, "FlightGear sent " +
+                                         (count_ == 0 ? std::string("nothing")
+                                                      : std::to_string(count_) + " datagrams, all before its flight "
+                                                                                 "model was ready,") +
+                                         " to " + where_ + " in " + std::to_string(waited) +
+                                         " s; is fgfs running with --generic=socket,out,RATE," + opt_.listen.address +
+                                         "," + std::to_string(opt_.listen.port) + ",udp,korvanel?");
+            if (now - last_note_ >= std::chrono::seconds(10)) {
+                last_note_ = now;
+                std::fprintf(stderr, "panelhost run: waiting for FlightGear on %s (%lld s, %zu datagrams so far)\n",
+                             where_.c_str(), static_cast<long long>(waited), count_);
+            }
+        }
+    }
+
+    FlightGearOptions opt_;
+    std::string where_;
+    std::chrono::steady_clock::time_point listening_since_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point last_note_ = listening_since_;
+    std::vector<std::string> all_labels_;
+    int sock_ = -1;
+    std::thread reader_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::string> queue_;
+    bool quit_ = false;
+    bool started_ = false;
+    double origin_ = 0;
+    std::size_t count_ = 0, not_ready_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<SampleSource> listen_flightgear(const FlightGearOptions& o) {
+    return std::make_unique<FlightGearSource>(o);
+}
+
+#endif
+
+}  // namespace panelhost::flight
