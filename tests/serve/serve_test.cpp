@@ -240,7 +240,10 @@ TEST_F(Serve, OversizedRequestsAreRefused) {
     // A socket message over the limit closes that socket only.
     Viewer big(*server), other(*server);
     big.frame();
-    big.send(std::string(100 * 1024, ' '));
+    // The server may close the socket before the whole message is written:
+    // the write then fails (broken pipe) and the reads below tell the rest.
+    beast::error_code ignored;
+    big.ws.write(asio::buffer(std::string(100 * 1024, ' ')), ignored);
     EXPECT_THROW(
         for (;;) big.next(), boost::system::system_error);
     unsigned f = other.frame();
