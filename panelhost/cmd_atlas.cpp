@@ -3,23 +3,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "panelhost/commands.h"
 #include "panelhost/core/host.h"
+#include "panelhost/core/options.h"
 #include "panelhost/render/render.h"
 
 namespace {
-
-const char* usage =
-    "usage: panelhost atlas --out FILE.png [--module PATH]\n\n"
-    "Loads the module and draws every bitmap it carries on one sheet, each\n"
-    "labelled with its id and size. The key colour (transparent where an\n"
-    "element asks for it) shows as a grey check. Bitmaps taller than 360\n"
-    "pixels are folded into side-by-side columns.\n\n"
-    "  --out FILE.png  where to write the sheet\n"
-    "  --module PATH   the module library (default: the one built beside panelhost)\n\n"
-    "Exit status: 0, 2 for a usage error or a module that cannot be used, 1 when\n"
-    "the file cannot be written.\n";
 
 using panelhost::render::Image;
 
@@ -31,19 +22,24 @@ void checker(Image& img, int x0, int y0, int w, int h) {
 
 int run_atlas(int argc, char** argv) {
     std::string out, module = panelhost::default_module_path();
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
-            out = argv[++i];
-        } else if (std::strcmp(argv[i], "--module") == 0 && i + 1 < argc) {
-            module = argv[++i];
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(usage, stdout);
-            return 0;
-        } else {
-            std::fprintf(stderr, "panelhost atlas: unexpected argument '%s'\n\n%s", argv[i], usage);
-            return 2;
-        }
-    }
+    const std::vector<panelhost::Option> list = {
+        {"--out", "FILE.png", "where to write the sheet", [&](const char* v) { out = v; }},
+        panelhost::module_option(module),
+    };
+    const std::string usage =
+        "usage: panelhost atlas --out FILE.png [--module PATH]\n\n"
+        "Loads the module and draws every bitmap it carries on one sheet, each\n"
+        "labelled with its id and size. The key colour (transparent where an\n"
+        "element asks for it) shows as a grey check. Bitmaps taller than 360\n"
+        "pixels are folded into side-by-side columns.\n\n" +
+        panelhost::describe_options(list) +
+        "\nExit status: 0, 2 for a usage error or a module that cannot be used, 1 when\n"
+        "the file cannot be written.\n";
+    int code = panelhost::parse_options(argc, argv, "atlas", list, usage, [](const char* a) {
+        return std::string("unexpected argument '") + a + "'; see 'panelhost atlas --help'";
+    });
+    if (code >= 0)
+        return code;
     if (out.empty()) {
         std::fprintf(stderr, "panelhost atlas: say where to write the sheet with --out FILE.png\n");
         return 2;

@@ -1,12 +1,14 @@
 // panelhost gauges: what the simulator would find in the module.
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "panelhost/commands.h"
 #include "panelhost/core/host.h"
+#include "panelhost/core/options.h"
 #include "panelhost/core/system.h"
 
 namespace {
@@ -16,33 +18,26 @@ const char* kind_name(u32 kind) {
     return kind < 7 ? names[kind] : "unknown";
 }
 
-const char* usage =
-    "usage: panelhost gauges [--json] [--module PATH]\n\n"
-    "Loads the module as the simulator does (Linkage, ImportTable, start routine),\n"
-    "lists every gauge: name, default size, root bitmap and its size in pixels,\n"
-    "elements in its chain, "
-    "mouse areas (key event or callback) and whether it has a gauge callback;\n"
-    "then calls the module's end routine.\n\n"
-    "  --json         one JSON document instead of a table\n"
-    "  --module PATH  the module library (default: the one built beside panelhost)\n\n"
-    "Exit status: 0, or 2 when the module cannot be used.\n";
-
 int run_gauges(int argc, char** argv) {
     bool json = false;
     std::string module = panelhost::default_module_path();
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(argv[i], "--module") == 0 && i + 1 < argc) {
-            module = argv[++i];
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(usage, stdout);
-            return 0;
-        } else {
-            std::fprintf(stderr, "panelhost gauges: unexpected argument '%s'\n\n%s", argv[i], usage);
-            return 2;
-        }
-    }
+    const std::vector<panelhost::Option> list = {
+        {"--json", nullptr, "one JSON document instead of a table", [&](const char*) { json = true; }},
+        panelhost::module_option(module),
+    };
+    const std::string usage =
+        "usage: panelhost gauges [--json] [--module PATH]\n\n"
+        "Loads the module as the simulator does (Linkage, ImportTable, start routine),\n"
+        "lists every gauge: name, default size, root bitmap and its size in pixels,\n"
+        "elements in its chain, "
+        "mouse areas (key event or callback) and whether it has a gauge callback;\n"
+        "then calls the module's end routine.\n\n" +
+        panelhost::describe_options(list) + "\nExit status: 0, or 2 when the module cannot be used.\n";
+    int code = panelhost::parse_options(argc, argv, "gauges", list, usage, [](const char* a) {
+        return std::string("unexpected argument '") + a + "'; see 'panelhost gauges --help'";
+    });
+    if (code >= 0)
+        return code;
     try {
         panelhost::Host host(panelhost::load_module(module));
         host.start();

@@ -1,36 +1,34 @@
 // panelhost vars: the simulator variables the module reads.
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "panelhost/commands.h"
 #include "panelhost/core/catalogue.h"
+#include "panelhost/core/options.h"
 
 namespace {
 
-const char* usage =
-    "usage: panelhost vars [--json]\n\n"
-    "Lists every simulator variable the module reads: id, how the value is\n"
-    "carried (number: an f64; bits: an integer in the low 32 bits, for bit sets\n"
-    "and BCD words; text: a host text whose handle is the low 32 bits), name and\n"
-    "unit. Scenarios set variables by these ids; any other id may be set too and\n"
-    "every variable reads 0 until set.\n\n"
-    "  --json  one JSON document instead of a table\n";
-
 int run_vars(int argc, char** argv) {
     bool json = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(usage, stdout);
-            return 0;
-        } else {
-            std::fprintf(stderr, "panelhost vars: unexpected argument '%s'\n\n%s", argv[i], usage);
-            return 2;
-        }
-    }
+    const std::vector<panelhost::Option> list = {
+        {"--json", nullptr, "one JSON document instead of a table", [&](const char*) { json = true; }},
+    };
+    const std::string usage =
+        "usage: panelhost vars [--json]\n\n"
+        "Lists every simulator variable the module reads: id, how the value is\n"
+        "carried (number: an f64; bits: an integer in the low 32 bits, for bit sets\n"
+        "and BCD words; text: a host text whose handle is the low 32 bits), name and\n"
+        "unit. Scenarios set variables by these ids; any other id may be set too and\n"
+        "every variable reads 0 until set.\n\n" +
+        panelhost::describe_options(list);
+    int code = panelhost::parse_options(argc, argv, "vars", list, usage, [](const char* a) {
+        return std::string("unexpected argument '") + a + "'; see 'panelhost vars --help'";
+    });
+    if (code >= 0)
+        return code;
     const auto& all = panelhost::catalogue();
     if (json) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();

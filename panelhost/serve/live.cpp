@@ -354,6 +354,15 @@ void Live::message(ViewerId viewer, const std::string& text) {
         lock.unlock();
         wake_.notify_all();
         return send_state();
+    } else if (j.contains("shown")) {
+        // The viewer drew a picture: the next one goes at the next frame.
+        // Only the answer to the last picture sent counts; another is late.
+        if (!j["shown"].is_number_unsigned())
+            return lock.unlock(), error("\"shown\" is the frame number of the picture drawn");
+        auto it = watch_.find(viewer);
+        if (it != watch_.end() && j["shown"].get<u32>() == it->second.sent)
+            it->second.ready = true;
+        return;
     } else if (j.contains("night")) {
         if (!j["night"].is_boolean())
             return lock.unlock(), error("\"night\" is true or false");
@@ -363,7 +372,7 @@ void Live::message(ViewerId viewer, const std::string& text) {
     } else {
         lock.unlock();
         return error("unknown message: one of \"step\", \"press\", \"release\", \"pause\", \"advance\", \"speed\", "
-                     "\"night\"");
+                     "\"night\", \"shown\"");
     }
     // A viewer sending faster than the frames run is refused, not queued
     // without end.
@@ -377,24 +386,23 @@ void Live::message(ViewerId viewer, const std::string& text) {
 }
 
 void Live::needs_picture(ViewerId viewer) {
-    std::string hello;
-    {
-        std::lock_guard lock(m_);
-        want_picture_.insert(viewer);
-        // A viewer that fell behind needs the picture again, not the hello.
-        if (!greeted_.insert(viewer).second)
-            return;
-        hello = state();
-    }
-    // The hello carries the state too: the page needs both before any picture.
+    std::lock_guard lock(m_);
+    Watch& w = watch_[viewer];
+    w.whole = true;
+    w.ready = true;
+    // A viewer that fell behind needs the picture again, not the hello.
+    if (!greeted_.insert(viewer).second)
+        return;
+    // The hello carries the state too: the page needs both before any
+    // picture, so it goes before the frame thread can send one.
     json h = json::parse(hello_layout_);
-    h["state"] = json::parse(hello);
+    h["state"] = json::parse(state());
     reply(viewer, h.dump());
 }
 
 void Live::left(ViewerId viewer) {
     std::lock_guard lock(m_);
-    want_picture_.erase(viewer);
+    watch_.erase(viewer);
     greeted_.erase(viewer);
     Command c;
     c.kind = Command::Left;
@@ -576,45 +584,46 @@ json events_json(const std::vector<KeyEvent>& keys, const std::vector<SoundEvent
     return nullptr;
 }
 
-// The rectangles (x0, y0, x1, y1) where `now` differs from `was`: tiles that
-// differ, runs of them in a row of tiles merged, runs over one another
-// merged, each cut down to the pixels that differ.
-std::vector<std::array<int, 4>> changed_rects(const render::Image& was, const render::Image& now) {
-    const int w = now.w, h = now.h;
+// The rectangles (x0, y0, x1, y1) inside `area` where `now` differs from
+// `was`: tiles that differ, runs of them in a row of tiles merged, runs over
+// one another merged, each cut down to the pixels that differ.
+std::vector<std::array<int, 4>> changed_rects(const render::Image& was, const render::Image& now,
+                                              const std::array<int, 4>& area) {
+    const int w = now.w;
+    const int ax0 = std::max(area[0], 0), ay0 = std::max(area[1], 0);
+    const int ax1 = std::min(area[2], now.w), ay1 = std::min(area[3], now.h);
     auto row_differs = [&](int y, int x0, int x1) {
         std::size_t at = std::size_t(y) * w + x0;
         return std::memcmp(&was.px[at], &now.px[at], std::size_t(x1 - x0) * 4) != 0;
     };
     std::vector<std::array<int, 4>> runs;
-    for (int ty = 0; ty < h; ty += TILE) {
-        int y1 = std::min(ty + TILE, h);
+    for (int ty = ay0; ty < ay1; ty += TILE) {
+        int y1 = std::min(ty + TILE, ay1);
         int run_start = -1;
-        for (int tx = 0; tx <= w; tx += TILE) {
+        for (int tx = ax0;; tx += TILE) {   // one step past the last tile ends its run
             bool dirty = false;
-            if (tx < w) {
-                int x1 = std::min(tx + TILE, w);
+            if (tx < ax1) {
+                int x1 = std::min(tx + TILE, ax1);
                 for (int y = ty; y < y1 && !dirty; ++y)
                     dirty = row_differs(y, tx, x1);
             }
             if (dirty && run_start < 0)
                 run_start = tx;
             if (!dirty && run_start >= 0) {
-                std::array<int, 4> r{run_start, ty, std::min(tx, w), y1};
-                if (!runs.empty() && runs.back()[0] == r[0] && runs.back()[2] == r[2] && runs.back()[3] == r[1]) {
-                    runs.back()[3] = r[3];
-                } else {
-                    bool merged = false;
-                    for (auto& o : runs)
-                        if (o[0] == r[0] && o[2] == r[2] && o[3] == r[1]) {
-                            o[3] = r[3];
-                            merged = true;
-                            break;
-                        }
-                    if (!merged)
-                        runs.push_back(r);
-                }
+                std::array<int, 4> r{run_start, ty, std::min(tx, ax1), y1};
+                bool merged = false;
+                for (auto& o : runs)
+                    if (o[0] == r[0] && o[2] == r[2] && o[3] == r[1]) {
+                        o[3] = r[3];
+                        merged = true;
+                        break;
+                    }
+                if (!merged)
+                    runs.push_back(r);
                 run_start = -1;
             }
+            if (tx >= ax1)
+                break;
         }
     }
     for (auto& r : runs) {
@@ -634,6 +643,35 @@ std::vector<std::array<int, 4>> changed_rects(const render::Image& was, const re
     }
     std::erase_if(runs, [](const std::array<int, 4>& r) { return r[2] <= r[0] || r[3] <= r[1]; });
     return runs;
+}
+
+// Adds `r` to the rectangles `to`, keeping them apart: those it overlaps or
+// touches become one with it (their bounding box), so that a viewer several
+// frames behind gets each moving needle's sweep once, not once a frame.
+void add_rect(std::vector<std::array<int, 4>>& to, std::array<int, 4> r) {
+    for (bool again = true; again;) {
+        again = false;
+        for (std::size_t i = 0; i < to.size(); ++i) {
+            const auto& o = to[i];
+            if (o[0] <= r[2] && r[0] <= o[2] && o[1] <= r[3] && r[1] <= o[3]) {
+                r = {std::min(r[0], o[0]), std::min(r[1], o[1]), std::max(r[2], o[2]), std::max(r[3], o[3])};
+                to.erase(to.begin() + std::ptrdiff_t(i));
+                again = true;
+                break;
+            }
+        }
+    }
+    to.push_back(r);
+}
+
+// Appends `more` to the events `to`, keeping the last `most` of them: a
+// viewer that stopped drawing does not make the panel hold its events without end.
+void append_events(json& to, const json& more) {
+    constexpr std::size_t most = 1000;
+    for (const auto& e : more)
+        to.push_back(e);
+    if (to.size() > most)
+        to.erase(to.begin(), to.begin() + std::ptrdiff_t(to.size() - most));
 }
 
 // header length, header, pictures
@@ -658,37 +696,34 @@ std::shared_ptr<const std::string> picture_message(const json& header, const std
 void Live::send_pictures(const FrameResult& f) {
     auto t0 = Clock::now();
     render::Lighting light;
-    std::set<ViewerId> want;
     {
         std::lock_guard lock(m_);
         light.night = night_;
-        want.swap(want_picture_);
     }
     light.panel_lights = host_.vars().value(0xa) != 0;
     const render::Image& img = canvas_.draw(renderer_, host_, f, light);
     double draw_ms = ms_since(t0);
     auto t1 = Clock::now();
 
-    bool whole = shown_.w != img.w || shown_night_ != light.night;
-    std::vector<std::array<int, 4>> rects =
-        whole ? std::vector<std::array<int, 4>>{{0, 0, img.w, img.h}} : changed_rects(shown_, img);
-    json header = {{"frame", f.frame}, {"clock_ms", f.clock_ms}, {"full", whole}};
-    json patches = json::array();
-    std::vector<std::string> pngs;
-    for (const auto& r : rects) {
-        pngs.push_back(encode_png(img, r[0], r[1], r[2] - r[0], r[3] - r[1]));
-        patches.push_back({r[0], r[1], r[2] - r[0], r[3] - r[1], pngs.back().size()});
-    }
+    // What changed since the last frame: nothing outside the rectangles the
+    // canvas drew again, and inside them only where the pixels differ.
+    // Other lighting repaints the panel between the gauges too.
+    bool whole = last_.w != img.w || last_night_ != light.night || last_panel_lights_ != light.panel_lights;
+    std::vector<std::array<int, 4>> rects;
     if (whole) {
-        shown_ = img;
-        shown_night_ = light.night;
+        last_ = img;
+        last_night_ = light.night;
+        last_panel_lights_ = light.panel_lights;
     } else {
+        for (const auto& area : canvas_.changed())
+            for (const auto& r : changed_rects(last_, img, area))
+                add_rect(rects, r);
         for (const auto& r : rects)
             for (int y = r[1]; y < r[3]; ++y)
-                std::memcpy(&shown_.px[std::size_t(y) * img.w + r[0]], &img.px[std::size_t(y) * img.w + r[0]],
+                std::memcpy(&last_.px[std::size_t(y) * img.w + r[0]], &img.px[std::size_t(y) * img.w + r[0]],
                             std::size_t(r[2] - r[0]) * 4);
     }
-    header["patches"] = patches;
+
     json keys = json::array(), sounds = json::array(), clicks = json::array();
     for (const auto& [c, r] : clicks_) {
         json ck = json::array(), cs = json::array();
@@ -697,9 +732,6 @@ void Live::send_pictures(const FrameResult& f) {
                           {"sounds", cs}});
     }
     events_json(f.key_events, f.sounds, keys, sounds);
-    header["key_events"] = keys;
-    header["sounds"] = sounds;
-    header["clicks"] = clicks;
     json vars = json::object();
     const auto& cat = catalogue();
     for (std::size_t i = 0; i < cat.size(); ++i) {
@@ -709,33 +741,80 @@ void Live::send_pictures(const FrameResult& f) {
             vars[var_id_string(cat[i].id)] = json::parse(v);
         }
     }
-    header["vars"] = vars;
-    auto message = picture_message(header, pngs);
-    std::size_t bytes = message->size();
-    if (server_ != nullptr)
-        server_->broadcast(message, true);
 
-    if (!want.empty() && server_ != nullptr) {
-        // Viewers that joined or fell behind: the whole picture as viewers
-        // now have it, and every variable.
-        json full = {{"frame", f.frame}, {"clock_ms", f.clock_ms}, {"full", true}};
-        std::vector<std::string> one{encode_png(shown_, 0, 0, shown_.w, shown_.h)};
-        full["patches"] = json::array({json::array({0, 0, shown_.w, shown_.h, one[0].size()})});
-        full["key_events"] = json::array();
-        full["sounds"] = json::array();
-        full["clicks"] = json::array();
-        json all = json::object();
-        for (std::size_t i = 0; i < cat.size(); ++i)
-            all[var_id_string(cat[i].id)] = json::parse(var_values_[i]);
-        full["vars"] = all;
-        auto m = picture_message(full, one);
-        for (ViewerId v : want)
-            server_->send(v, m, true);
+    // Every viewer gathers the frame; those that have drawn their last
+    // picture get what they gathered.
+    std::vector<std::pair<ViewerId, Watch>> due;
+    {
+        std::lock_guard lock(m_);
+        for (auto& [id, w] : watch_) {
+            if (w.keys.is_null()) {
+                w.keys = json::array();
+                w.sounds = json::array();
+                w.clicks = json::array();
+                w.vars = json::object();
+                w.from = f.frame;
+            }
+            w.whole = w.whole || whole;
+            for (const auto& r : rects)
+                add_rect(w.dirty, r);
+            append_events(w.keys, keys);
+            append_events(w.sounds, sounds);
+            append_events(w.clicks, clicks);
+            w.vars.update(vars);
+            // Sent even when nothing changed: the page shows the frame and
+            // clock it is at, and a few bytes a frame cost nothing.
+            if (!w.ready || server_ == nullptr)
+                continue;
+            due.emplace_back(id, std::move(w));
+            w = Watch{};
+            w.ready = false;
+            w.whole = false;
+            w.sent = f.frame;
+            w.from = f.frame + 1;
+            w.keys = json::array();
+            w.sounds = json::array();
+            w.clicks = json::array();
+            w.vars = json::object();
+        }
+    }
+
+    // The pictures, each rectangle encoded once for all the viewers that need it.
+    std::map<std::array<int, 4>, std::string> encoded;
+    std::size_t bytes = 0, patches_sent = 0;
+    for (auto& [id, w] : due) {
+        json header = {{"frame", f.frame}, {"from", w.whole ? f.frame : w.from}, {"clock_ms", f.clock_ms},
+                       {"full", w.whole}};
+        if (w.whole) {
+            w.dirty = {{0, 0, last_.w, last_.h}};
+            json all = json::object();
+            for (std::size_t i = 0; i < cat.size(); ++i)
+                all[var_id_string(cat[i].id)] = json::parse(var_values_[i]);
+            w.vars = all;
+        }
+        json patches = json::array();
+        std::vector<std::string> pngs;
+        for (const auto& r : w.dirty) {
+            auto it = encoded.find(r);
+            if (it == encoded.end())
+                it = encoded.emplace(r, encode_png(last_, r[0], r[1], r[2] - r[0], r[3] - r[1])).first;
+            pngs.push_back(it->second);
+            patches.push_back({r[0], r[1], r[2] - r[0], r[3] - r[1], it->second.size()});
+        }
+        header["patches"] = patches;
+        header["key_events"] = w.keys;
+        header["sounds"] = w.sounds;
+        header["clicks"] = w.clicks;
+        header["vars"] = w.vars;
+        auto m = picture_message(header, pngs);
+        bytes += m->size();
+        patches_sent += pngs.size();
+        server_->send(id, m, true);
     }
     std::lock_guard lock(stats_m_);
     ++stats_.frames;
     stats_.picture_bytes += bytes;
-    stats_.patches += rects.size();
+    stats_.patches += patches_sent;
     stats_.draw_ms += draw_ms;
     stats_.encode_ms += ms_since(t1);
 }

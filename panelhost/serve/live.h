@@ -2,9 +2,12 @@
 // and watches. As an input it applies what viewers did (clicks, held buttons,
 // variable edits) before the next frame, plays a scenario if one was given,
 // and holds the frames while paused. As an output it draws every frame with
-// the renderer, sends viewers only the rectangles that changed (PNG), with
-// the frame's key events, call-outs and changed variables, and keeps the
-// session's trace and a scenario of what was done for the Record button.
+// the renderer and sends each viewer, once it has drawn the last picture it
+// was sent, the rectangles that changed since that picture (PNG) with the key
+// events, call-outs and changed variables of the frames since; a browser that
+// draws more slowly than the frames run skips pictures instead of falling
+// behind. It keeps the session's trace and a scenario of what was done for
+// the Record button.
 //
 // Wire messages (the README lists them as a contract):
 //   viewer -> panelhost, JSON text, each with an optional "seq" number:
@@ -12,15 +15,19 @@
 //     {"press": CLICK}          the button held on an area (as a click's object); {"release": true} lets go
 //     {"pause": true|false}     {"advance": 1} runs one frame while paused; {"speed": 0.1..10}
 //     {"night": true|false}
+//     {"shown": FRAME}          the picture of FRAME is drawn: send the next (no "seq", no reply)
 //   panelhost -> viewer:
 //     text {"type": "hello", ...}   layout, gauges, mouse areas, variables, state
 //     text {"type": "ack", "seq": n, "frame": f}   applied; frame f is the first to show it
 //     text {"type": "error", "seq": n, "message": "..."}
 //     text {"type": "state", ...}   paused, speed, night, scenario
-//     binary: u32 little-endian header length, the header (JSON: frame, clock_ms, patches [x, y, w, h,
-//             bytes], key_events, sounds, clicks, vars, full), then each patch's PNG in order
+//     binary: u32 little-endian header length, the header (JSON: frame, from, clock_ms, patches [x, y, w,
+//             h, bytes], key_events, sounds, clicks, vars, full), then each patch's PNG in order. The
+//             picture is FRAME's; it holds the frames from FROM to FRAME (the ones since the viewer's last
+//             picture), their events and their variables' last values. The next follows "shown".
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -29,6 +36,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
@@ -108,7 +116,16 @@ private:
     mutable std::mutex m_;
     std::condition_variable wake_;
     std::deque<Command> commands_;
-    std::set<ViewerId> want_picture_;
+    // What each viewer has been sent and what it still needs.
+    struct Watch {
+        bool ready = true;    // has drawn the last picture it was sent
+        bool whole = true;    // needs the whole picture (joined, fell behind, night changed)
+        u32 sent = 0;         // the frame of the last picture sent
+        u32 from = 0;         // the first frame not yet sent
+        std::vector<std::array<int, 4>> dirty;   // changed since the last picture sent
+        nlohmann::ordered_json keys, sounds, clicks, vars;   // events and variables since
+    };
+    std::map<ViewerId, Watch> watch_;
     std::set<ViewerId> greeted_;   // sent the hello
     bool paused_ = false;
     bool advance_ = false;
@@ -140,8 +157,8 @@ private:
     render::Bitmaps bitmaps_;
     render::Renderer renderer_;
     render::CockpitCanvas canvas_;
-    render::Image shown_;   // what viewers have been sent
-    bool shown_night_ = false;
+    render::Image last_;   // the last frame's picture
+    bool last_night_ = false, last_panel_lights_ = false;
     std::vector<std::string> var_values_;   // per catalogue entry, as last sent
     std::map<std::string, std::string> sounds_;   // call-out name -> WAV file
     mutable std::mutex stats_m_;

@@ -8,6 +8,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 #include <boost/beast/websocket.hpp>
+#include <array>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -295,11 +296,28 @@ struct HttpConnection : std::enable_shared_from_this<HttpConnection> {
         send(std::move(r), req.keep_alive(), req.version());
     }
 
+    // Closes after the reply has gone: the sending side first, then what the
+    // client still sends (the rest of a refused body) is read and thrown
+    // away for a moment. Closing with unread data would reset the
+    // connection, and a reset can overtake the reply, so that the client
+    // never reads why it was refused.
     void shut() {
         beast::error_code ec;
         stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-        stream.close();
+        stream.expires_after(std::chrono::seconds(2));
+        drain();
     }
+
+    void drain() {
+        stream.async_read_some(asio::buffer(scratch), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+            self->drained += n;
+            if (ec || self->drained > 4 * self->server.config.max_body)
+                return self->stream.close();
+            self->drain();
+        });
+    }
+    std::array<char, 4096> scratch;
+    std::size_t drained = 0;
 };
 
 void Server::Impl::accept() {

@@ -55,7 +55,12 @@ if ((long > 0)); then
     const [url, minutes] = process.argv.slice(1);
     const ws = new WebSocket(url.replace(/^http/, "ws").replace(/\/(\?.*)?$/, "/ws$1"));
     let n = 0;
-    ws.onmessage = () => {};
+    ws.binaryType = "arraybuffer";
+    ws.onmessage = (e) => {
+      if (typeof e.data === "string") return;
+      const n = new DataView(e.data).getUint32(0, true);
+      ws.send(JSON.stringify({ shown: JSON.parse(new TextDecoder().decode(new Uint8Array(e.data, 4, n))).frame }));
+    };
     setInterval(() => ws.readyState === 1 && ws.send(JSON.stringify({ step: { click: { gauge: "AP2", area: (n++ % 2) + 1 } } })), 1000);
     setTimeout(() => process.exit(0), minutes * 60000);' "$url" "$long" &
   client=$!

@@ -5,7 +5,8 @@
 //    click-to-picture latency (HDG knob clicks, each changes the picture),
 //    bytes per frame, server CPU per frame;
 // 2. VIEWERS viewers at once (plain WebSocket clients that read every
-//    message), the same figures per viewer;
+//    message and answer each picture as drawn, as the page does), the same
+//    figures per viewer;
 // Prints one JSON object.
 import { chromium } from 'playwright-core';
 import { readFileSync } from 'node:fs';
@@ -46,6 +47,7 @@ const result = { seconds: Number(seconds) };
   result.one_viewer = {
     frames_run: run,
     frames_shown: s1.framesShown - s0.framesShown,
+    frames_merged: s1.framesMerged - s0.framesMerged,   // run, held in a later picture
     frames_received: s1.framesReceived - s0.framesReceived,
     shown_per_s: (s1.framesShown - s0.framesShown) / (Number(seconds)),
     run_per_s: run / Number(seconds),
@@ -76,6 +78,7 @@ const result = { seconds: Number(seconds) };
       c.last = h.frame;
       c.frames++;
       c.bytes += e.data.byteLength;
+      ws.send(JSON.stringify({ shown: h.frame }));
     };
     return ws;
   });

@@ -120,7 +120,10 @@ Reply get(const Server& s, const std::string& target, const std::string& body = 
     req.set(http::field::host, host.empty() ? s.host : host);
     req.body() = body;
     req.prepare_payload();
-    http::write(stream, req);
+    // The server may answer (a body too large) before the whole request is
+    // written, and stop reading: the answer is read all the same.
+    beast::error_code ignored;
+    http::write(stream, req, ignored);
     beast::flat_buffer buf;
     http::response_parser<http::string_body> parser;
     parser.body_limit(64 * 1024 * 1024);
@@ -142,7 +145,10 @@ struct Viewer {
         beast::get_lowest_layer(ws).expires_never();
     }
     void send(const std::string& text) { ws.write(asio::buffer(text)); }
+    void shown(const json& picture) { send(json{{"shown", picture["frame"]}}.dump()); }
     // The next message: text as JSON, or a picture's header (with "picture": true).
+    // A picture is answered as drawn, as the page does, unless `answer` is off.
+    bool answer = true;
     json next(std::chrono::seconds within = 10s) {
         beast::get_lowest_layer(ws).expires_after(within);
         beast::flat_buffer b;
@@ -153,6 +159,8 @@ struct Viewer {
         uint32_t n = uint8_t(m[0]) | uint8_t(m[1]) << 8 | uint8_t(m[2]) << 16 | uint32_t(uint8_t(m[3])) << 24;
         json h = json::parse(m.substr(4, n));
         h["picture"] = true;
+        if (answer)
+            shown(h);
         return h;
     }
     // Reads until `pred` holds for a message; returns it.
@@ -232,7 +240,10 @@ TEST_F(Serve, OversizedRequestsAreRefused) {
     // A socket message over the limit closes that socket only.
     Viewer big(*server), other(*server);
     big.frame();
-    big.send(std::string(100 * 1024, ' '));
+    // The server may close the socket before the whole message is written:
+    // the write then fails (broken pipe) and the reads below tell the rest.
+    beast::error_code ignored;
+    big.ws.write(asio::buffer(std::string(100 * 1024, ' ')), ignored);
     EXPECT_THROW(
         for (;;) big.next(), boost::system::system_error);
     unsigned f = other.frame();
@@ -301,6 +312,34 @@ TEST_F(Serve, SlowAndVanishedViewersStallNothing) {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     // The panel's 55 ms frames: about 18 a second; a stalled loop would give none.
     EXPECT_GT((f1 - f0) / seconds, 9.0) << f0 << " to " << f1 << " in " << seconds << " s";
+}
+
+// A viewer is sent its next picture only once it has drawn the last one, and
+// that picture holds every frame run since: none is lost, none waits stale.
+TEST_F(Serve, ASlowViewerSkipsPicturesAndMissesNoFrame) {
+    Viewer v(*server);
+    v.answer = false;
+    json first = v.until([](const json& m) { return m.contains("picture"); });
+    std::this_thread::sleep_for(400ms);   // drawing slowly: about seven frames run meanwhile
+    v.shown(first);
+    json next = v.until([](const json& m) { return m.contains("picture"); });
+    EXPECT_EQ(next["from"], first["frame"].get<unsigned>() + 1);
+    EXPECT_GE(next["frame"], first["frame"].get<unsigned>() + 5) << "a stale picture was queued";
+    // A late or repeated answer does not let a second picture out.
+    v.shown(first);
+    std::this_thread::sleep_for(200ms);
+    v.shown(next);
+    json after = v.until([](const json& m) { return m.contains("picture"); });
+    EXPECT_EQ(after["from"], next["frame"].get<unsigned>() + 1);
+    // Answered at once, the pictures follow one another, no frame left out.
+    v.answer = true;
+    v.shown(after);
+    unsigned was = v.frame();
+    for (int i = 0; i < 10; ++i) {
+        json p = v.until([](const json& m) { return m.contains("picture"); });
+        EXPECT_EQ(p["from"], was + 1);
+        was = p["frame"];
+    }
 }
 
 // A click is traced as a scenario's click, and the recording holds it.

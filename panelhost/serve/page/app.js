@@ -8,7 +8,7 @@ const single = location.pathname.startsWith('/gauge/') ? decodeURIComponent(loca
 const $ = (id) => document.getElementById(id);
 
 // What the page has seen, for people and for the browser checks.
-const stats = { framesReceived: 0, framesShown: 0, lastFrame: 0, lastClock: 0, bytes: 0, latencies: [],
+const stats = { framesReceived: 0, framesShown: 0, framesMerged: 0, lastFrame: 0, lastClock: 0, bytes: 0, latencies: [],
                 sounds: [], keyEvents: [], errors: [], state: null, hello: null };
 window.panelStats = stats;
 
@@ -88,6 +88,7 @@ function showFrame(header) {
     viewCtx.drawImage(full, 0, 0);
   }
   stats.framesShown++;
+  stats.framesMerged += header.frame - header.from;   // run, not shown alone: held in this picture
   stats.lastFrame = header.frame;
   stats.lastClock = header.clock_ms;
   const now = performance.now();
@@ -118,7 +119,13 @@ function onPicture(buf) {
   drawing = drawing.then(() => Promise.all(pictures)).then((done) => {
     for (const [x, y, b] of done) { fullCtx.drawImage(b, x, y); b.close(); }
     showFrame(header);
-  }).catch((e) => log('picture: ' + e, 'error'));
+  }).catch((e) => log('picture: ' + e, 'error')).finally(() => shown(header.frame));
+}
+
+// Drawn: panelhost sends the next picture, holding whatever changed since,
+// only now; a page that draws slowly skips pictures instead of falling behind.
+function shown(frame) {
+  if (ws && ws.readyState === WebSocket.OPEN) ws.send(JSON.stringify({ shown: frame }));
 }
 
 // ---- mouse areas
@@ -210,7 +217,6 @@ function onEvents(h) {
     const cell = varCells.get(id);
     if (cell && document.activeElement !== cell[1]) cell[1].value = valueText(v);
   }
-  if (h.full) return;
   const report = (where, keys, sounds) => {
     for (const k of keys) { stats.keyEvents.push(k); log(`${where}: key event ${k.id} = ${k.value}`); }
     for (const s of sounds) { stats.sounds.push(s); log(`${where}: ${s.sound} volume ${s.volume}${s.loop ? ' loop' : ''} ${s.result}`, 'sound'); play(s); }
