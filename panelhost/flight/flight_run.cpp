@@ -1,11 +1,14 @@
 #include "panelhost/flight/flight_run.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "panelhost/core/runner.h"
+#include "panelhost/flight/commands.h"
 #include "panelhost/flight/jsbsim.h"
+#include "panelhost/flight/mapping.h"
 
 namespace panelhost::flight {
 
@@ -17,6 +20,9 @@ FlightRun::FlightRun(const FlightOptions& o, const Scenario& s) : opt_(o) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(o.file, ec))
         throw FlightError(2, o.file + ": no such flight (a JSBSim script .xml or a recorded flight .csv)");
+    if (o.closed_loop && is_recording(o.file))
+        throw FlightError(2, o.file + ": a recorded flight cannot answer the cockpit; --closed-loop flies a JSBSim "
+                                      "script (.xml)");
     if (!is_recording(o.file))
         find_jsbsim(o.jsbsim);   // a missing JSBSim is said before anything runs
     for (const auto& v : s.vars)
@@ -43,12 +49,20 @@ void FlightRun::start() {
         j.program = opt_.jsbsim;
         j.root = opt_.root;
         j.script = opt_.file;
-        j.realtime = opt_.realtime;
+        j.realtime = opt_.realtime || opt_.closed_loop;
+        if (opt_.closed_loop)
+            j.input_port = free_tcp_port();
         // Paced, a frame waits for the sample after its time: at JSBSim's
         // full rate of 100 a second that is at most 10 ms, where 20 a second
         // would keep frames up to 50 ms late.
-        j.rate_hz = opt_.realtime ? 100 : 20;
+        j.rate_hz = j.realtime ? 100 : 20;
         feed_ = std::make_unique<Feed>(start_jsbsim(j));
+        if (opt_.closed_loop) {
+            // JSBSim has sent its header: the aircraft is loaded and its input port open.
+            input_ = std::make_unique<JsbsimInput>(
+                [](const std::string& m) { std::fprintf(stderr, "panelhost run: %s\n", m.c_str()); });
+            input_->connect(j.input_port, 10);
+        }
     }
 }
 
@@ -63,12 +77,69 @@ void FlightRun::apply(Variables& vars, std::uint64_t span_ms) {
         late_max_ms_ = std::max(late_max_ms_, late);
         ++paced_frames_;
     }
+    span_ms_ = span_ms;
     for (const VarSetting& v : values_) {
         auto owned = owned_from_.find(v.id);
         if (owned != owned_from_.end() && span_ms >= owned->second)
             continue;
         apply_setting(vars, v);
     }
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (std::abs(vars.value(it->first) - it->second.value) < 1e-6 || span_ms > it->second.until_ms) {
+            it = held_.erase(it);
+            continue;
+        }
+        vars.set_number(it->first, it->second.value);
+        ++it;
+    }
+    if (input_)
+        input_->drain();
+}
+
+void FlightRun::key_event(const KeyEvent& e, Variables& vars) {
+    if (!input_)
+        return;
+    std::string name;
+    bool known = false;
+    std::vector<Command> commands = commands_for(e, vars, name, known);
+    if (commands.empty()) {
+        if (dropped_[name]++ == 0)
+            std::fprintf(stderr, "panelhost run: key event %s (value %u) has no flight-model command; dropped "
+                                 "(and its repeats)\n", name.c_str(), e.value);
+        return;
+    }
+    for (const Command& c : commands) {
+        input_->set(c.property, c.value);
+        // What the cockpit will read for it, by the mapping's rule.
+        for (const MapRow& row : mapping()) {
+            if (c.property != row.property || owned_from_.count(row.var) != 0)
+                continue;
+            double v;
+            if (row.rule == Rule::Linear)
+                v = c.value * row.scale + row.offset;
+            else if (row.rule == Rule::Angle)
+                v = std::fmod(std::fmod(c.value * row.scale + row.offset, 360.0) + 360.0, 360.0);
+            else if (row.rule == Rule::Above)
+                v = c.value > row.offset ? row.scale : 0;
+            else
+                continue;
+            vars.set_number(row.var, v);
+            held_[row.var] = {v, span_ms_ + 1000};
+        }
+    }
+}
+
+std::string FlightRun::commands_report() const {
+    if (!input_)
+        return {};
+    std::string r = std::to_string(input_->sent()) + " command(s) sent to JSBSim, " +
+                    std::to_string(input_->refused()) + " refused";
+    if (!dropped_.empty()) {
+        r += "; key events dropped:";
+        for (const auto& [name, n] : dropped_)
+            r += " " + name + " x" + std::to_string(n);
+    }
+    return r;
 }
 
 std::string FlightRun::pacing_report() const {
@@ -81,6 +152,7 @@ std::string FlightRun::pacing_report() const {
 }
 
 void FlightRun::stop() {
+    input_.reset();
     if (feed_)
         feed_->stop();
 }
