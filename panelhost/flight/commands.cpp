@@ -34,6 +34,7 @@ const std::vector<CommandRow> rows = {
     {0x101fa, "HEADING_BUG_SET",     "ap/heading-target-deg",       T::Value,      1,           0,     0,       0,   0,     "deg magnetic = true here"},
     {0x1024c, "AP_ALT_VAR_SET",      "ap/alt-target-ft",            T::Value,      1,           0,     0,       0,   0,     "ft"},
     {0x101f4, "AP_VS_VAR_SET",       "ap/vs-target-fpm",            T::Signed,     1,           0,     0,       0,   0,     "ft/min, signed"},
+    {0x10110, "AP_ALT_HOLD_ON",      "ap/vs-target-fpm",            T::Towards,    1000,        0x78,  0,       500, 0,     "no vertical speed set: 1,000 ft/min the way to go"},
     {0x10110, "AP_ALT_HOLD_ON",      "ap/alt-hold",                 T::Set,        1,           0,     0,       0,   0,     "to the set altitude at the set vertical speed, then level"},
     {0x10118, "AP_ALT_HOLD_OFF",     "ap/alt-hold",                 T::Set,        0,           0,     0,       0,   0,     "hold the set vertical speed"},
     {0x10166, "AP_VS_NOSE_UP",       "ap/vs-target-fpm",            T::Step,       100,         0x78,  1,       -6000, 6000, "pitch wheel: +100 ft/min"},
@@ -123,6 +124,15 @@ std::vector<Command> commands_for(const KeyEvent& e, Variables& vars, std::strin
             else if (r.scale < 0 && i > 0)
                 --i;
             out.push_back({r.property, d[i]});
+            break;
+        }
+        case T::Towards: {
+            // The cockpit reads the vertical speed the hold flies at once:
+            // a hold engaged far from its altitude with none set starts
+            // climbing or descending (and ALT SEL goes on to set its own).
+            const double to_go = vars.value(0x6d) - vars.value(0x4a);
+            if (state == 0 && std::abs(to_go) > r.low)
+                out.push_back({r.property, to_go > 0 ? r.scale : -r.scale});
             break;
         }
         case T::Drop: break;

@@ -22,6 +22,8 @@ enum class Take {
     ClearIfSet,   // 0, only while the variable `var` reads non-zero (nothing otherwise)
     Step,         // the variable `var` / divisor + scale, kept within its stops
     Detent,       // the flap lever's next detent (scale +1 down, -1 up) from the variable `var`
+    Towards,      // `scale` towards the altitude set (0x6d) from the aircraft's (0x4a), only when the
+                  // variable `var` reads 0 and more than `low` feet are to go
     Drop,         // the flight model has nothing for it: logged and dropped
 };
 

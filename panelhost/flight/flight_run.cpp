@@ -96,6 +96,12 @@ void FlightRun::apply(Variables& vars, std::uint64_t span_ms) {
         input_->drain();
 }
 
+// How long what a command will show is held against the flight: JSBSim,
+// paced at 100 samples a second, takes a command within a sample or two; a
+// longer hold would hide the aircraft overriding it (the altitude capture
+// clearing the vertical speed just set).
+constexpr std::uint64_t HOLD_MS = 250;
+
 void FlightRun::key_event(const KeyEvent& e, Variables& vars) {
     if (!input_)
         return;
@@ -124,7 +130,7 @@ void FlightRun::key_event(const KeyEvent& e, Variables& vars) {
             else
                 continue;
             vars.set_number(row.var, v);
-            held_[row.var] = {v, span_ms_ + 1000};
+            held_[row.var] = {v, span_ms_ + HOLD_MS};
         }
     }
 }

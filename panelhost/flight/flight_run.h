@@ -45,7 +45,7 @@ public:
     void stop();
     // With closed_loop: a key event the module or a mouse area sent, turned
     // into commands to JSBSim. What the aircraft's variables will show for
-    // them shows at once and until the flight agrees (at most a second), as
+    // them shows at once and until the flight agrees (at most a quarter of a second), as
     // the simulator's own key events do. Never waits. Throws FlightError when
     // JSBSim has stopped.
     void key_event(const KeyEvent& e, Variables& vars);

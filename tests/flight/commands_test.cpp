@@ -36,6 +36,12 @@ TEST(Commands, EachKindOfRowSendsWhatTheStateAsksFor) {
         {"full power", 0x1011d, 16383, {}, {{"fcs/throttle-cmd-norm[1]", 1}}},
         {"pitch wheel up from -500", 0x10166, 1, {{0x78, -500}}, {{"ap/vs-target-fpm", -400}}},
         {"pitch wheel at its stop", 0x10167, 1, {{0x78, -6000}}, {{"ap/vs-target-fpm", -6000}}},
+        {"ALT SEL far below: climb", 0x10110, 1, {{0x6d, 9000}, {0x4a, 8000}},
+         {{"ap/vs-target-fpm", 1000}, {"ap/alt-hold", 1}}},
+        {"ALT SEL far above: descend", 0x10110, 1, {{0x6d, 5000}, {0x4a, 8000}},
+         {{"ap/vs-target-fpm", -1000}, {"ap/alt-hold", 1}}},
+        {"ALT at the altitude: hold", 0x10110, 1, {{0x6d, 8000}, {0x4a, 8010}}, {{"ap/alt-hold", 1}}},
+        {"a vertical speed set stays", 0x10110, 1, {{0x6d, 9000}, {0x4a, 8000}, {0x78, 1500}}, {{"ap/alt-hold", 1}}},
         {"baro is dropped", 0x101f8, 16208, {}, {}},
     };
     for (const Case& c : cases) {
