@@ -1,14 +1,15 @@
 #include "panelhost/flight/jsbsim_input.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "panelhost/flight/feed.h"
 
 #ifndef _WIN32
+#include <chrono>
+#include <thread>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
