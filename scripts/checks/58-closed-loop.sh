@@ -10,7 +10,8 @@
 # - the gear handle lowers the gear: the green lights come on when the real
 #   gear locks down, the red while it travels;
 # - AP off: the disconnect warning sounds, once.
-# Bad input: a recording cannot be flown closed-loop (exit 2); JSBSim killed
+# Bad input: the landing lights and the baro, which the flight model has not,
+# are said and dropped; a recording cannot be flown closed-loop (exit 2); JSBSim killed
 # in the middle stops the run (exit 1, named). No JSBSim of ours is left.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -93,6 +94,10 @@ print(f"58-closed-loop: HDG within {max(hdg):.2f} deg of 330 from 50 s; ALT SEL 
       f"(EADI ALT at {min(alt):.1f} s), then within {max(after):.0f} ft of 9,000 (peak {peak:.0f} ft); "
       f"gear green {lit_green - locked:+.2f} s from the real lock-down; disconnect warning {warn[0] - ap_off:.2f} s after AP off")
 PY
+# Key events the flight model cannot take are said once each and dropped; the flight went on (above).
+for k in "0x100d7" "KOHLSMAN_INC"; do
+  [ "$(grep -c "key event $k .*dropped" "$work/run.err")" = 1 ] || { echo "58-closed-loop: $k not said once as dropped:"; cat "$work/run.err"; exit 1; }
+done
 echo "58-closed-loop: $(grep 'command(s) sent' "$work/run.err" | sed 's/panelhost run: //')"
 
 # A recording cannot answer the cockpit.
@@ -123,6 +128,6 @@ wait "$host"
 code=$?
 set -e
 [ "$code" = 1 ] || { echo "58-closed-loop: a killed JSBSim gave exit $code, not 1"; cat "$work/killed.err"; exit 1; }
-grep -q "JSBSim" "$work/killed.err" || { echo "58-closed-loop: no cause named:"; cat "$work/killed.err"; exit 1; }
+grep -q "JSBSim was killed by signal 9" "$work/killed.err" || { echo "58-closed-loop: no cause named:"; cat "$work/killed.err"; exit 1; }
 [ ! -e "$work/killed.jsonl" ] || { echo "58-closed-loop: a trace was left by the broken flight"; exit 1; }
-echo "58-closed-loop: JSBSim killed mid-flight: exit 1, $(head -c 140 "$work/killed.err")"
+echo "58-closed-loop: JSBSim killed mid-flight: exit 1, $(grep -m1 "JSBSim was killed" "$work/killed.err" | head -c 140)"
