@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 
 #include "panelhost/core/runner.h"
@@ -67,6 +68,8 @@ void FlightRun::start() {
 }
 
 void FlightRun::apply(Variables& vars, std::uint64_t span_ms) {
+    if (broken_)
+        std::rethrow_exception(broken_);
     feed_->values_at(double(span_ms) / 1000.0, values_);
     if (opt_.realtime) {
         auto now = std::chrono::steady_clock::now();
@@ -103,8 +106,18 @@ void FlightRun::apply(Variables& vars, std::uint64_t span_ms) {
 constexpr std::uint64_t HOLD_MS = 250;
 
 void FlightRun::key_event(const KeyEvent& e, Variables& vars) {
-    if (!input_)
+    // Called from within the module's own call: a failure waits for the
+    // next frame's apply() rather than unwinding through the module.
+    if (!input_ || broken_)
         return;
+    try {
+        send_commands(e, vars);
+    } catch (const FlightError&) {
+        broken_ = std::current_exception();
+    }
+}
+
+void FlightRun::send_commands(const KeyEvent& e, Variables& vars) {
     std::string name;
     bool known = false;
     std::vector<Command> commands = commands_for(e, vars, name, known);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -75,6 +76,8 @@ private:
     std::map<u32, Held> held_;
     std::uint64_t span_ms_ = 0;
     std::map<std::string, std::size_t> dropped_;   // key event name -> times
+    std::exception_ptr broken_;   // JSBSim failed while a key event was sent
+    void send_commands(const KeyEvent& e, Variables& vars);
 };
 
 // True when `file` names a recorded feed rather than a script.
