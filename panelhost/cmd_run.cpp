@@ -63,6 +63,10 @@ std::vector<panelhost::Option> options(RunOptions& o) {
         {"--flight-root", "DIR", "with --flight SCRIPT: the folder holding aircraft/\n"
                                  "                  (default: the source's resources/)",
          [&o](const char* v) { o.flight.root = v; }},
+        {"--closed-loop", nullptr, "with --flight SCRIPT: the cockpit flies the aircraft: its key events become\n"
+                                   "                  commands to JSBSim, which runs paced to the real clock\n"
+                                   "                  (README, \"Flying from the cockpit\")",
+         [&o](const char*) { o.flight.closed_loop = true; }},
         {"--record-flight", "FILE", "with --flight: write the flight as CSV, five samples a second (a recording\n"
                                    "                  to replay)",
          [&o](const char* v) { o.record_flight = v; }},
@@ -116,6 +120,8 @@ int run(int argc, char** argv) {
         return code;
     if (opt.scenario.empty())
         return fail(2, "no scenario given\n\n" + usage(list));
+    if (opt.flight.closed_loop && opt.flight.file.empty())
+        return fail(2, "--closed-loop needs --flight SCRIPT.xml; see 'panelhost run --help'");
     if (!opt.record_flight.empty() && opt.flight.file.empty())
         return fail(2, "--record-flight needs --flight; see 'panelhost run --help'");
     // No output may replace an input or another output.
@@ -210,6 +216,8 @@ int run(int argc, char** argv) {
                     return fail(1, error);
                 flight->record_to(flight_record.stream());
             }
+            if (opt.flight.closed_loop)
+                host.on_key_event = [&](const panelhost::KeyEvent& e) { flight->key_event(e, host.vars()); };
             hooks.wait_until = [&, pace = hooks.wait_until](std::uint64_t span_ms) {
                 if (pace)
                     pace(span_ms);
@@ -250,6 +258,8 @@ int run(int argc, char** argv) {
             if (flight->ended())
                 std::fprintf(stderr, "panelhost run: note: the flight ended at %.2f s; the frames after it ran on "
                                      "its last values\n", flight->last_sample_time());
+            if (opt.flight.closed_loop)
+                std::fprintf(stderr, "panelhost run: %s\n", flight->commands_report().c_str());
             if (opt.realtime)
                 std::fprintf(stderr, "panelhost run: flight pacing: %s\n", flight->pacing_report().c_str());
             flight->stop();

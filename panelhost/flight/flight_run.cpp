@@ -1,12 +1,16 @@
 #include "panelhost/flight/flight_run.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 
 #include "panelhost/core/runner.h"
+#include "panelhost/flight/commands.h"
 #include "panelhost/flight/flightgear.h"
 #include "panelhost/flight/jsbsim.h"
+#include "panelhost/flight/mapping.h"
 
 namespace panelhost::flight {
 
@@ -21,6 +25,9 @@ FlightRun::FlightRun(const FlightOptions& o, const Scenario& s) : opt_(o) {
     else if (!std::filesystem::is_regular_file(o.file, ec))
         throw FlightError(2, o.file + ": no such flight (a JSBSim script .xml, a recorded flight .csv or "
                                       "udp:PORT for FlightGear)");
+    if (o.closed_loop && (is_recording(o.file) || is_udp_flight(o.file)))
+        throw FlightError(2, o.file + ": a recorded flight or a FlightGear stream cannot answer the cockpit; "
+                                      "--closed-loop flies a JSBSim script (.xml)");
     if (!is_recording(o.file) && !is_udp_flight(o.file))
         find_jsbsim(o.jsbsim);   // a missing JSBSim is said before anything runs
     for (const auto& v : s.vars)
@@ -51,16 +58,26 @@ void FlightRun::start() {
         j.program = opt_.jsbsim;
         j.root = opt_.root;
         j.script = opt_.file;
-        j.realtime = opt_.realtime;
+        j.realtime = opt_.realtime || opt_.closed_loop;
+        if (opt_.closed_loop)
+            j.input_port = free_tcp_port();
         // Paced, a frame waits for the sample after its time: at JSBSim's
         // full rate of 100 a second that is at most 10 ms, where 20 a second
         // would keep frames up to 50 ms late.
-        j.rate_hz = opt_.realtime ? 100 : 20;
+        j.rate_hz = j.realtime ? 100 : 20;
         feed_ = std::make_unique<Feed>(start_jsbsim(j));
+        if (opt_.closed_loop) {
+            // JSBSim has sent its header: the aircraft is loaded and its input port open.
+            input_ = std::make_unique<JsbsimInput>(
+                [](const std::string& m) { std::fprintf(stderr, "panelhost run: %s\n", m.c_str()); });
+            input_->connect(j.input_port, 10);
+        }
     }
 }
 
 void FlightRun::apply(Variables& vars, std::uint64_t span_ms) {
+    if (broken_)
+        std::rethrow_exception(broken_);
     feed_->values_at(double(span_ms) / 1000.0, values_);
     if (opt_.realtime) {
         auto now = std::chrono::steady_clock::now();
@@ -71,12 +88,85 @@ void FlightRun::apply(Variables& vars, std::uint64_t span_ms) {
         late_max_ms_ = std::max(late_max_ms_, late);
         ++paced_frames_;
     }
+    span_ms_ = span_ms;
     for (const VarSetting& v : values_) {
         auto owned = owned_from_.find(v.id);
         if (owned != owned_from_.end() && span_ms >= owned->second)
             continue;
         apply_setting(vars, v);
     }
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (std::abs(vars.value(it->first) - it->second.value) < 1e-6 || span_ms > it->second.until_ms) {
+            it = held_.erase(it);
+            continue;
+        }
+        vars.set_number(it->first, it->second.value);
+        ++it;
+    }
+    if (input_)
+        input_->drain();
+}
+
+// How long what a command will show is held against the flight: JSBSim,
+// paced at 100 samples a second, takes a command within a sample or two; a
+// longer hold would hide the aircraft overriding it (the altitude capture
+// clearing the vertical speed just set).
+constexpr std::uint64_t HOLD_MS = 250;
+
+void FlightRun::key_event(const KeyEvent& e, Variables& vars) {
+    // Called from within the module's own call: a failure waits for the
+    // next frame's apply() rather than unwinding through the module.
+    if (!input_ || broken_)
+        return;
+    try {
+        send_commands(e, vars);
+    } catch (const FlightError&) {
+        broken_ = std::current_exception();
+    }
+}
+
+void FlightRun::send_commands(const KeyEvent& e, Variables& vars) {
+    std::string name;
+    bool known = false;
+    std::vector<Command> commands = commands_for(e, vars, name, known);
+    if (commands.empty()) {
+        if (dropped_[name]++ == 0)
+            std::fprintf(stderr, "panelhost run: key event %s (value %u) has no flight-model command; dropped "
+                                 "(and its repeats)\n", name.c_str(), e.value);
+        return;
+    }
+    for (const Command& c : commands) {
+        input_->set(c.property, c.value);
+        // What the cockpit will read for it, by the mapping's rule.
+        for (const MapRow& row : mapping()) {
+            if (c.property != row.property || owned_from_.count(row.var) != 0)
+                continue;
+            double v;
+            if (row.rule == Rule::Linear)
+                v = c.value * row.scale + row.offset;
+            else if (row.rule == Rule::Angle)
+                v = std::fmod(std::fmod(c.value * row.scale + row.offset, 360.0) + 360.0, 360.0);
+            else if (row.rule == Rule::Above)
+                v = c.value > row.offset ? row.scale : 0;
+            else
+                continue;
+            vars.set_number(row.var, v);
+            held_[row.var] = {v, span_ms_ + HOLD_MS};
+        }
+    }
+}
+
+std::string FlightRun::commands_report() const {
+    if (!input_)
+        return {};
+    std::string r = std::to_string(input_->sent()) + " command(s) sent to JSBSim, " +
+                    std::to_string(input_->refused()) + " refused";
+    if (!dropped_.empty()) {
+        r += "; key events dropped:";
+        for (const auto& [name, n] : dropped_)
+            r += " " + name + " x" + std::to_string(n);
+    }
+    return r;
 }
 
 std::string FlightRun::pacing_report() const {
@@ -89,6 +179,7 @@ std::string FlightRun::pacing_report() const {
 }
 
 void FlightRun::stop() {
+    input_.reset();
     if (feed_)
         feed_->stop();
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "panelhost/core/host.h"
 #include "panelhost/core/scenario.h"
 #include "panelhost/flight/feed.h"
+#include "panelhost/flight/jsbsim_input.h"
 
 namespace panelhost::flight {
 
@@ -23,6 +25,10 @@ struct FlightOptions {
     std::string jsbsim;    // the program; empty: looked for
     std::string root;      // the folder holding aircraft/
     bool realtime = false;
+    // The cockpit's key events fly the aircraft: they become commands on
+    // JSBSim's input socket (commands.h); JSBSim then runs paced to the real
+    // clock, so that a command reaches it at the frame's flight time.
+    bool closed_loop = false;
 };
 
 class FlightRun {
@@ -38,6 +44,14 @@ public:
     // Sets the flight's variables at `span_ms` into the scenario. Throws FlightError.
     void apply(Variables& vars, std::uint64_t span_ms);
     void stop();
+    // With closed_loop: a key event the module or a mouse area sent, turned
+    // into commands to JSBSim. What the aircraft's variables will show for
+    // them shows at once and until the flight agrees (at most a quarter of a second), as
+    // the simulator's own key events do. Never waits. Throws FlightError when
+    // JSBSim has stopped.
+    void key_event(const KeyEvent& e, Variables& vars);
+    // Closing words: commands sent, refused, key events dropped.
+    std::string commands_report() const;
 
     bool ended() const { return feed_ && feed_->ended(); }
     // With --realtime: how late the frames' values were ready against the
@@ -54,6 +68,16 @@ private:
     std::chrono::steady_clock::time_point origin_{};
     double late_sum_ms_ = 0, late_max_ms_ = 0;
     std::uint64_t paced_frames_ = 0;
+    std::unique_ptr<JsbsimInput> input_;
+    struct Held {
+        double value;
+        std::uint64_t until_ms;
+    };
+    std::map<u32, Held> held_;
+    std::uint64_t span_ms_ = 0;
+    std::map<std::string, std::size_t> dropped_;   // key event name -> times
+    std::exception_ptr broken_;   // JSBSim failed while a key event was sent
+    void send_commands(const KeyEvent& e, Variables& vars);
 };
 
 // True when `file` names a recorded feed rather than a script.

@@ -116,8 +116,11 @@ public:
                 throw FlightError(1, directive + ": cannot write");
         }
         log_ = dir_ + "/jsbsim.log";
+        std::string root = o.root;
+        if (o.input_port > 0)
+            root = with_input_directive(o.root, o.input_port);
 
-        std::vector<std::string> args = {program_, "--root=" + o.root, "--script=" + script_,
+        std::vector<std::string> args = {program_, "--root=" + root, "--script=" + script_,
                                          "--logdirectivefile=" + directive, "--nohighlight"};
         if (o.realtime) {
             args.push_back("--realtime");
@@ -204,6 +207,35 @@ public:
     }
 
 private:
+    // JSBSim reads its input directive only from the aircraft's own file: the
+    // aircraft folders are copied beside the output directive and each gets
+    // one listening on `port`. Returns the new root.
+    std::string with_input_directive(const std::string& root, int port) {
+        std::error_code ec;
+        fs::copy(fs::path(root) / "aircraft", fs::path(dir_) / "aircraft", fs::copy_options::recursive, ec);
+        if (ec)
+            throw FlightError(1, root + "/aircraft: cannot copy to " + dir_ + ": " + ec.message());
+        for (const auto& entry : fs::directory_iterator(fs::path(dir_) / "aircraft", ec)) {
+            fs::path file = entry.path() / (entry.path().filename().string() + ".xml");
+            std::ifstream in(file);
+            if (!in)
+                continue;
+            std::stringstream text;
+            text << in.rdbuf();
+            in.close();
+            std::string s = text.str();
+            auto end = s.rfind("</fdm_config>");
+            if (end == std::string::npos)
+                continue;
+            s.insert(end, "  <input port=\"" + std::to_string(port) + "\"/>\n");
+            std::ofstream out(file, std::ios::trunc);
+            out << s;
+            if (!out)
+                throw FlightError(1, file.string() + ": cannot write");
+        }
+        return dir_;
+    }
+
     void read_loop() {
         std::vector<char> buf(65536);
         for (;;) {

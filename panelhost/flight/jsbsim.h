@@ -20,6 +20,8 @@ struct JsbsimOptions {
     std::string script;    // the flight: a JSBSim script
     double rate_hz = 20;   // samples a second
     bool realtime = false; // JSBSim paces itself to the real clock
+    int input_port = 0;    // > 0: JSBSim also listens for commands on this TCP port of the machine
+                           // (a copy of the aircraft folder gets the input directive)
 };
 
 // Where JSBSim is, or a FlightError (2) naming the package that has it.

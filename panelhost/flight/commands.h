@@ -1,0 +1,57 @@
+// Closing the loop: the key events the cockpit sends (its own and those of
+// the host-sent mouse areas) become commands to the running flight model,
+// "set PROPERTY VALUE" lines for JSBSim's input socket. One table
+// (commands.cpp); the README's key-event table comes from it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "panelhost/core/host.h"
+
+namespace panelhost::flight {
+
+// How a row turns the event into the property's value.
+enum class Take {
+    Value,        // the event's value x scale
+    Signed,       // the event's value as a signed 32-bit number x scale
+    Set,          // always `scale`
+    Toggle,       // 1 when the variable `var` reads 0, else 0
+    ClearIfSet,   // 0, only while the variable `var` reads non-zero (nothing otherwise)
+    Step,         // the variable `var` / divisor + scale, kept within its stops
+    Detent,       // the flap lever's next detent (scale +1 down, -1 up) from the variable `var`
+    Towards,      // `scale` towards the altitude set (0x6d) from the aircraft's (0x4a), only when the
+                  // variable `var` reads 0 and more than `low` feet are to go
+    Drop,         // the flight model has nothing for it: logged and dropped
+};
+
+struct CommandRow {
+    std::uint32_t key;
+    const char* name;       // the event as the pilot knows it
+    const char* property;   // JSBSim property; "" for Drop
+    Take take;
+    double scale;
+    std::uint32_t var;      // Toggle, ClearIfSet, Step, Detent: the variable giving the present state
+    double divisor;         // Step: the variable's units in one property unit
+    double low, high;       // Step: the stops
+    const char* note;
+};
+
+const std::vector<CommandRow>& command_rows();
+
+struct Command {
+    std::string property;
+    double value;
+};
+
+// The commands one key event makes, reading the present state from `vars`.
+// `name` is set to the event's name (or its id in hex when no row knows it).
+// An empty result with `known` false: no row; with a Drop row: known, nothing to send.
+std::vector<Command> commands_for(const KeyEvent& e, Variables& vars, std::string& name, bool& known);
+
+// The flap lever's detents, degrees.
+const std::vector<double>& flap_detents();
+
+}  // namespace panelhost::flight

@@ -1,0 +1,122 @@
+#include "panelhost/flight/jsbsim_input.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "panelhost/flight/feed.h"
+
+#ifndef _WIN32
+#include <chrono>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace panelhost::flight {
+
+#ifdef _WIN32
+
+int free_tcp_port() { throw FlightError(2, "closing the loop to JSBSim needs the Linux panelhost"); }
+JsbsimInput::~JsbsimInput() = default;
+void JsbsimInput::connect(int, double) { free_tcp_port(); }
+void JsbsimInput::set(const std::string&, double) {}
+void JsbsimInput::drain() {}
+
+#else
+
+int free_tcp_port() {
+    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        if (s >= 0)
+            ::close(s);
+        throw FlightError(1, std::string("cannot find a free TCP port for JSBSim's input: ") + std::strerror(errno));
+    }
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+JsbsimInput::~JsbsimInput() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void JsbsimInput::connect(int port, double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(std::uint16_t(port));
+        if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+            return;
+        int err = errno;
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        if (std::chrono::steady_clock::now() > deadline)
+            throw FlightError(1, "JSBSim's input port " + std::to_string(port) +
+                                     " does not answer: " + std::strerror(err));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void JsbsimInput::set(const std::string& property, double value) {
+    drain();
+    char line[256];
+    std::snprintf(line, sizeof line, "set %s %.9g\r\n", property.c_str(), value);
+    ssize_t n = ::send(fd_, line, std::strlen(line), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        log_(std::string("JSBSim is not taking commands fast enough; dropped: ") + line);
+        return;
+    }
+    if (n < 0)
+        throw FlightError(1, std::string("JSBSim closed its input socket (") + std::strerror(errno) +
+                                 "); it has stopped");
+    ++sent_;
+    line[std::strlen(line) - 2] = '\0';
+    asked_.push_back(line);
+}
+
+void JsbsimInput::drain() {
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+        if (n == 0)
+            throw FlightError(1, "JSBSim closed its input socket; it has stopped");
+        if (n < 0)
+            return;
+        pending_.append(buf, std::size_t(n));
+        std::size_t nl;
+        while ((nl = pending_.find('\n')) != std::string::npos) {
+            std::string answer = pending_.substr(0, nl);
+            pending_.erase(0, nl + 1);
+            // The prompt precedes each answer on the same line.
+            const std::string prompt = "JSBSim> ";
+            while (answer.rfind(prompt, 0) == 0)
+                answer.erase(0, prompt.size());
+            if (answer.empty() || answer.rfind("Connected to", 0) == 0)
+                continue;
+            std::string asked = asked_.empty() ? std::string("?") : asked_.front();
+            if (!asked_.empty())
+                asked_.pop_front();
+            if (answer != "set successful") {
+                ++refused_;
+                log_("JSBSim refused '" + asked + "': " + answer);
+            }
+        }
+    }
+}
+
+#endif
+
+}  // namespace panelhost::flight

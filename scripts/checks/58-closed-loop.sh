@@ -1,0 +1,133 @@
+# The cockpit flies the aircraft: panelhost runs JSBSim (from the Debian
+# package flightgear, installed by scripts/setup.sh) with its input socket
+# open, and the scenario's clicks reach it as commands (run --closed-loop).
+# One flight from the cockpit (scenarios/closed-loop/), checked on what
+# JSBSim flew (its recording) and what the cockpit showed (the trace):
+# - HDG engaged turns to the bug (330) and holds it within 2 deg;
+# - ALT SEL climbs to the preselect (9,000 ft) and captures it within 50 ft;
+#   the EADI shows ALT SEL while climbing and ALT from the capture, within a
+#   second of the aircraft's own;
+# - the gear handle lowers the gear: the green lights come on when the real
+#   gear locks down, the red while it travels;
+# - AP off: the disconnect warning sounds, once.
+# Bad input: the landing lights and the baro, which the flight model has not,
+# are said and dropped; a recording cannot be flown closed-loop (exit 2); JSBSim killed
+# in the middle stops the run (exit 1, named). No JSBSim of ours is left.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+jsbsim=""
+for j in /usr/games/JSBSim /usr/local/games/JSBSim; do [ -x "$j" ] && jsbsim=$j && break; done
+[ -n "$jsbsim" ] || { echo "58-closed-loop: JSBSim is missing (scripts/setup.sh installs it from the Debian package flightgear)"; exit 1; }
+cmake --build --preset default --target panelhost >/dev/null
+panelhost=build/default/panelhost/panelhost
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+d=scenarios/closed-loop
+"$panelhost" run $d/10-hdg-alt-sel.json --flight $d/cruise.xml --closed-loop --trace "$work/t.jsonl" \
+  --record-flight "$work/f.csv" 2>"$work/run.err" || { cat "$work/run.err"; exit 1; }
+if pgrep -f -- "--script=$PWD/$d/cruise.xml" >/dev/null; then echo "58-closed-loop: JSBSim outlived the run"; exit 1; fi
+python3 - "$work/t.jsonl" "$work/f.csv" <<'PY'
+import csv, json, sys
+rows = list(csv.reader(open(sys.argv[2])))
+head, prev, flight = rows[0], None, []
+for r in rows[1:]:
+    if prev:
+        r = [x if x != "" else p for x, p in zip(r, prev)]
+    prev = r
+    flight.append({h: float(x) for h, x in zip(head, r)})
+def at(t):
+    return min(flight, key=lambda s: abs(s["Time"] - t))
+
+# A click happens before the next frame: it takes the time of the frame before it.
+frames, clicks, last = [], [], 1000
+for line in open(sys.argv[1]):
+    d = json.loads(line)
+    if "gauges" in d:
+        last = d["clock_ms"]
+        frames.append(d)
+    else:
+        d["clock_ms"] = last
+        clicks.append(d)
+def t(d):
+    return (d["clock_ms"] - 1000) / 1000
+def element(f, gauge, n):
+    return next(e for e in f["gauges"][gauge] if e["n"] == n)
+key_times = {}
+for d in frames + clicks:
+    for k in d["key_events"]:
+        key_times.setdefault(k["id"], t(d))
+gear_click, ap_off = key_times["0x10022"], key_times["0x1002c"]
+
+# HDG: from 45 s after engagement until the autopilot is switched off.
+hdg = [abs((s["attitude/psi-deg"] - 330 + 180) % 360 - 180) for s in flight if 50 <= s["Time"] <= ap_off - 0.5]
+assert hdg and max(hdg) <= 2, f"heading off the bug by up to {max(hdg):.2f} deg"
+
+# ALT SEL: the aircraft's capture (its set vertical speed cleared) and the EADI's ALT.
+captured = next(s["Time"] for s in flight if s["Time"] > 3 and s["ap/alt-hold"] > 0.5 and s["ap/vs-target-fpm"] == 0)
+mode = [(t(f), element(f, "EADI", 40)) for f in frames]
+sel = [tt for tt, e in mode if e["shown"] and e["value"] == 0]
+alt = [tt for tt, e in mode if e["shown"] and e["value"] == 1 and tt > 3]
+assert sel and alt, "the EADI never showed ALT SEL then ALT"
+assert max(sel) < min(alt), "ALT SEL shown after ALT"
+assert abs(min(alt) - captured) <= 1.0, f"ALT shown at {min(alt):.2f} s, the aircraft captured at {captured:.2f} s"
+after = [abs(s["position/h-sl-ft"] - 9000) for s in flight if captured + 25 <= s["Time"] <= ap_off - 0.5]
+assert after and max(after) <= 50, f"off 9,000 ft by up to {max(after):.0f} ft after the capture"
+peak = max(s["position/h-sl-ft"] for s in flight if s["Time"] <= ap_off)
+
+# Gear: the left green light against the real gear's travel (16383 the locked-down end).
+lit_green = next(t(f) for f in frames if t(f) > gear_click and element(f, "GEAR", 4)["value"] == 0)
+locked = next(s["Time"] for s in flight if s["Time"] > gear_click and s["gear/gear-pos-norm"] * 16383 > 15500)
+assert abs(lit_green - locked) <= 0.3, f"green at {lit_green:.2f} s, gear locked down at {locked:.2f} s"
+red = [t(f) for f in frames if gear_click < t(f) < lit_green and element(f, "GEAR", 5)["value"] == 0]
+assert red, "no red light while the gear travelled"
+
+# The disconnect warning: once, when AP goes off.
+warn = [t(d) for d in frames + clicks for s in d["sounds"] if s["sound"] == "ap_warn" and s["result"] == "started"]
+assert len(warn) == 1 and ap_off <= warn[0] <= ap_off + 1.0, f"disconnect warning at {warn}, AP off at {ap_off:.2f} s"
+print(f"58-closed-loop: HDG within {max(hdg):.2f} deg of 330 from 50 s; ALT SEL captured at {captured:.1f} s "
+      f"(EADI ALT at {min(alt):.1f} s), then within {max(after):.0f} ft of 9,000 (peak {peak:.0f} ft); "
+      f"gear green {lit_green - locked:+.2f} s from the real lock-down; disconnect warning {warn[0] - ap_off:.2f} s after AP off")
+PY
+# Key events the flight model cannot take are said once each and dropped; the flight went on (above).
+for k in "0x100d7" "KOHLSMAN_INC"; do
+  [ "$(grep -c "key event $k .*dropped" "$work/run.err")" = 1 ] || { echo "58-closed-loop: $k not said once as dropped:"; cat "$work/run.err"; exit 1; }
+done
+echo "58-closed-loop: $(grep 'command(s) sent' "$work/run.err" | sed 's/panelhost run: //')"
+
+# A recording cannot answer the cockpit.
+set +e
+"$panelhost" run $d/10-hdg-alt-sel.json --flight scenarios/flights/30-cruise-turns.csv --closed-loop \
+  --trace "$work/rec.jsonl" 2>"$work/rec.err"
+code=$?
+set -e
+[ "$code" = 2 ] || { echo "58-closed-loop: a recording flown closed-loop gave exit $code, not 2"; cat "$work/rec.err"; exit 1; }
+echo "58-closed-loop: a recording: exit 2, $(head -c 140 "$work/rec.err")"
+
+# JSBSim killed while the cockpit flies it.
+"$panelhost" run $d/10-hdg-alt-sel.json --flight $d/cruise.xml --closed-loop --trace "$work/killed.jsonl" \
+  2>"$work/killed.err" &
+host=$!
+pids+=("$host")
+child=""
+for _ in $(seq 50); do
+  child=$(ps -o pid= --ppid "$host" | tr -d ' ' | head -1 || true)
+  [ -n "$child" ] && break
+  sleep 0.1
+done
+[ -n "$child" ] || { echo "58-closed-loop: panelhost started no child"; exit 1; }
+sleep 4
+kill -9 "$child"
+set +e
+wait "$host"
+code=$?
+set -e
+[ "$code" = 1 ] || { echo "58-closed-loop: a killed JSBSim gave exit $code, not 1"; cat "$work/killed.err"; exit 1; }
+grep -q "JSBSim was killed by signal 9" "$work/killed.err" || { echo "58-closed-loop: no cause named:"; cat "$work/killed.err"; exit 1; }
+[ ! -e "$work/killed.jsonl" ] || { echo "58-closed-loop: a trace was left by the broken flight"; exit 1; }
+echo "58-closed-loop: JSBSim killed mid-flight: exit 1, $(grep -m1 "JSBSim was killed" "$work/killed.err" | head -c 140)"

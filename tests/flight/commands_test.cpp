@@ -1,0 +1,72 @@
+// The key-event table: what each kind of row sends for an event, given the
+// state the cockpit's variables show.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "panelhost/core/host.h"
+#include "panelhost/flight/commands.h"
+
+namespace {
+
+namespace fl = panelhost::flight;
+
+struct Case {
+    const char* what;
+    std::uint32_t key, value;
+    std::vector<std::pair<std::uint32_t, double>> vars;   // the state before
+    std::vector<fl::Command> expected;
+};
+
+TEST(Commands, EachKindOfRowSendsWhatTheStateAsksFor) {
+    const Case cases[] = {
+        {"heading bug", 0x101fa, 330, {}, {{"ap/heading-target-deg", 330}}},
+        {"descent keeps its sign", 0x101f4, 0xFFFFF830u, {}, {{"ap/vs-target-fpm", -2000}}},
+        {"AP on: vertical loops and wings level", 0x1002c, 0, {{0x67, 0}},
+         {{"ap/pitch-hold", 1}, {"ap/roll-hold", 1}}},
+        {"AP off also releases HDG", 0x1002c, 0, {{0x67, 1}},
+         {{"ap/pitch-hold", 0}, {"ap/roll-hold", 0}, {"ap/heading-hold", 0}}},
+        {"gear down from up", 0x10022, 0, {{0x14b, 0}}, {{"gear/gear-cmd-norm", 1}}},
+        {"gear up from down", 0x10022, 0, {{0x14b, 1}}, {{"gear/gear-cmd-norm", 0}}},
+        {"flaps 10 -> 15", 0x100df, 0, {{0x148, 10 * 16384.0 / 35}}, {{"fcs/flap-cmd-norm", 15}}},
+        {"flaps 15 -> 35", 0x100df, 0, {{0x148, 15 * 16384.0 / 35}}, {{"fcs/flap-cmd-norm", 35}}},
+        {"flaps stop at 35", 0x100df, 0, {{0x148, 16384}}, {{"fcs/flap-cmd-norm", 35}}},
+        {"flaps up from 5", 0x100de, 0, {{0x148, 5 * 16384.0 / 35}}, {{"fcs/flap-cmd-norm", 0}}},
+        {"flaps stop at 0", 0x100de, 0, {{0x148, 0}}, {{"fcs/flap-cmd-norm", 0}}},
+        {"full power", 0x1011d, 16383, {}, {{"fcs/throttle-cmd-norm[1]", 1}}},
+        {"pitch wheel up from -500", 0x10166, 1, {{0x78, -500}}, {{"ap/vs-target-fpm", -400}}},
+        {"pitch wheel at its stop", 0x10167, 1, {{0x78, -6000}}, {{"ap/vs-target-fpm", -6000}}},
+        {"ALT SEL far below: climb", 0x10110, 1, {{0x6d, 9000}, {0x4a, 8000}},
+         {{"ap/vs-target-fpm", 1000}, {"ap/alt-hold", 1}}},
+        {"ALT SEL far above: descend", 0x10110, 1, {{0x6d, 5000}, {0x4a, 8000}},
+         {{"ap/vs-target-fpm", -1000}, {"ap/alt-hold", 1}}},
+        {"ALT at the altitude: hold", 0x10110, 1, {{0x6d, 8000}, {0x4a, 8010}}, {{"ap/alt-hold", 1}}},
+        {"a vertical speed set stays", 0x10110, 1, {{0x6d, 9000}, {0x4a, 8000}, {0x78, 1500}}, {{"ap/alt-hold", 1}}},
+        {"baro is dropped", 0x101f8, 16208, {}, {}},
+    };
+    for (const Case& c : cases) {
+        panelhost::Variables vars;
+        for (auto [id, v] : c.vars)
+            vars.set_number(id, v);
+        std::string name;
+        bool known = false;
+        auto got = fl::commands_for({c.key, c.value}, vars, name, known);
+        EXPECT_TRUE(known) << c.what;
+        ASSERT_EQ(got.size(), c.expected.size()) << c.what;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].property, c.expected[i].property) << c.what;
+            EXPECT_NEAR(got[i].value, c.expected[i].value, 1e-9) << c.what;
+        }
+    }
+}
+
+TEST(Commands, AnEventNoRowKnowsIsNamedByItsId) {
+    panelhost::Variables vars;
+    std::string name;
+    bool known = true;
+    EXPECT_TRUE(fl::commands_for({0x10142, 1}, vars, name, known).empty());
+    EXPECT_FALSE(known);
+    EXPECT_EQ(name, "0x10142");
+}
+
+}  // namespace
