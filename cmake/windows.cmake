@@ -10,11 +10,8 @@ target_link_libraries(cockpit PRIVATE dsound winmm msacm32 user32 kernel32)
 # Its 251 bitmaps as resources, by numeric id.
 include(${PROJECT_SOURCE_DIR}/resources/art.cmake)
 
-# Windows-side tests that run under wine (added by the areas that need them).
-file(GLOB WIN_TEST_LISTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/win32/*.cmake)
-foreach(f ${WIN_TEST_LISTS})
-  include(${f})
-endforeach()
+# Windows-side tests that run under wine.
+add_subdirectory(${PROJECT_SOURCE_DIR}/tests/win32 ${CMAKE_BINARY_DIR}/tests/win32)
 
 # The pilot's package (build/<preset>/package/), copied into the simulator's
 # folder: the module as the simulator's gauge file gauges/KORVANEL.gau, its

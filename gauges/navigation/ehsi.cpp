@@ -175,7 +175,7 @@ MOUSERECT ehsi_mouse[] = {
     mouse_end(),
 };
 
-ElementChain ehsi_chain{
+ElementChain<ehsi::ELEMENT_COUNT> ehsi_chain{
     &ehsi_gauge,
     {
         &ehsi_background.header,        // 0
@@ -201,15 +201,6 @@ ElementChain ehsi_chain{
         &ehsi_dme1.header,              // 20
         &ehsi_dme2.header,              // 21
     },
-};
-
-// Element numbers the gauge callback hides and shows.
-enum : u32 {
-    NAV_BAR = 3,
-    GPS_BAR = 4,
-    GS_POINTER = 8,
-    ADF_POINTER = 16,
-    VOR2_POINTER = 17,
 };
 
 // Angles on the rose run 0..359: a sum that reaches 360 comes round once.
@@ -241,13 +232,13 @@ void HOSTCALL ehsi_gauge_cb(GaugeHeader* gauge, s32 service, u32) {
 
     // One deviation bar, of the source the switch selects; none while the
     // NAV receiver has no station.
-    show_if(root, GPS_BAR, gps_source());
-    show_if(root, NAV_BAR, !gps_source() && nav_station());
+    show_if(root, ehsi::GPS_BAR, gps_source());
+    show_if(root, ehsi::NAV_BAR, !gps_source() && nav_station());
 
     // The EADI refreshes the glide-slope flag, the ND the two bearing flags.
-    show_if(root, GS_POINTER, glideslope_available.value != 0);
-    show_if(root, ADF_POINTER, adf_available.value != 0);
-    show_if(root, VOR2_POINTER, vor2_available.value != 0);
+    show_if(root, ehsi::GS_POINTER, glideslope_available.value != 0);
+    show_if(root, ehsi::ADF_POINTER, adf_available.value != 0);
+    show_if(root, ehsi::VOR2_POINTER, vor2_available.value != 0);
 }
 
 // ---------------------------------------------------------------------------

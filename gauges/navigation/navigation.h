@@ -9,6 +9,70 @@
 #include "module/cockpit_state.h"
 
 // ---------------------------------------------------------------------------
+// The EHSI's and the ND's elements by their place in their chains, the
+// drawing order: the gauge callbacks hide and show elements by these numbers,
+// and the tests read them by the same names.
+namespace ehsi {
+enum Element : u32 {
+    BACKGROUND,
+    ROSE,
+    COURSE_POINTER,
+    NAV_BAR,
+    GPS_BAR,
+    TO_FROM,
+    HEADING_BUG,
+    GS_SCALE,
+    GS_POINTER,
+    AIRCRAFT_SYMBOL,
+    HDG_LABEL,
+    HDG_TEXT,
+    STATION_ID,
+    FREQUENCY,
+    DISTANCE,
+    NM_LABEL,
+    ADF_POINTER,
+    VOR2_POINTER,
+    ADF_LEGEND,
+    VOR2_LEGEND,
+    DME1,
+    DME2,
+    ELEMENT_COUNT,
+};
+}  // namespace ehsi
+
+namespace nd {
+enum Element : u32 {
+    BACKGROUND,
+    ROSE,
+    HEADING_BUG,
+    ADF_POINTER,
+    VOR2_POINTER,
+    COURSE_ARROW,
+    NAV_BAR_HOLLOW,
+    NAV_BAR_FILLED,
+    TRACK_LINE,
+    GS_SCALE,
+    GS_DIAMOND_HOLLOW,
+    GS_DIAMOND_FILLED,
+    HEADING_TEXT,
+    GS_TEXT,
+    TAS_TEXT,
+    WIND_TEXT,
+    WIND_ARROW,
+    DME1,
+    DME2,
+    COURSE_TEXT,
+    WAYPOINT_DISTANCE,
+    WAYPOINT_ID,
+    GPS_BAR,
+    AIRCRAFT_SYMBOL,
+    ADF_LEGEND,
+    VOR2_LEGEND,
+    ELEMENT_COUNT,
+};
+}  // namespace nd
+
+// ---------------------------------------------------------------------------
 // Callbacks the EHSI and the ND share (in ehsi.cpp)
 
 // DME distance in nautical miles, " 12.3"; "---.-" with no usable distance.
@@ -68,16 +132,6 @@ f64 HOSTCALL nd_wind_speed_cb(ElementHeader* e);
 f64 HOSTCALL nd_waypoint_distance_cb(ElementHeader* e);
 f64 HOSTCALL nd_waypoint_id_cb(ElementHeader* e);
 
-// ND elements the gauge callback hides and shows, by their place in the chain.
-enum NdElement : u32 {
-    ND_COURSE_ARROW = 5,
-    ND_NAV_BAR_HOLLOW = 6,
-    ND_NAV_BAR_FILLED = 7,
-    ND_GS_DIAMOND_HOLLOW = 10,
-    ND_GS_DIAMOND_FILLED = 11,
-    ND_WIND_ARROW = 16,
-    ND_GPS_BAR = 22,
-};
 
 // ---------------------------------------------------------------------------
 // Conversions both displays use

@@ -184,7 +184,7 @@ MOUSERECT nd_mouse[] = {
     mouse_end(),
 };
 
-ElementChain nd_chain{
+ElementChain<nd::ELEMENT_COUNT> nd_chain{
     &nd_gauge,
     {
         &nd_background.header,          // 0

@@ -99,16 +99,16 @@ void HOSTCALL nd_gauge_cb(GaugeHeader* gauge, s32 service, u32) {
 
     // What the previous frame decided.
     const int nav = nd_nav_display_state;
-    show_if(root, ND_COURSE_ARROW, nav == 1 || nav == 2 || nav == 3);
-    show_if(root, ND_NAV_BAR_HOLLOW, nav == 1);
-    show_if(root, ND_NAV_BAR_FILLED, nav == 2);
-    show_if(root, ND_GPS_BAR, nav == 3);
+    show_if(root, nd::COURSE_ARROW, nav == 1 || nav == 2 || nav == 3);
+    show_if(root, nd::NAV_BAR_HOLLOW, nav == 1);
+    show_if(root, nd::NAV_BAR_FILLED, nav == 2);
+    show_if(root, nd::GPS_BAR, nav == 3);
 
     const int gs = nd_gs_display_state;
-    show_if(root, ND_GS_DIAMOND_FILLED, gs == 2);
-    show_if(root, ND_GS_DIAMOND_HOLLOW, gs == 1);
+    show_if(root, nd::GS_DIAMOND_FILLED, gs == 2);
+    show_if(root, nd::GS_DIAMOND_HOLLOW, gs == 1);
 
-    show_if(root, ND_WIND_ARROW, nd_no_wind.value == 0);
+    show_if(root, nd::WIND_ARROW, nd_no_wind.value == 0);
 
     nd_update_true_airspeed();
     nd_update_nav_display_state();

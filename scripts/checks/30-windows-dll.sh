@@ -1,6 +1,7 @@
 # The simulator's 32-bit DLL: it must build with the real Windows calls, need
 # no compiler runtime DLL, and export Linkage and ImportTable.
 set -euo pipefail
+cd "$(dirname "$0")/../.."
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$(nproc)"
 dll=build/win32/cockpit.dll

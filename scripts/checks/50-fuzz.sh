@@ -7,13 +7,12 @@
 #   FUZZ_RUNS=10000000 ...                        for a number of executions
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=${FUZZ_BUILD:-build/fuzz}
+build=build/fuzz # the fuzz preset's folder
 seconds=${FUZZ_SECONDS:-30}
 runs=${FUZZ_RUNS:--1}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCOCKPIT_FUZZ=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzz_wave fuzz_scenario
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)" --target fuzz_wave fuzz_scenario
 
 # New inputs go to a scratch corpus; the seeds in the repository stay as
 # they are. A crash leaves its input in $build/fuzz-artifacts/.

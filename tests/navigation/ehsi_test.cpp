@@ -101,15 +101,15 @@ TEST(EhsiChain, ElementsAsTheHostReadsThem) {
 TEST(EhsiChain, ScalesAndTurnRates) {
     TestBed bed({"EHSI"});
     const auto chain = Host::chain(bed.host().gauge("EHSI"));
-    const u32 rates[][2] = {{EHSI_ROSE, 6}, {EHSI_COURSE_POINTER, 6}, {EHSI_TO_FROM, 0}, {EHSI_HEADING_BUG, 6},
-                            {EHSI_ADF_POINTER, 6}, {EHSI_VOR2_POINTER, 6}};
+    const u32 rates[][2] = {{ehsi::ROSE, 6}, {ehsi::COURSE_POINTER, 6}, {ehsi::TO_FROM, 0}, {ehsi::HEADING_BUG, 6},
+                            {ehsi::ADF_POINTER, 6}, {ehsi::VOR2_POINTER, 6}};
     for (const auto& r : rates) {
         const auto* needle = reinterpret_cast<const NeedleElement*>(chain[r[0]]);
         EXPECT_EQ(needle->max_degrees_per_tick, r[1]) << r[0];
         EXPECT_EQ(needle->nonlinearity_count, 0u) << r[0];
     }
-    const auto* nav = reinterpret_cast<const SpriteElement*>(chain[EHSI_NAV_BAR]);
-    const auto* gps = reinterpret_cast<const SpriteElement*>(chain[EHSI_GPS_BAR]);
+    const auto* nav = reinterpret_cast<const SpriteElement*>(chain[ehsi::NAV_BAR]);
+    const auto* gps = reinterpret_cast<const SpriteElement*>(chain[ehsi::GPS_BAR]);
     // Full scale moves either bar 48 px: 127 NAV units, 1 GPS unit.
     EXPECT_DOUBLE_EQ(nav->scale_x * 127, -48);
     EXPECT_DOUBLE_EQ(gps->scale_x, -48);
@@ -119,8 +119,8 @@ TEST(EhsiChain, ScalesAndTurnRates) {
         EXPECT_EQ(s->texture_scale_x, 1.0f);
         EXPECT_EQ(s->texture_scale_y, 1.0f);
     }
-    EXPECT_DOUBLE_EQ(reinterpret_cast<const SliderElement*>(chain[EHSI_GS_POINTER])->scale_y, 0.37);
-    for (u32 n : {EHSI_GS_SCALE, EHSI_ADF_LEGEND, EHSI_VOR2_LEGEND}) {
+    EXPECT_DOUBLE_EQ(reinterpret_cast<const SliderElement*>(chain[ehsi::GS_POINTER])->scale_y, 0.37);
+    for (u32 n : {ehsi::GS_SCALE, ehsi::ADF_LEGEND, ehsi::VOR2_LEGEND}) {
         const auto* icon = reinterpret_cast<const IconElement*>(chain[n]);
         EXPECT_EQ(icon->frames, 1u) << n;
         EXPECT_EQ(icon->switch_type, 0u) << n;
@@ -137,14 +137,14 @@ struct StringRow {
 
 TEST(EhsiChain, StringBoxesFontsAndColours) {
     const StringRow rows[] = {
-        {EHSI_HDG_LABEL, 45, 15, 3, "Arial", 700, 0xfafafa, 0x78c8, 0x10000},
-        {EHSI_HDG_TEXT, 45, 30, 3, "Courier New", 700, 0xe6b40f, 0x78c8, 0x10000},
-        {EHSI_STATION_ID, 85, 17, 5, "Arial", 700, 0xe6b40f, 0x78c8, 0x10000},
-        {EHSI_FREQUENCY, 102, 17, 6, "Arial", 700, 0xe6b40f, 0x472e00, 0x5c5c5c},
-        {EHSI_DISTANCE, 68, 17, 4, "Arial", 700, 0xe6b40f, 0x78c8, 0x10000},
-        {EHSI_NM_LABEL, 34, 17, 2, "Arial", 700, 0xfafafa, 0x78c8, 0x10000},
-        {EHSI_DME1, 65, 26, 5, "Courier New", 400, 0xfafafa, 0x472e00, 0x5c5c5c},
-        {EHSI_DME2, 65, 26, 5, "Courier New", 400, 0xfafafa, 0x472e00, 0x5c5c5c},
+        {ehsi::HDG_LABEL, 45, 15, 3, "Arial", 700, 0xfafafa, 0x78c8, 0x10000},
+        {ehsi::HDG_TEXT, 45, 30, 3, "Courier New", 700, 0xe6b40f, 0x78c8, 0x10000},
+        {ehsi::STATION_ID, 85, 17, 5, "Arial", 700, 0xe6b40f, 0x78c8, 0x10000},
+        {ehsi::FREQUENCY, 102, 17, 6, "Arial", 700, 0xe6b40f, 0x472e00, 0x5c5c5c},
+        {ehsi::DISTANCE, 68, 17, 4, "Arial", 700, 0xe6b40f, 0x78c8, 0x10000},
+        {ehsi::NM_LABEL, 34, 17, 2, "Arial", 700, 0xfafafa, 0x78c8, 0x10000},
+        {ehsi::DME1, 65, 26, 5, "Courier New", 400, 0xfafafa, 0x472e00, 0x5c5c5c},
+        {ehsi::DME2, 65, 26, 5, "Courier New", 400, 0xfafafa, 0x472e00, 0x5c5c5c},
     };
     TestBed bed({"EHSI"});
     const auto chain = Host::chain(bed.host().gauge("EHSI"));
@@ -201,13 +201,13 @@ TEST(EhsiAngles, EverythingButTheRoseIsRelativeToTheNose) {
         bed.set(VAR_TO_FROM_FLIP, c.flip).frame(0);
         SCOPED_TRACE(testing::Message() << "heading " << c.heading << " course " << c.course << " selected "
                                         << c.selected << " flip " << c.flip);
-        EXPECT_DOUBLE_EQ(bed.element("EHSI", EHSI_ROSE).value, c.rose);
-        EXPECT_DOUBLE_EQ(bed.element("EHSI", EHSI_COURSE_POINTER).value, c.course_pointer);
-        EXPECT_DOUBLE_EQ(bed.element("EHSI", EHSI_TO_FROM).value, c.to_from);
-        EXPECT_DOUBLE_EQ(bed.element("EHSI", EHSI_HEADING_BUG).value, c.heading_bug);
+        EXPECT_DOUBLE_EQ(bed.element("EHSI", ehsi::ROSE).value, c.rose);
+        EXPECT_DOUBLE_EQ(bed.element("EHSI", ehsi::COURSE_POINTER).value, c.course_pointer);
+        EXPECT_DOUBLE_EQ(bed.element("EHSI", ehsi::TO_FROM).value, c.to_from);
+        EXPECT_DOUBLE_EQ(bed.element("EHSI", ehsi::HEADING_BUG).value, c.heading_bug);
         // Both deviation bars turn with the course pointer.
-        EXPECT_DOUBLE_EQ(bed.element("EHSI", EHSI_NAV_BAR).rotation, c.course_pointer);
-        EXPECT_DOUBLE_EQ(bed.element("EHSI", EHSI_GPS_BAR).rotation, c.course_pointer);
+        EXPECT_DOUBLE_EQ(bed.element("EHSI", ehsi::NAV_BAR).rotation, c.course_pointer);
+        EXPECT_DOUBLE_EQ(bed.element("EHSI", ehsi::GPS_BAR).rotation, c.course_pointer);
     }
 }
 
@@ -215,12 +215,12 @@ TEST(EhsiAngles, BearingPointersAndGlideSlopePassTheirValues) {
     TestBed bed({"EHSI"});
     bed.set(VAR_HEADING, 123).set(VAR_ADF_BEARING, 45.5).set(VAR_VOR2_BEARING, 300).set(VAR_GS_DEVIATION, -80);
     bed.set(VAR_GS_RECEIVED, 1).frame(0);
-    EXPECT_EQ(bed.element("EHSI", EHSI_ADF_POINTER).value, 45.5);
-    EXPECT_EQ(bed.element("EHSI", EHSI_VOR2_POINTER).value, 300);
-    EXPECT_EQ(bed.element("EHSI", EHSI_GS_POINTER).y, -80);
-    EXPECT_EQ(bed.element("EHSI", EHSI_GS_SCALE).value, 1);
+    EXPECT_EQ(bed.element("EHSI", ehsi::ADF_POINTER).value, 45.5);
+    EXPECT_EQ(bed.element("EHSI", ehsi::VOR2_POINTER).value, 300);
+    EXPECT_EQ(bed.element("EHSI", ehsi::GS_POINTER).y, -80);
+    EXPECT_EQ(bed.element("EHSI", ehsi::GS_SCALE).value, 1);
     bed.set(VAR_GS_RECEIVED, 0).frame(55);
-    EXPECT_EQ(bed.element("EHSI", EHSI_GS_SCALE).value, -1);
+    EXPECT_EQ(bed.element("EHSI", ehsi::GS_SCALE).value, -1);
 }
 
 // ---------------------------------------------------------------------------
@@ -247,14 +247,14 @@ TEST(EhsiSource, SwitchAndReceiverChooseTheBarAndTheIdentifier) {
     for (const auto& c : cases) {
         bed.set(VAR_GPS_SOURCE, c.gps).set(VAR_NAV_RECEIVED, c.nav_received).frame(0);
         SCOPED_TRACE(testing::Message() << "gps " << c.gps << " nav " << c.nav_received);
-        EXPECT_EQ(bed.shown("EHSI", EHSI_NAV_BAR), c.nav_bar);
-        EXPECT_EQ(bed.shown("EHSI", EHSI_GPS_BAR), c.gps_bar);
-        EXPECT_EQ(bed.element("EHSI", EHSI_NAV_BAR).x, c.nav_x);
-        EXPECT_EQ(bed.element("EHSI", EHSI_GPS_BAR).x, -0.25);
-        EXPECT_EQ(text(bed, "EHSI", EHSI_STATION_ID), c.id);
+        EXPECT_EQ(bed.shown("EHSI", ehsi::NAV_BAR), c.nav_bar);
+        EXPECT_EQ(bed.shown("EHSI", ehsi::GPS_BAR), c.gps_bar);
+        EXPECT_EQ(bed.element("EHSI", ehsi::NAV_BAR).x, c.nav_x);
+        EXPECT_EQ(bed.element("EHSI", ehsi::GPS_BAR).x, -0.25);
+        EXPECT_EQ(text(bed, "EHSI", ehsi::STATION_ID), c.id);
         // The identifier's value is the NAV identifier's, whatever is shown.
         double nav_ident = bed.host().vars().value(VAR_NAV_IDENT);
-        EXPECT_EQ(std::memcmp(&bed.element("EHSI", EHSI_STATION_ID).value, &nav_ident, sizeof nav_ident), 0);
+        EXPECT_EQ(std::memcmp(&bed.element("EHSI", ehsi::STATION_ID).value, &nav_ident, sizeof nav_ident), 0);
     }
 }
 
@@ -278,8 +278,8 @@ TEST(EhsiSource, IdentifiersAreCutToTheField) {
     for (const auto& c : cases) {
         bed.set(VAR_GPS_SOURCE, c.gps).set_text(VAR_NAV_IDENT, c.nav_ident).set_text(VAR_GPS_IDENT, c.gps_ident);
         bed.frame(0);
-        EXPECT_EQ(text(bed, "EHSI", EHSI_STATION_ID), c.shown) << c.nav_ident << "/" << c.gps_ident;
-        EXPECT_TRUE(bed.host().text_intact(Host::chain(bed.host().gauge("EHSI"))[EHSI_STATION_ID]));
+        EXPECT_EQ(text(bed, "EHSI", ehsi::STATION_ID), c.shown) << c.nav_ident << "/" << c.gps_ident;
+        EXPECT_TRUE(bed.host().text_intact(Host::chain(bed.host().gauge("EHSI"))[ehsi::STATION_ID]));
     }
 }
 
@@ -319,9 +319,9 @@ TEST(EhsiDistance, TenthsBelow100WholeMilesAbove) {
         bed.set(VAR_DME1, c.nav_nm).set(VAR_GPS_DISTANCE, c.gps_m).frame(0);
         SCOPED_TRACE(testing::Message() << "gps " << c.gps << " nav " << c.nav_received << " " << c.nav_nm
                                         << " NM " << c.gps_m << " m");
-        EXPECT_EQ(text(bed, "EHSI", EHSI_DISTANCE), c.text);
+        EXPECT_EQ(text(bed, "EHSI", ehsi::DISTANCE), c.text);
         // Whatever it writes, it answers the NAV distance.
-        EXPECT_EQ(bed.element("EHSI", EHSI_DISTANCE).value, c.nav_nm);
+        EXPECT_EQ(bed.element("EHSI", ehsi::DISTANCE).value, c.nav_nm);
     }
 }
 
@@ -341,13 +341,13 @@ TEST(EhsiDme, TenthsFrom0To199Point9ElseDashes) {
     TestBed bed({"EHSI"});
     for (const auto& c : cases) {
         bed.set(VAR_DME1, c.nm).set(VAR_DME2, c.nm).frame(0);
-        EXPECT_EQ(text(bed, "EHSI", EHSI_DME1), c.text) << c.nm;
-        EXPECT_EQ(text(bed, "EHSI", EHSI_DME2), c.text) << c.nm;
+        EXPECT_EQ(text(bed, "EHSI", ehsi::DME1), c.text) << c.nm;
+        EXPECT_EQ(text(bed, "EHSI", ehsi::DME2), c.text) << c.nm;
     }
     bed.set(VAR_DME1, 7.5).set(VAR_DME2, 150).frame(0);
-    EXPECT_EQ(text(bed, "EHSI", EHSI_DME1), "  7.5");
-    EXPECT_EQ(text(bed, "EHSI", EHSI_DME2), "150.0");
-    EXPECT_EQ(bed.element("EHSI", EHSI_DME1).value, 7.5);
+    EXPECT_EQ(text(bed, "EHSI", ehsi::DME1), "  7.5");
+    EXPECT_EQ(text(bed, "EHSI", ehsi::DME2), "150.0");
+    EXPECT_EQ(bed.element("EHSI", ehsi::DME1).value, 7.5);
 }
 
 TEST(EhsiFrequency, FourBcdDigitsAfterTheLeadingOne) {
@@ -366,8 +366,8 @@ TEST(EhsiFrequency, FourBcdDigitsAfterTheLeadingOne) {
     TestBed bed({"EHSI"});
     for (const auto& c : cases) {
         bed.set_bits(VAR_NAV_FREQUENCY, c.bcd).frame(0);
-        EXPECT_EQ(text(bed, "EHSI", EHSI_FREQUENCY), c.text) << std::hex << c.bcd;
-        EXPECT_NEAR(bed.element("EHSI", EHSI_FREQUENCY).value, c.mhz, 1e-9) << std::hex << c.bcd;
+        EXPECT_EQ(text(bed, "EHSI", ehsi::FREQUENCY), c.text) << std::hex << c.bcd;
+        EXPECT_NEAR(bed.element("EHSI", ehsi::FREQUENCY).value, c.mhz, 1e-9) << std::hex << c.bcd;
     }
 }
 
@@ -380,11 +380,11 @@ TEST(EhsiSelectedHeading, ThreeDigitsTruncated) {
     TestBed bed({"EHSI"});
     for (const auto& c : cases) {
         bed.set(VAR_SELECTED_HEADING, c.degrees).frame(0);
-        EXPECT_EQ(text(bed, "EHSI", EHSI_HDG_TEXT), c.text);
-        EXPECT_EQ(bed.element("EHSI", EHSI_HDG_TEXT).value, c.degrees);
+        EXPECT_EQ(text(bed, "EHSI", ehsi::HDG_TEXT), c.text);
+        EXPECT_EQ(bed.element("EHSI", ehsi::HDG_TEXT).value, c.degrees);
     }
-    EXPECT_EQ(text(bed, "EHSI", EHSI_HDG_LABEL), "HDG");
-    EXPECT_EQ(text(bed, "EHSI", EHSI_NM_LABEL), "NM");
+    EXPECT_EQ(text(bed, "EHSI", ehsi::HDG_LABEL), "HDG");
+    EXPECT_EQ(text(bed, "EHSI", ehsi::NM_LABEL), "NM");
 }
 
 // ---------------------------------------------------------------------------
@@ -409,16 +409,16 @@ TEST(EhsiSharedState, PointersNeedTheEadiAndTheNd) {
         bed.set(VAR_ADF_VALID, 1).set(VAR_VOR2_VALID, 1);
         bed.frames(3);
         SCOPED_TRACE(testing::PrintToString(c.gauges));
-        EXPECT_EQ(bed.shown("EHSI", EHSI_GPS_BAR), c.gps_bar);
-        EXPECT_EQ(bed.shown("EHSI", EHSI_NAV_BAR), !c.gps_bar);
-        EXPECT_EQ(bed.shown("EHSI", EHSI_GS_POINTER), c.gs_pointer);
-        EXPECT_EQ(bed.shown("EHSI", EHSI_ADF_POINTER), c.adf_pointer);
-        EXPECT_EQ(bed.shown("EHSI", EHSI_VOR2_POINTER), c.vor2_pointer);
+        EXPECT_EQ(bed.shown("EHSI", ehsi::GPS_BAR), c.gps_bar);
+        EXPECT_EQ(bed.shown("EHSI", ehsi::NAV_BAR), !c.gps_bar);
+        EXPECT_EQ(bed.shown("EHSI", ehsi::GS_POINTER), c.gs_pointer);
+        EXPECT_EQ(bed.shown("EHSI", ehsi::ADF_POINTER), c.adf_pointer);
+        EXPECT_EQ(bed.shown("EHSI", ehsi::VOR2_POINTER), c.vor2_pointer);
         // The legends follow their own variables, on every panel.
-        EXPECT_EQ(bed.element("EHSI", EHSI_ADF_LEGEND).value, 0);
-        EXPECT_EQ(bed.element("EHSI", EHSI_VOR2_LEGEND).value, 0);
+        EXPECT_EQ(bed.element("EHSI", ehsi::ADF_LEGEND).value, 0);
+        EXPECT_EQ(bed.element("EHSI", ehsi::VOR2_LEGEND).value, 0);
         // The scale hides itself; the diamond needs the EADI.
-        EXPECT_EQ(bed.element("EHSI", EHSI_GS_SCALE).value, 1);
+        EXPECT_EQ(bed.element("EHSI", ehsi::GS_SCALE).value, 1);
     }
 }
 
@@ -439,22 +439,22 @@ TEST(EhsiSharedState, AGaugeUpdatedAfterTheEhsiReachesItOneFrameLater) {
     for (const auto& s : story) {
         bed.set(VAR_ADF_VALID, s.adf_valid).set(VAR_GPS_SOURCE, s.source).frame(t += 55);
         SCOPED_TRACE(t);
-        EXPECT_EQ(bed.shown("EHSI", EHSI_ADF_POINTER), s.adf_pointer);
-        EXPECT_EQ(bed.shown("EHSI", EHSI_GPS_BAR), s.gps_bar);
-        EXPECT_EQ(bed.shown("EHSI", EHSI_NAV_BAR), !s.gps_bar);
+        EXPECT_EQ(bed.shown("EHSI", ehsi::ADF_POINTER), s.adf_pointer);
+        EXPECT_EQ(bed.shown("EHSI", ehsi::GPS_BAR), s.gps_bar);
+        EXPECT_EQ(bed.shown("EHSI", ehsi::NAV_BAR), !s.gps_bar);
     }
 }
 
 TEST(EhsiSharedState, BearingPointersGoWhenTheNdSeesTheBearingLost) {
     TestBed bed({"ND", "EHSI"});
     bed.set(VAR_ADF_VALID, 1).set(VAR_VOR2_VALID, 0).frame(0);
-    EXPECT_TRUE(bed.shown("EHSI", EHSI_ADF_POINTER));
-    EXPECT_FALSE(bed.shown("EHSI", EHSI_VOR2_POINTER));
-    EXPECT_EQ(bed.element("EHSI", EHSI_VOR2_LEGEND).value, -1);
+    EXPECT_TRUE(bed.shown("EHSI", ehsi::ADF_POINTER));
+    EXPECT_FALSE(bed.shown("EHSI", ehsi::VOR2_POINTER));
+    EXPECT_EQ(bed.element("EHSI", ehsi::VOR2_LEGEND).value, -1);
     bed.set(VAR_ADF_VALID, 0).set(VAR_VOR2_VALID, 1).frame(55);
-    EXPECT_FALSE(bed.shown("EHSI", EHSI_ADF_POINTER));
-    EXPECT_TRUE(bed.shown("EHSI", EHSI_VOR2_POINTER));
-    EXPECT_EQ(bed.element("EHSI", EHSI_ADF_LEGEND).value, -1);
+    EXPECT_FALSE(bed.shown("EHSI", ehsi::ADF_POINTER));
+    EXPECT_TRUE(bed.shown("EHSI", ehsi::VOR2_POINTER));
+    EXPECT_EQ(bed.element("EHSI", ehsi::ADF_LEGEND).value, -1);
 }
 
 }  // namespace

@@ -119,15 +119,15 @@ TEST(NdChain, DeviationScalesAndStringFields) {
     const auto chain = Host::chain(bed.host().gauge("ND"));
     auto sprite = [&](u32 n) { return reinterpret_cast<const SpriteElement*>(chain[n]); };
     // Full scale moves a bar 47 px: 127 NAV units, 1 GPS unit.
-    for (u32 n : {ND_NAV_BAR_HOLLOW, ND_NAV_BAR_FILLED}) {
+    for (u32 n : {nd::NAV_BAR_HOLLOW, nd::NAV_BAR_FILLED}) {
         EXPECT_EQ(sprite(n)->source_x.id, 0x28u) << n;
         EXPECT_DOUBLE_EQ(sprite(n)->scale_x * 127, -47) << n;
     }
-    EXPECT_EQ(sprite(ND_GPS_BAR)->source_x.id, 0x351u);
-    EXPECT_EQ(sprite(ND_GPS_BAR)->scale_x, -47);
-    for (u32 n : {ND_GS_DIAMOND_HOLLOW, ND_GS_DIAMOND_FILLED})
+    EXPECT_EQ(sprite(nd::GPS_BAR)->source_x.id, 0x351u);
+    EXPECT_EQ(sprite(nd::GPS_BAR)->scale_x, -47);
+    for (u32 n : {nd::GS_DIAMOND_HOLLOW, nd::GS_DIAMOND_FILLED})
         EXPECT_DOUBLE_EQ(reinterpret_cast<const SliderElement*>(chain[n])->scale_y, 0.3937) << n;
-    EXPECT_EQ(reinterpret_cast<const NeedleElement*>(chain[ND_WIND_ARROW])->max_degrees_per_tick, 6u);
+    EXPECT_EQ(reinterpret_cast<const NeedleElement*>(chain[nd::WIND_ARROW])->max_degrees_per_tick, 6u);
 
     struct StringRow {
         u32 n;
@@ -135,11 +135,11 @@ TEST(NdChain, DeviationScalesAndStringFields) {
         u32 chars, colour, second_source;
     };
     const StringRow rows[] = {
-        {ND_HEADING_TEXT, 36, 18, 3, 0xffffff, 0},   {ND_GS_TEXT, 27, 23, 3, 0xfafafa, 0},
-        {ND_TAS_TEXT, 27, 23, 3, 0xffffff, 0},       {ND_WIND_TEXT, 27, 23, 3, 0xffffff, 0x157},
-        {ND_DME1, 45, 20, 5, 0xfafafa, 0},           {ND_DME2, 45, 20, 5, 0xfafafa, 0},
-        {ND_COURSE_TEXT, 27, 18, 3, 0xffffff, 0},    {ND_WAYPOINT_DISTANCE, 70, 20, 7, 0x8c00f0, 0},
-        {ND_WAYPOINT_ID, 50, 20, 5, 0x8c00f0, 0},
+        {nd::HEADING_TEXT, 36, 18, 3, 0xffffff, 0},   {nd::GS_TEXT, 27, 23, 3, 0xfafafa, 0},
+        {nd::TAS_TEXT, 27, 23, 3, 0xffffff, 0},       {nd::WIND_TEXT, 27, 23, 3, 0xffffff, 0x157},
+        {nd::DME1, 45, 20, 5, 0xfafafa, 0},           {nd::DME2, 45, 20, 5, 0xfafafa, 0},
+        {nd::COURSE_TEXT, 27, 18, 3, 0xffffff, 0},    {nd::WAYPOINT_DISTANCE, 70, 20, 7, 0x8c00f0, 0},
+        {nd::WAYPOINT_ID, 50, 20, 5, 0x8c00f0, 0},
     };
     for (const auto& r : rows) {
         const auto* s = reinterpret_cast<const StringElement*>(chain[r.n]);
@@ -185,20 +185,20 @@ TEST(NdAngles, RoseBugCourseSymbolsAndTrack) {
         bed.set(VAR_TRACK, c.track_rad).frame(0);
         SCOPED_TRACE(testing::Message() << "heading " << c.heading << " selected " << c.selected << " course "
                                         << c.course << " track " << c.track_rad);
-        EXPECT_DOUBLE_EQ(bed.element("ND", ND_ROSE).rotation, c.rose);
-        EXPECT_DOUBLE_EQ(bed.element("ND", ND_HEADING_BUG).rotation, c.bug);
-        for (u32 n : {ND_COURSE_ARROW, ND_NAV_BAR_HOLLOW, ND_NAV_BAR_FILLED, ND_GPS_BAR})
+        EXPECT_DOUBLE_EQ(bed.element("ND", nd::ROSE).rotation, c.rose);
+        EXPECT_DOUBLE_EQ(bed.element("ND", nd::HEADING_BUG).rotation, c.bug);
+        for (u32 n : {nd::COURSE_ARROW, nd::NAV_BAR_HOLLOW, nd::NAV_BAR_FILLED, nd::GPS_BAR})
             EXPECT_DOUBLE_EQ(bed.element("ND", n).rotation, c.course_symbols) << n;
         // The factor is a hair above 180/pi: 90 degrees of track come out 90.000000003.
-        EXPECT_NEAR(bed.element("ND", ND_TRACK_LINE).rotation, c.track, 1e-7);
+        EXPECT_NEAR(bed.element("ND", nd::TRACK_LINE).rotation, c.track, 1e-7);
     }
 }
 
 TEST(NdAngles, BearingPointersPassTheirValues) {
     TestBed bed({"ND"});
     bed.set(VAR_HEADING, 77).set(VAR_ADF_BEARING, 12.5).set(VAR_VOR2_BEARING, 200).frame(0);
-    EXPECT_EQ(bed.element("ND", ND_ADF_POINTER).rotation, 12.5);
-    EXPECT_EQ(bed.element("ND", ND_VOR2_POINTER).rotation, 200);
+    EXPECT_EQ(bed.element("ND", nd::ADF_POINTER).rotation, 12.5);
+    EXPECT_EQ(bed.element("ND", nd::VOR2_POINTER).rotation, 200);
 }
 
 struct WindCase {
@@ -219,7 +219,7 @@ TEST(NdWind, ArrowPointsDownwindRelativeToTheNose) {
     for (const auto& c : cases) {
         bed.set(VAR_WIND_DIRECTION, c.direction).set(VAR_VARIATION, c.variation).set(VAR_HEADING, c.heading);
         bed.frame(0);
-        EXPECT_DOUBLE_EQ(bed.element("ND", ND_WIND_ARROW).value, c.arrow)
+        EXPECT_DOUBLE_EQ(bed.element("ND", nd::WIND_ARROW).value, c.arrow)
             << c.direction << " var " << c.variation << " hdg " << c.heading;
     }
 }
@@ -243,10 +243,10 @@ TEST(NdWind, SpeedRoundsUpFromSixTenthsAndNoWindReadsDashes) {
         bed.set(VAR_WIND_SPEED, c.speed).set(VAR_WIND_DIRECTION, c.direction).set(VAR_VARIATION, c.variation);
         bed.set(VAR_NO_WIND, c.no_wind).frame(0);
         SCOPED_TRACE(testing::Message() << c.speed << " kt from " << c.direction << " no-wind " << c.no_wind);
-        EXPECT_EQ(text(bed, "ND", ND_WIND_TEXT), c.text);
-        EXPECT_NEAR(bed.element("ND", ND_WIND_TEXT).value, c.value, 1e-9);
+        EXPECT_EQ(text(bed, "ND", nd::WIND_TEXT), c.text);
+        EXPECT_NEAR(bed.element("ND", nd::WIND_TEXT).value, c.value, 1e-9);
         // The arrow follows the condition in the same frame.
-        EXPECT_EQ(bed.shown("ND", ND_WIND_ARROW), c.no_wind == 0);
+        EXPECT_EQ(bed.shown("ND", nd::WIND_ARROW), c.no_wind == 0);
     }
 }
 
@@ -267,8 +267,8 @@ TEST(NdHeading, RoundedWithNorthReading360) {
     TestBed bed({"ND"});
     for (const auto& c : cases) {
         bed.set(VAR_HEADING, c.heading).frame(0);
-        EXPECT_EQ(text(bed, "ND", ND_HEADING_TEXT), c.text) << c.heading;
-        EXPECT_NEAR(bed.element("ND", ND_HEADING_TEXT).value, c.value, 1e-9) << c.heading;
+        EXPECT_EQ(text(bed, "ND", nd::HEADING_TEXT), c.text) << c.heading;
+        EXPECT_NEAR(bed.element("ND", nd::HEADING_TEXT).value, c.value, 1e-9) << c.heading;
     }
 }
 
@@ -284,8 +284,8 @@ TEST(NdSpeeds, GroundSpeedRightAlignedInKnots) {
     TestBed bed({"ND"});
     for (const auto& c : cases) {
         bed.set(VAR_GROUND_SPEED, c.mps).frame(0);
-        EXPECT_EQ(text(bed, "ND", ND_GS_TEXT), c.text) << c.mps;
-        EXPECT_DOUBLE_EQ(bed.element("ND", ND_GS_TEXT).value, c.mps * 1.944012441679627);
+        EXPECT_EQ(text(bed, "ND", nd::GS_TEXT), c.text) << c.mps;
+        EXPECT_DOUBLE_EQ(bed.element("ND", nd::GS_TEXT).value, c.mps * 1.944012441679627);
     }
 }
 
@@ -309,14 +309,14 @@ TEST(NdSpeeds, TrueAirspeedGrowsWithAltitudeAndJumpsAbove26000Feet) {
         const double tas = bed.global<double>("nd_true_airspeed_kt");
         EXPECT_NEAR(tas / 200, c.factor, 1e-4) << c.feet << " ft";
         // The readout shows this frame's estimate.
-        EXPECT_EQ(bed.element("ND", ND_TAS_TEXT).value, tas) << c.feet << " ft";
+        EXPECT_EQ(bed.element("ND", nd::TAS_TEXT).value, tas) << c.feet << " ft";
     }
     bed.set(VAR_ALTITUDE_M, 10000 / 3.2804).frame(0);
-    EXPECT_EQ(text(bed, "ND", ND_TAS_TEXT), "231");
+    EXPECT_EQ(text(bed, "ND", nd::TAS_TEXT), "231");
     bed.set(VAR_AIRSPEED, 8).frame(0);
-    EXPECT_EQ(text(bed, "ND", ND_TAS_TEXT), "  9");
+    EXPECT_EQ(text(bed, "ND", nd::TAS_TEXT), "  9");
     bed.set(VAR_AIRSPEED, 60).frame(0);
-    EXPECT_EQ(text(bed, "ND", ND_TAS_TEXT), " 69");
+    EXPECT_EQ(text(bed, "ND", nd::TAS_TEXT), " 69");
 }
 
 TEST(NdWaypoint, DistanceAndIdentifierOnlyWithTheGpsSource) {
@@ -339,21 +339,21 @@ TEST(NdWaypoint, DistanceAndIdentifierOnlyWithTheGpsSource) {
     for (const auto& c : cases) {
         bed.set(VAR_GPS_SOURCE, c.gps).set(VAR_GPS_DISTANCE, c.metres).set_text(VAR_GPS_IDENT, c.ident).frame(0);
         SCOPED_TRACE(testing::Message() << "gps " << c.gps << " " << c.metres << " m " << c.ident);
-        EXPECT_EQ(text(bed, "ND", ND_WAYPOINT_DISTANCE), c.distance);
-        EXPECT_NEAR(bed.element("ND", ND_WAYPOINT_DISTANCE).value, c.value, 1e-9);
-        EXPECT_EQ(text(bed, "ND", ND_WAYPOINT_ID), c.id_text);
+        EXPECT_EQ(text(bed, "ND", nd::WAYPOINT_DISTANCE), c.distance);
+        EXPECT_NEAR(bed.element("ND", nd::WAYPOINT_DISTANCE).value, c.value, 1e-9);
+        EXPECT_EQ(text(bed, "ND", nd::WAYPOINT_ID), c.id_text);
     }
 }
 
 TEST(NdDme, BothDistancesAndTheCourseReadout) {
     TestBed bed({"ND"});
     bed.set(VAR_DME1, 12.34).set(VAR_DME2, 0).set(VAR_COURSE, 5.9).frame(0);
-    EXPECT_EQ(text(bed, "ND", ND_DME1), " 12.3");
-    EXPECT_EQ(text(bed, "ND", ND_DME2), "---.-");
-    EXPECT_EQ(text(bed, "ND", ND_COURSE_TEXT), "005");
+    EXPECT_EQ(text(bed, "ND", nd::DME1), " 12.3");
+    EXPECT_EQ(text(bed, "ND", nd::DME2), "---.-");
+    EXPECT_EQ(text(bed, "ND", nd::COURSE_TEXT), "005");
     bed.set(VAR_ADF_VALID, 1).set(VAR_VOR2_VALID, 0).frame(55);
-    EXPECT_EQ(bed.element("ND", ND_ADF_LEGEND).value, 0);
-    EXPECT_EQ(bed.element("ND", ND_VOR2_LEGEND).value, -1);
+    EXPECT_EQ(bed.element("ND", nd::ADF_LEGEND).value, 0);
+    EXPECT_EQ(bed.element("ND", nd::VOR2_LEGEND).value, -1);
 }
 
 // ---------------------------------------------------------------------------
@@ -382,10 +382,10 @@ TEST(NdDeviation, StateFromSourceStationAndDeviationShownNextFrame) {
                                         << c.deviation);
         EXPECT_EQ(bed.global<int>("nd_nav_display_state"), c.state);
         bed.frame(55);
-        EXPECT_EQ(bed.shown("ND", ND_COURSE_ARROW), c.state != 0);
-        EXPECT_EQ(bed.shown("ND", ND_NAV_BAR_HOLLOW), c.state == 1);
-        EXPECT_EQ(bed.shown("ND", ND_NAV_BAR_FILLED), c.state == 2);
-        EXPECT_EQ(bed.shown("ND", ND_GPS_BAR), c.state == 3);
+        EXPECT_EQ(bed.shown("ND", nd::COURSE_ARROW), c.state != 0);
+        EXPECT_EQ(bed.shown("ND", nd::NAV_BAR_HOLLOW), c.state == 1);
+        EXPECT_EQ(bed.shown("ND", nd::NAV_BAR_FILLED), c.state == 2);
+        EXPECT_EQ(bed.shown("ND", nd::GPS_BAR), c.state == 3);
     }
 }
 
@@ -397,9 +397,9 @@ TEST(NdDeviation, NavBarPassesTheDeviationOnlyForAUsableStation) {
     bed.set(VAR_COURSE_DEVIATION, -60).set(VAR_GPS_DEVIATION, 0.5);
     for (const auto& [bits, x] : cases) {
         bed.set_bits(VAR_NAV_FLAGS, bits).frame(0);
-        EXPECT_EQ(bed.element("ND", ND_NAV_BAR_HOLLOW).x, x) << std::hex << bits;
-        EXPECT_EQ(bed.element("ND", ND_NAV_BAR_FILLED).x, x) << std::hex << bits;
-        EXPECT_EQ(bed.element("ND", ND_GPS_BAR).x, 0.5);
+        EXPECT_EQ(bed.element("ND", nd::NAV_BAR_HOLLOW).x, x) << std::hex << bits;
+        EXPECT_EQ(bed.element("ND", nd::NAV_BAR_FILLED).x, x) << std::hex << bits;
+        EXPECT_EQ(bed.element("ND", nd::GPS_BAR).x, 0.5);
     }
 }
 
@@ -418,10 +418,10 @@ TEST(NdGlideSlope, FilledInside100HollowAtTheEdgeNoneWithoutSignal) {
         SCOPED_TRACE(testing::Message() << "received " << c.received << " dev " << c.deviation);
         EXPECT_EQ(bed.global<int>("nd_gs_display_state"), c.state);
         bed.frame(55);
-        EXPECT_EQ(bed.shown("ND", ND_GS_DIAMOND_HOLLOW), c.state == 1);
-        EXPECT_EQ(bed.shown("ND", ND_GS_DIAMOND_FILLED), c.state == 2);
-        EXPECT_EQ(bed.element("ND", ND_GS_SCALE).value, c.received != 0 ? 1 : -1);
-        EXPECT_EQ(bed.element("ND", ND_GS_DIAMOND_FILLED).y, c.deviation);
+        EXPECT_EQ(bed.shown("ND", nd::GS_DIAMOND_HOLLOW), c.state == 1);
+        EXPECT_EQ(bed.shown("ND", nd::GS_DIAMOND_FILLED), c.state == 2);
+        EXPECT_EQ(bed.element("ND", nd::GS_SCALE).value, c.received != 0 ? 1 : -1);
+        EXPECT_EQ(bed.element("ND", nd::GS_DIAMOND_FILLED).y, c.deviation);
     }
 }
 
@@ -445,12 +445,12 @@ TEST(NdDeviation, ChangesReachTheScreenOneFrameLate) {
         bed.set_bits(VAR_NAV_FLAGS, s.bits).set(VAR_GPS_SOURCE, s.gps).set(VAR_GS_RECEIVED, s.gs_received);
         bed.frame(t += 55);
         SCOPED_TRACE(t);
-        EXPECT_EQ(bed.shown("ND", ND_COURSE_ARROW), s.arrow);
-        EXPECT_EQ(bed.shown("ND", ND_NAV_BAR_HOLLOW), s.hollow);
-        EXPECT_EQ(bed.shown("ND", ND_NAV_BAR_FILLED), s.filled);
-        EXPECT_EQ(bed.shown("ND", ND_GPS_BAR), s.gps_bar);
-        EXPECT_EQ(bed.shown("ND", ND_GS_DIAMOND_FILLED), s.diamond);
-        EXPECT_FALSE(bed.shown("ND", ND_GS_DIAMOND_HOLLOW));
+        EXPECT_EQ(bed.shown("ND", nd::COURSE_ARROW), s.arrow);
+        EXPECT_EQ(bed.shown("ND", nd::NAV_BAR_HOLLOW), s.hollow);
+        EXPECT_EQ(bed.shown("ND", nd::NAV_BAR_FILLED), s.filled);
+        EXPECT_EQ(bed.shown("ND", nd::GPS_BAR), s.gps_bar);
+        EXPECT_EQ(bed.shown("ND", nd::GS_DIAMOND_FILLED), s.diamond);
+        EXPECT_FALSE(bed.shown("ND", nd::GS_DIAMOND_HOLLOW));
     }
 }
 

@@ -87,15 +87,15 @@ TEST(NavigationDemo, TurnThenSourceSwitchAndBack) {
         const json& ehsi = f["gauges"]["EHSI"];
         const json& nd = f["gauges"]["ND"];
         SCOPED_TRACE(r.frame);
-        EXPECT_EQ(ehsi[EHSI_ROSE]["value"], r.ehsi_rose);
-        EXPECT_EQ(nd[ND_HEADING_TEXT]["text"], r.nd_heading);
-        EXPECT_EQ(ehsi[EHSI_GPS_BAR]["shown"], r.ehsi_gps_bar);
-        EXPECT_EQ(ehsi[EHSI_NAV_BAR]["shown"], !r.ehsi_gps_bar);
-        EXPECT_EQ(ehsi[EHSI_STATION_ID]["text"], r.ehsi_id);
-        EXPECT_EQ(ehsi[EHSI_DISTANCE]["text"], r.ehsi_distance);
-        EXPECT_EQ(nd[ND_NAV_BAR_FILLED]["shown"], r.nd_filled_bar);
-        EXPECT_EQ(nd[ND_GPS_BAR]["shown"], r.nd_gps_bar);
-        EXPECT_EQ(nd[ND_WAYPOINT_ID]["text"], r.nd_waypoint);
+        EXPECT_EQ(ehsi[ehsi::ROSE]["value"], r.ehsi_rose);
+        EXPECT_EQ(nd[nd::HEADING_TEXT]["text"], r.nd_heading);
+        EXPECT_EQ(ehsi[ehsi::GPS_BAR]["shown"], r.ehsi_gps_bar);
+        EXPECT_EQ(ehsi[ehsi::NAV_BAR]["shown"], !r.ehsi_gps_bar);
+        EXPECT_EQ(ehsi[ehsi::STATION_ID]["text"], r.ehsi_id);
+        EXPECT_EQ(ehsi[ehsi::DISTANCE]["text"], r.ehsi_distance);
+        EXPECT_EQ(nd[nd::NAV_BAR_FILLED]["shown"], r.nd_filled_bar);
+        EXPECT_EQ(nd[nd::GPS_BAR]["shown"], r.nd_gps_bar);
+        EXPECT_EQ(nd[nd::WAYPOINT_ID]["text"], r.nd_waypoint);
         EXPECT_EQ(f["gauges"]["GPS"][GPS_LEVER]["value"], r.lever);
     }
 }
