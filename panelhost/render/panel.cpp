@@ -75,7 +75,8 @@ const Image& CockpitCanvas::draw(Renderer& r, Host& host, const FrameResult& fra
     const Image& painted = painted_panel(light);
     bool everything = painted_ != &painted || renderer_ != &r || light.night != light_.night ||
                       light.panel_lights != light_.panel_lights;
-    if (painted_ != &painted) {
+    const bool repainted = painted_ != &painted;
+    if (repainted) {
         canvas_ = painted;
         painted_ = &painted;
     }
@@ -155,6 +156,9 @@ const Image& CockpitCanvas::draw(Renderer& r, Host& host, const FrameResult& fra
         for (std::size_t k = 0; k < chain.size(); ++k)
             p.flags[k] = chain[k]->image_flags;
     }
+    // A panel painted anew (day to night) changed between the gauges too.
+    if (repainted)
+        changed_.assign(1, {0, 0, canvas_.w, canvas_.h});
     return canvas_;
 }
 

@@ -224,6 +224,13 @@ TEST(FastPixels, KeptCanvasRedrawsOnlyWhatChanged) {
     Image want = plain_cockpit(plain, bed, light);
     EXPECT_EQ(difference(want, canvas.draw(kept, bed.host(), bed.last(), light)), "");
     EXPECT_FALSE(redrew("EHSI"));
+    // Night falls: the whole panel is painted anew, and said so.
+    light.night = true;
+    bed.frame(clock += 55);
+    want = plain_cockpit(plain, bed, light);
+    EXPECT_EQ(difference(want, canvas.draw(kept, bed.host(), bed.last(), light)), "");
+    ASSERT_EQ(canvas.changed().size(), 1u);
+    EXPECT_EQ(canvas.changed()[0], (std::array<int, 4>{0, 0, want.w, want.h}));
 }
 
 }  // namespace
