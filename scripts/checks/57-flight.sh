@@ -70,7 +70,7 @@ host=$!
 pids+=("$host")
 child=""
 for _ in $(seq 50); do
-  child=$(ps -o pid= --ppid "$host" | tr -d ' ' | head -1)
+  child=$(ps -o pid= --ppid "$host" | tr -d ' ' | head -1 || true)
   [ -n "$child" ] && break
   sleep 0.1
 done
