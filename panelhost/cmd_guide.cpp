@@ -29,7 +29,7 @@ using panelhost::render::Image;
 
 // The source tree this panelhost was built from: where the guide's tables and
 // the picture's flight live unless the command line says otherwise.
-const fs::path SOURCE_ROOT = fs::path(__FILE__).parent_path().parent_path();
+const fs::path SOURCE_ROOT = COCKPIT_SOURCE_ROOT;
 
 const char* usage =
     "usage: panelhost guide --out DIR [--texts DIR] [--scenario FILE.json]\n"
