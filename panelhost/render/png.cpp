@@ -16,6 +16,9 @@ void write_png(const Image& img, const std::string& path) {
     std::string error;
     if (!out.open(path, &error))
         throw std::runtime_error(error);
+    // Made before the jump point: libpng's error jump must not pass over an
+    // object made after it (its memory would never be given back).
+    std::vector<png_byte> row(std::size_t(img.w) * 3);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
@@ -32,7 +35,6 @@ void write_png(const Image& img, const std::string& path) {
     png_set_IHDR(png, info, png_uint_32(img.w), png_uint_32(img.h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<png_byte> row(std::size_t(img.w) * 3);
     for (int y = 0; y < img.h; ++y) {
         for (int x = 0; x < img.w; ++x) {
             uint32_t p = img.at(x, y);

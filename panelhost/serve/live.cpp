@@ -65,6 +65,8 @@ const char* cursor_name(s32 cursor) {
 
 std::string encode_png(const render::Image& img, int x, int y, int w, int h) {
     std::string out;
+    // Made before the jump point, which an error jump must not pass over.
+    std::vector<png_byte> row(std::size_t(w) * 3);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
@@ -80,7 +82,6 @@ std::string encode_png(const render::Image& img, int x, int y, int w, int h) {
     png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<png_byte> row(std::size_t(w) * 3);
     for (int yy = y; yy < y + h; ++yy) {
         const uint32_t* src = &img.px[std::size_t(yy) * img.w + x];
         for (int xx = 0; xx < w; ++xx) {

@@ -336,10 +336,11 @@ bool convert_unprepare(Converter*, ConvertHeader* h) {
 }
 
 bool convert_close(Converter* c) {
-    if (fault(posix::FAULT_CONVERTER_CLOSE))
-        return false;
+    // A close that fails still lets go of the stand-in's own memory: the
+    // caller never hands the converter back, so keeping it would only leak.
+    const bool refused = fault(posix::FAULT_CONVERTER_CLOSE);
     delete c;
-    return true;
+    return !refused;
 }
 
 void convert_header_free(ConvertHeader* h) { delete h; }

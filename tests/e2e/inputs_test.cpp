@@ -164,6 +164,11 @@ TEST(HostileInputs, ALongScenarioIsHeldInASmallMultipleOfItsSize) {
     rusage usage{};
     ::getrusage(RUSAGE_CHILDREN, &usage);
     const double peak = double(usage.ru_maxrss) * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer the peak is the sanitizer's (shadow memory, freed
+    // blocks held back), not the program's: the bound holds only without it.
+    return;
+#endif
     EXPECT_LT(peak, 15.0 * double(text.size()) + 32e6) << "peak " << peak / 1e6 << " MB for a file of "
                                                         << double(text.size()) / 1e6 << " MB";
 }
