@@ -21,8 +21,8 @@ log=$(mktemp)
 trap 'rm -rf "$corpus" "$log"' EXIT
 mkdir -p "$build/fuzz-artifacts"
 # target, seed corpus, longest input
-for spec in "fuzz_wave tests/fuzz/corpus/wave 4096" "fuzz_scenario scenarios/examples 8192"; do
-  read -r target seeds max_len <<<"$spec"
+for row in "fuzz_wave tests/fuzz/corpus/wave 4096" "fuzz_scenario scenarios/examples 8192"; do
+  read -r target seeds max_len <<<"$row"
   fuzzer=$(find "$build" -name "$target" -type f -perm -u+x | head -1)
   mkdir -p "$corpus/$target"
   status=0
