@@ -110,12 +110,7 @@ int fail(int code, const std::string& message) {
 int run(int argc, char** argv) {
     RunOptions opt;
     const auto list = options(opt);
-    int code = panelhost::parse_options(argc, argv, "run", list, usage(list), [&](const char* a) -> std::string {
-        if (!opt.scenario.empty())
-            return std::string("one scenario at a time; '") + a + "' is a second one";
-        opt.scenario = a;
-        return "";
-    });
+    int code = panelhost::parse_options(argc, argv, "run", list, usage(list), panelhost::one_scenario(opt.scenario));
     if (code >= 0)
         return code;
     if (opt.scenario.empty())

@@ -72,12 +72,7 @@ bool loopback(const std::string& address) {
 int serve(int argc, char** argv) {
     ServeOptions opt;
     const auto list = options(opt);
-    int code = panelhost::parse_options(argc, argv, "serve", list, usage(list), [&](const char* a) -> std::string {
-        if (!opt.scenario.empty())
-            return std::string("one scenario at a time; '") + a + "' is a second one";
-        opt.scenario = a;
-        return "";
-    });
+    int code = panelhost::parse_options(argc, argv, "serve", list, usage(list), panelhost::one_scenario(opt.scenario));
     if (code >= 0)
         return code;
     char* end = nullptr;

@@ -75,4 +75,13 @@ int parse_options(int argc, char** argv, const std::string& command, const std::
     return -1;
 }
 
+std::function<std::string(const char* arg)> one_scenario(std::string& scenario) {
+    return [&scenario](const char* a) -> std::string {
+        if (!scenario.empty())
+            return std::string("one scenario at a time; '") + a + "' is a second one";
+        scenario = a;
+        return "";
+    };
+}
+
 }  // namespace panelhost

@@ -34,4 +34,8 @@ std::string describe_options(const std::vector<Option>& options);
 int parse_options(int argc, char** argv, const std::string& command, const std::vector<Option>& options,
                   const std::string& usage, const std::function<std::string(const char* arg)>& positional);
 
+// The positional argument of a command that takes one scenario: it goes to
+// `scenario`, and a second one is refused.
+std::function<std::string(const char* arg)> one_scenario(std::string& scenario);
+
 }  // namespace panelhost

@@ -11,6 +11,30 @@
 
 namespace panelhost {
 
+ClickRequest click_of(const Step& step) {
+    ClickRequest c;
+    c.kind = step.kind;
+    c.gauge = step.gauge;
+    c.area = step.area;
+    c.repeats = step.repeats;
+    c.has_point = step.has_point;
+    c.x = step.x;
+    c.y = step.y;
+    return c;
+}
+
+Step step_of(const ClickRequest& click) {
+    Step s;
+    s.kind = click.kind;
+    s.gauge = click.gauge;
+    s.area = click.area;
+    s.repeats = click.repeats;
+    s.has_point = click.has_point;
+    s.x = click.x;
+    s.y = click.y;
+    return s;
+}
+
 Pacer real_clock_pacer(double speed) {
     // The real clock starts with the first frame, after the module has
     // started and loaded its call-outs.
@@ -112,18 +136,7 @@ bool ScenarioInput::before_frame(Session& session) {
             break;
         case StepKind::Vars: session.set_vars(step.vars); break;
         case StepKind::Click:
-        case StepKind::Hold: {
-            ClickRequest c;
-            c.kind = step.kind;
-            c.gauge = step.gauge;
-            c.area = step.area;
-            c.repeats = step.repeats;
-            c.has_point = step.has_point;
-            c.x = step.x;
-            c.y = step.y;
-            session.click(c);
-            break;
-        }
+        case StepKind::Hold: session.click(click_of(step)); break;
         case StepKind::WaitMs: session.wait(step.wait_ms); break;
         }
         ++step_;
@@ -143,15 +156,7 @@ void ScenarioRecorder::frame(const FrameResult&, const std::string&) {
 }
 
 void ScenarioRecorder::click(const ClickRequest& c, const ClickResult&, const std::string&) {
-    Step s;
-    s.kind = c.kind;
-    s.gauge = c.gauge;
-    s.area = c.area;
-    s.repeats = c.repeats;
-    s.has_point = c.has_point;
-    s.x = c.x;
-    s.y = c.y;
-    steps_.push_back(s);
+    steps_.push_back(step_of(c));
 }
 
 void ScenarioRecorder::vars(const std::vector<VarSetting>& v) {

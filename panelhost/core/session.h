@@ -33,6 +33,11 @@ struct ClickRequest {
     s32 x = 0, y = 0;
 };
 
+// The click or hold a scenario step asks for, and the step that asks for a
+// click: the one place where the two are matched field by field.
+ClickRequest click_of(const Step& step);
+Step step_of(const ClickRequest& click);
+
 // Something that changes the panel. Asked before every frame, at the clock
 // the frame will run at, to make its changes through the session (set
 // variables, click, wait). Returns false when it wants no more frames (a

@@ -9,16 +9,11 @@
 #include "panelhost/flight/mapping.h"
 
 #ifndef _WIN32
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
+#include <chrono>
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+
+#include "panelhost/flight/datagrams.h"
 #endif
 
 namespace panelhost::flight {
@@ -110,24 +105,12 @@ public:
         where_ = "udp " + o.listen.address + ":" + std::to_string(o.listen.port);
         for (std::size_t i = 1; i < flightgear_chunks().size(); ++i)
             all_labels_.push_back(flightgear_chunks()[i].label);
-        sock_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (sock_ < 0)
-            throw FlightError(2, std::string("cannot open a UDP socket: ") + std::strerror(errno));
-        int big = 8 << 20;
-        if (::setsockopt(sock_, SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big) != 0)
-            ::setsockopt(sock_, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        ::inet_pton(AF_INET, o.listen.address.c_str(), &a.sin_addr);
-        a.sin_port = htons(std::uint16_t(o.listen.port));
-        if (::bind(sock_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            int e = errno;
-            ::close(sock_);
-            sock_ = -1;
+        if (int e = listener_.open())
+            throw FlightError(2, std::string("cannot open a UDP socket: ") + std::strerror(e));
+        if (int e = listener_.bind(o.listen.address, o.listen.port))
             throw FlightError(2, "cannot listen on " + where_ + ": " + std::strerror(e) +
                                      (e == EADDRINUSE ? " (another program holds the port; choose another)" : ""));
-        }
-        reader_ = std::thread([this] { read_loop(); });
+        listener_.start();
     }
 
     ~FlightGearSource() override { stop(); }
@@ -162,55 +145,15 @@ public:
         }
     }
 
-    void stop() override {
-        {
-            std::lock_guard<std::mutex> l(m_);
-            quit_ = true;
-        }
-        if (reader_.joinable())
-            reader_.join();
-        if (sock_ >= 0) {
-            ::close(sock_);
-            sock_ = -1;
-        }
-    }
+    void stop() override { listener_.stop(); }
 
 private:
-    void read_loop() {
-        std::vector<char> buf(65536);
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> l(m_);
-                if (quit_)
-                    return;
-            }
-            pollfd p{sock_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
-            ssize_t n = ::recv(sock_, buf.data(), buf.size(), 0);
-            if (n < 0)
-                continue;
-            std::string d(buf.data(), std::size_t(n));
-            while (!d.empty() && (d.back() == '\n' || d.back() == '\r' || d.back() == '\0'))
-                d.pop_back();
-            std::lock_guard<std::mutex> l(m_);
-            queue_.push_back(std::move(d));
-            cv_.notify_one();
-        }
-    }
-
     // The next datagram; false when the stream has gone silent after its samples.
     bool take(std::string& d) {
         auto since = std::chrono::steady_clock::now();
         for (;;) {
-            {
-                std::unique_lock<std::mutex> l(m_);
-                if (cv_.wait_for(l, std::chrono::milliseconds(100), [this] { return !queue_.empty(); })) {
-                    d = std::move(queue_.front());
-                    queue_.pop_front();
-                    return true;
-                }
-            }
+            if (listener_.next(d, std::chrono::milliseconds(100)))
+                return true;
             auto now = std::chrono::steady_clock::now();
             if (started_) {
                 if (now - since >= opt_.end_silence)
@@ -239,12 +182,7 @@ private:
     std::chrono::steady_clock::time_point listening_since_ = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point last_note_ = listening_since_;
     std::vector<std::string> all_labels_;
-    int sock_ = -1;
-    std::thread reader_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::deque<std::string> queue_;
-    bool quit_ = false;
+    DatagramListener listener_{false};
     bool started_ = false;
     double origin_ = 0;
     std::size_t count_ = 0, not_ready_ = 0;

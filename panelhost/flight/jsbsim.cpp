@@ -9,20 +9,17 @@
 #include "panelhost/flight/mapping.h"
 
 #ifndef _WIN32
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <mutex>
 #include <thread>
 
-#include <arpa/inet.h>
+#include "panelhost/flight/datagrams.h"
+
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -79,25 +76,11 @@ public:
             throw FlightError(2, o.root + ": holds no aircraft/ folder; --flight-root names the folder that does");
         script_ = fs::absolute(o.script).string();
 
-        sock_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (sock_ < 0)
-            throw FlightError(1, std::string("cannot open a UDP socket: ") + std::strerror(errno));
-        // A burst of datagrams waits here while the reader thread is not
-        // running: ask for 8 MB past the system's cap where allowed (as root),
-        // else as much as the cap allows. A datagram lost all the same is
-        // noticed by its gap in time and stops the run.
-        int big = 8 << 20;
-        if (::setsockopt(sock_, SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big) != 0)
-            ::setsockopt(sock_, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = 0;
-        socklen_t len = sizeof a;
-        if (::bind(sock_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            ::getsockname(sock_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            throw FlightError(1, std::string("cannot listen on a UDP port: ") + std::strerror(errno));
-        int port = ntohs(a.sin_port);
+        if (int e = listener_.open())
+            throw FlightError(1, std::string("cannot open a UDP socket: ") + std::strerror(e));
+        int port = -1;
+        if (int e = listener_.bind("127.0.0.1", 0); e != 0 || (port = listener_.port()) < 0)
+            throw FlightError(1, std::string("cannot listen on a UDP port: ") + std::strerror(e != 0 ? e : errno));
 
         char dir_template[] = "/tmp/panelhost-flight-XXXXXX";
         if (::mkdtemp(dir_template) == nullptr)
@@ -147,7 +130,7 @@ public:
             ::execv(argv[0], argv.data());
             _exit(127);
         }
-        reader_ = std::thread([this] { read_loop(); });
+        listener_.start();
     }
 
     ~JsbsimSource() override { stop(); }
@@ -177,12 +160,7 @@ public:
     }
 
     void stop() override {
-        {
-            std::lock_guard<std::mutex> l(m_);
-            quit_ = true;
-        }
-        if (reader_.joinable())
-            reader_.join();
+        listener_.stop();
         if (pid_ > 0) {
             if (!exited_) {
                 ::kill(pid_, SIGTERM);
@@ -194,10 +172,6 @@ public:
                 }
             }
             pid_ = -1;
-        }
-        if (sock_ >= 0) {
-            ::close(sock_);
-            sock_ = -1;
         }
         if (!dir_.empty()) {
             std::error_code ec;
@@ -234,29 +208,6 @@ private:
                 throw FlightError(1, file.string() + ": cannot write");
         }
         return dir_;
-    }
-
-    void read_loop() {
-        std::vector<char> buf(65536);
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> l(m_);
-                if (quit_)
-                    return;
-            }
-            pollfd p{sock_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
-            ssize_t n = ::recv(sock_, buf.data(), buf.size(), 0);
-            if (n <= 0)
-                continue;
-            std::string d(buf.data(), std::size_t(n));
-            while (!d.empty() && (d.back() == '\n' || d.back() == '\r' || d.back() == '\0'))
-                d.pop_back();
-            std::lock_guard<std::mutex> l(m_);
-            queue_.push_back(std::move(d));
-            cv_.notify_one();
-        }
     }
 
     // Reaps the child if it has ended; true when it has.
@@ -301,19 +252,12 @@ private:
     bool take(std::string& d) {
         auto silent_since = std::chrono::steady_clock::now();
         for (;;) {
-            {
-                std::unique_lock<std::mutex> l(m_);
-                if (cv_.wait_for(l, std::chrono::milliseconds(100), [this] { return !queue_.empty(); })) {
-                    d = std::move(queue_.front());
-                    queue_.pop_front();
-                    return true;
-                }
-            }
+            if (listener_.next(d, std::chrono::milliseconds(100)))
+                return true;
             if (reap(false)) {
                 // Whatever it sent before ending is in the queue or the socket.
                 std::this_thread::sleep_for(std::chrono::milliseconds(150));
-                std::unique_lock<std::mutex> l(m_);
-                if (!queue_.empty())
+                if (listener_.waiting())
                     continue;
                 bool ok = WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
                 if (ok && header_seen_)
@@ -361,15 +305,10 @@ private:
     }
 
     std::string program_, script_, dir_, log_;
-    int sock_ = -1;
+    DatagramListener listener_{true};
     pid_t pid_ = -1;
     bool exited_ = false;
     int status_ = 0;
-    std::thread reader_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::deque<std::string> queue_;
-    bool quit_ = false;
     bool header_seen_ = false;
     std::vector<std::string> labels_;
     std::size_t count_ = 0;

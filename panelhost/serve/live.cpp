@@ -298,17 +298,6 @@ void Live::message(ViewerId viewer, const std::string& text) {
             return std::nullopt;
         }
     };
-    auto to_click = [](const Step& s) {
-        ClickRequest r;
-        r.kind = s.kind;
-        r.gauge = s.gauge;
-        r.area = s.area;
-        r.repeats = s.repeats;
-        r.has_point = s.has_point;
-        r.x = s.x;
-        r.y = s.y;
-        return r;
-    };
     std::unique_lock lock(m_);
     if (j.contains("step")) {
         lock.unlock();
@@ -320,7 +309,7 @@ void Live::message(ViewerId viewer, const std::string& text) {
             c.vars = step->vars;
         } else if (step->kind == StepKind::Click || step->kind == StepKind::Hold) {
             c.kind = Command::Click;
-            c.click = to_click(*step);
+            c.click = click_of(*step);
         } else {
             return error("a live step is \"vars\", \"click\" or \"hold\"; frames and waits follow the clock");
         }
@@ -331,7 +320,7 @@ void Live::message(ViewerId viewer, const std::string& text) {
         if (!step)
             return;
         c.kind = Command::Press;
-        c.click = to_click(*step);
+        c.click = click_of(*step);
         lock.lock();
     } else if (j.contains("release")) {
         c.kind = Command::Release;

@@ -9,6 +9,7 @@
 # After each run no JSBSim of ours is left running.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/lib/killed_flight.sh
 jsbsim=""
 for j in /usr/games/JSBSim /usr/local/games/JSBSim; do [ -x "$j" ] && jsbsim=$j && break; done
 [ -n "$jsbsim" ] || { echo "57-flight: JSBSim is missing (scripts/setup.sh installs it from the Debian package flightgear)"; exit 1; }
@@ -68,20 +69,5 @@ echo "57-flight: a broken script: exit 2, $(head -c 160 "$work/broken.err" | tr 
   --trace "$work/killed.jsonl" 2>"$work/killed.err" &
 host=$!
 pids+=("$host")
-child=""
-for _ in $(seq 50); do
-  child=$(ps -o pid= --ppid "$host" | tr -d ' ' | head -1 || true)
-  [ -n "$child" ] && break
-  sleep 0.1
-done
-[ -n "$child" ] || { echo "57-flight: panelhost started no child"; exit 1; }
-sleep 2
-kill -9 "$child"
-set +e
-wait "$host"
-code=$?
-set -e
-[ "$code" = 1 ] || { echo "57-flight: a killed JSBSim gave exit $code, not 1"; cat "$work/killed.err"; exit 1; }
-grep -q "JSBSim was killed by signal 9" "$work/killed.err" || { echo "57-flight: no cause named:"; cat "$work/killed.err"; exit 1; }
-[ ! -e "$work/killed.jsonl" ] || { echo "57-flight: a trace was left by the broken flight"; exit 1; }
+killed_flight_ends_cleanly 57-flight "$host" 2 "$work/killed.err" "$work/killed.jsonl" || exit 1
 echo "57-flight: JSBSim killed mid-flight: exit 1, $(head -c 120 "$work/killed.err")"

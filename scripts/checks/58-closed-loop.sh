@@ -15,6 +15,7 @@
 # in the middle stops the run (exit 1, named). No JSBSim of ours is left.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/lib/killed_flight.sh
 jsbsim=""
 for j in /usr/games/JSBSim /usr/local/games/JSBSim; do [ -x "$j" ] && jsbsim=$j && break; done
 [ -n "$jsbsim" ] || { echo "58-closed-loop: JSBSim is missing (scripts/setup.sh installs it from the Debian package flightgear)"; exit 1; }
@@ -114,20 +115,5 @@ echo "58-closed-loop: a recording: exit 2, $(head -c 140 "$work/rec.err")"
   2>"$work/killed.err" &
 host=$!
 pids+=("$host")
-child=""
-for _ in $(seq 50); do
-  child=$(ps -o pid= --ppid "$host" | tr -d ' ' | head -1 || true)
-  [ -n "$child" ] && break
-  sleep 0.1
-done
-[ -n "$child" ] || { echo "58-closed-loop: panelhost started no child"; exit 1; }
-sleep 4
-kill -9 "$child"
-set +e
-wait "$host"
-code=$?
-set -e
-[ "$code" = 1 ] || { echo "58-closed-loop: a killed JSBSim gave exit $code, not 1"; cat "$work/killed.err"; exit 1; }
-grep -q "JSBSim was killed by signal 9" "$work/killed.err" || { echo "58-closed-loop: no cause named:"; cat "$work/killed.err"; exit 1; }
-[ ! -e "$work/killed.jsonl" ] || { echo "58-closed-loop: a trace was left by the broken flight"; exit 1; }
+killed_flight_ends_cleanly 58-closed-loop "$host" 4 "$work/killed.err" "$work/killed.jsonl" || exit 1
 echo "58-closed-loop: JSBSim killed mid-flight: exit 1, $(grep -m1 "JSBSim was killed" "$work/killed.err" | head -c 140)"
