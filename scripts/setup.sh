@@ -27,6 +27,16 @@ if ((${#missing[@]})); then
   apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
+# Node.js and npm, which drive chromium in the browser check: Debian's, unless
+# the machine already has a Node.js of its own (whose npm comes with it, and
+# which Debian's npm would clash with).
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  echo "setup: installing nodejs npm"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq nodejs npm >/dev/null
+fi
+
 # JSBSim, the flight model our aircraft flies in (panelhost run --flight).
 # Debian ships the standalone program only inside the flightgear package,
 # which depends on 1.3 GB of scenery and artwork that a flight model never
