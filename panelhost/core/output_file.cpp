@@ -155,7 +155,15 @@ void OutputFile::abandon() {
 
 bool write_output(const std::string& path, const std::string& bytes, std::string* error) {
     OutputFile out;
-    return out.open(path, error) && out.write(bytes) && out.commit(error);
+    if (!out.open(path, error))
+        return false;
+    if (!out.write(bytes)) {
+        // Said here: a failed write would otherwise leave *error empty.
+        *error = out.failure();
+        out.abandon();
+        return false;
+    }
+    return out.commit(error);
 }
 
 std::string output_clash(const std::vector<NamedPath>& inputs, const std::vector<NamedPath>& outputs) {

@@ -177,6 +177,9 @@ private:
 
 // PNG output. Throws std::runtime_error naming the file.
 void write_png(const Image& img, const std::string& path);
+// The rectangle (x, y, w, h) of `img` as a PNG, at zlib `level` (1 fastest,
+// 9 smallest). Throws std::runtime_error when encoding fails.
+std::string encode_png(const Image& img, int x, int y, int w, int h, int level);
 
 // The default cockpit: where each of the 26 gauges sits.
 struct Placement {

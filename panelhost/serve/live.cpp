@@ -1,6 +1,5 @@
 #include "panelhost/serve/live.h"
 
-#include <png.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -31,13 +30,6 @@ double ms_since(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-void png_append(png_structp png, png_bytep data, png_size_t n) {
-    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
-    out->append(reinterpret_cast<const char*>(data), n);
-}
-
-void png_no_flush(png_structp) {}
-
 // A variable's value for the page, in the form the scenario files use.
 std::string value_json(const Variables& vars, const VarInfo& v) {
     VarSetting s;
@@ -63,37 +55,11 @@ const char* cursor_name(s32 cursor) {
 
 }  // namespace
 
+// The fastest compression: a live frame's pictures are small and sent at
+// once; level 1 costs a third of level 6's time for a few per cent more bytes
+// on these flat screens.
 std::string encode_png(const render::Image& img, int x, int y, int w, int h) {
-    std::string out;
-    // Made before the jump point, which an error jump must not pass over.
-    std::vector<png_byte> row(std::size_t(w) * 3);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        throw std::runtime_error("PNG encoding failed");
-    }
-    png_set_write_fn(png, &out, png_append, png_no_flush);
-    // The fastest compression: a live frame's pictures are small and sent
-    // at once; level 1 costs a third of level 6's time for a few per cent
-    // more bytes on these flat screens.
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int yy = y; yy < y + h; ++yy) {
-        const uint32_t* src = &img.px[std::size_t(yy) * img.w + x];
-        for (int xx = 0; xx < w; ++xx) {
-            row[std::size_t(xx) * 3] = png_byte(src[xx] >> 16);
-            row[std::size_t(xx) * 3 + 1] = png_byte(src[xx] >> 8);
-            row[std::size_t(xx) * 3 + 2] = png_byte(src[xx]);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    return render::encode_png(img, x, y, w, h, 1);
 }
 
 Live::Live(Host& host, LiveOptions options)
