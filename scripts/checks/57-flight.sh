@@ -9,19 +9,8 @@
 # After each run no JSBSim of ours is left running.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-source scripts/lib/killed_flight.sh
-jsbsim=""
-for j in /usr/games/JSBSim /usr/local/games/JSBSim; do [ -x "$j" ] && jsbsim=$j && break; done
-[ -n "$jsbsim" ] || { echo "57-flight: JSBSim is missing (scripts/setup.sh installs it from the Debian package flightgear)"; exit 1; }
-cmake --build --preset default --target panelhost >/dev/null
-panelhost=build/default/panelhost/panelhost
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source scripts/lib/flight_check.sh
+flight_check_start 57-flight
 
 # The GPWS call-outs of a trace: "seconds name" each time one starts after another.
 callouts() {

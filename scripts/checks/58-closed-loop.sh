@@ -15,19 +15,8 @@
 # in the middle stops the run (exit 1, named). No JSBSim of ours is left.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-source scripts/lib/killed_flight.sh
-jsbsim=""
-for j in /usr/games/JSBSim /usr/local/games/JSBSim; do [ -x "$j" ] && jsbsim=$j && break; done
-[ -n "$jsbsim" ] || { echo "58-closed-loop: JSBSim is missing (scripts/setup.sh installs it from the Debian package flightgear)"; exit 1; }
-cmake --build --preset default --target panelhost >/dev/null
-panelhost=build/default/panelhost/panelhost
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source scripts/lib/flight_check.sh
+flight_check_start 58-closed-loop
 
 d=scenarios/closed-loop
 "$panelhost" run $d/10-hdg-alt-sel.json --flight $d/cruise.xml --closed-loop --trace "$work/t.jsonl" \
