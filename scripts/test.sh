@@ -7,7 +7,15 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 
 jobs=$(nproc)
-step() { printf '\n== %s\n' "$*"; }
+# Each step's heading says how long the step before it took, so a slow check
+# shows in CI's log without timing anything by hand.
+started=$SECONDS
+step() {
+  if [ -n "${step_name:-}" ]; then printf '(%s: %d s)\n' "$step_name" $((SECONDS - started)); fi
+  step_name=$*
+  started=$SECONDS
+  printf '\n== %s\n' "$*"
+}
 
 step "build (Linux)"
 cmake --preset default >/dev/null
@@ -22,5 +30,6 @@ for check in scripts/checks/*.sh; do
   bash "$check"
 done
 
+printf '(%s: %d s)\n' "$step_name" $((SECONDS - started))
 echo
-echo "all tests passed"
+echo "all tests passed in $SECONDS s"
