@@ -42,6 +42,7 @@ TEST(Commands, EachKindOfRowSendsWhatTheStateAsksFor) {
         {"flaps up from 5", 0x100de, 0, {{0x148, 5 * 16384.0 / 35}}, {{"fcs/flap-cmd-norm", 0}}},
         {"flaps stop at 0", 0x100de, 0, {{0x148, 0}}, {{"fcs/flap-cmd-norm", 0}}},
         {"full power", 0x1011d, 16383, {}, {{"fcs/throttle-cmd-norm[1]", 1}}},
+        {"engine 2's start turns engine 2", 0x10192, 1, {}, {{"propulsion/active_engine", 1}, {"propulsion/starter_cmd", 1}}},
         {"pitch wheel up from -500", 0x10166, 1, {{0x78, -500}}, {{"ap/vs-target-fpm", -400}}},
         {"pitch wheel at its stop", 0x10167, 1, {{0x78, -6000}}, {{"ap/vs-target-fpm", -6000}}},
         {"ALT SEL far below: climb", 0x10110, 1, {{0x6d, 9000}, {0x4a, 8000}},
