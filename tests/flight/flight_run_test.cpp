@@ -238,6 +238,10 @@ TEST(LiveFlight, RefusesBeforeStartingWhatCannotRun) {
          "flightgear"},
         {{"--flight", (scratch / "nothing.xml").string()}, "nothing.xml: no such flight"},
         {{"--record-flight", (scratch / "f.csv").string()}, "--record-flight needs --flight"},
+        // Flown in step with the frames, a script must say its time step.
+        {{"--flight", (scratch / "flight.xml").string(), "--closed-loop", "--jsbsim",
+          COCKPIT_SOURCE_DIR "/tests/flight/fixtures/fake_jsbsim.py"},
+         "flight.xml: its <run> element gives no dt=\"SECONDS\""},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"run", (scratch / "s.json").string(), "--trace",
