@@ -5,7 +5,8 @@
 //   16384 = 100 % 163.84; 16384 = 35 deg flap 468.114; 16383 = full travel;
 //   16384 = 140 C oil 117.029; 16384 = 55 psi oil 297.891;
 //   annunciator oil pressure 1 / 0.0000738525390625 = 13540.5 per psi;
-//   deg C -> deg R x 1.8 + 491.67; lb -> fuel units / 6.69922; ft/s -> kt 0.592484.
+//   deg C -> deg R x 1.8 + 491.67; lb -> fuel units / 6.69922; ft/s -> kt 0.592484;
+//   deg -> rad 0.0174533.
 #include "panelhost/flight/mapping.h"
 
 #include <algorithm>
@@ -28,6 +29,7 @@ const std::vector<MapRow> rows = {
     {0x3f,  "",                                      R::Constant,  0,        32000,   "VMO 250 kt in 1/128 kt"},
     {0x41,  "velocities/h-dot-fps",                  R::Linear,    78.0288,  0,       "ft/s -> 1/256 m/s"},
     {0x340, "velocities/vg-fps",                     R::Linear,    0.3048,   0,       "ft/s -> m/s, over the ground"},
+    {0x342, "korvanel/track-deg",                    R::Angle,     0.0174533, 0,      "deg true -> rad, the track over the ground"},
     {0x45,  "aero/beta-deg",                         R::Linear,    12.7,     0,       "deg -> -127..127, 10 deg full"},
     {0x49,  "position/h-sl-ft",                      R::Linear,    0.3048,   0,       "ft -> m"},
     {0x4a,  "position/h-sl-ft",                      R::Linear,    1,        0,       "ft, pressure altitude"},
@@ -142,10 +144,12 @@ const std::vector<std::string>& feed_properties() {
 }
 
 bool is_angle_property(const std::string& property) {
-    return std::any_of(rows.begin(), rows.end(),
-                       [&](const MapRow& r) {
-                           return r.rule == Rule::Angle && r.scale == 1 && property == r.property;
-                       });
+    // In degrees, by their names: the wind's direction in radians goes
+    // round with the wind only, never through north between two samples.
+    const std::string deg = "-deg";
+    return property.size() > deg.size() && property.compare(property.size() - deg.size(), deg.size(), deg) == 0 &&
+           std::any_of(rows.begin(), rows.end(),
+                       [&](const MapRow& r) { return r.rule == Rule::Angle && property == r.property; });
 }
 
 }  // namespace panelhost::flight
