@@ -64,8 +64,9 @@ std::vector<panelhost::Option> options(RunOptions& o) {
                                  "                  (default: the source's resources/)",
          [&o](const char* v) { o.flight.root = v; }},
         {"--closed-loop", nullptr, "with --flight SCRIPT: the cockpit flies the aircraft: its key events become\n"
-                                   "                  commands to JSBSim, which runs paced to the real clock\n"
-                                   "                  (README, \"Flying from the cockpit\")",
+                                   "                  commands to JSBSim, held and flown in step with the frames\n"
+                                   "                  (with --realtime: paced to the real clock); the script's\n"
+                                   "                  <run> gives its dt (README, \"Flying from the cockpit\")",
          [&o](const char*) { o.flight.closed_loop = true; }},
         {"--record-flight", "FILE", "with --flight: write the flight as CSV, five samples a second (a recording\n"
                                    "                  to replay)",

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job: builds the module and panelhost, flies our aircraft's flights
-# live in JSBSim (scenarios/flights/, as flight-NAME) and every demo scenario
+# The main job: builds the module and panelhost, flies our aircraft from the
+# cockpit (scenarios/closed-loop/, as cockpit-NAME) and its flights live in
+# JSBSim (scenarios/flights/, as flight-NAME) and every demo scenario
 # (scenarios/demo/*.json, in name order) and says where the outputs are: for
 # each scenario its trace (one JSON line per frame and per click), the WAV
 # recording of everything the sound device played, pictures of the whole
@@ -34,7 +35,22 @@ fi
 # pictures: every 20th frame and the changes.
 flights=(scenarios/flights/*.json)
 
+# The flights flown from the cockpit (scenarios/closed-loop/NAME.json on the
+# JSBSim script beside it): the scenario's clicks fly the aircraft, JSBSim held
+# and flown in step with the frames. As cockpit-NAME, pictures as the flights.
+cockpit=("10-hdg-alt-sel cruise" "20-ils-approach approach")
+
 failed=()
+for pair in "${cockpit[@]}"; do
+  read -r s script <<<"$pair"
+  name=cockpit-$s
+  printf '\n== %s (JSBSim, flown from the cockpit)\n' "$name"
+  if ! "$panelhost" run "scenarios/closed-loop/$s.json" --flight "scenarios/closed-loop/$script.xml" --closed-loop \
+    --trace "$out/$name.jsonl" --audio "$out/$name.wav" --frames "$out/$name-frames" --panel --every 20 \
+    --preview "$out/$name-preview.png"; then
+    failed+=("scenarios/closed-loop/$s.json")
+  fi
+done
 for s in "${flights[@]}"; do
   name=flight-$(basename "$s" .json)
   printf '\n== %s (JSBSim, live)\n' "$name"
@@ -55,6 +71,7 @@ done
 echo
 echo "demo outputs in $out/:"
 names=()
+for pair in "${cockpit[@]}"; do names+=("cockpit-${pair%% *}"); done
 for s in "${flights[@]}"; do names+=("flight-$(basename "$s" .json)"); done
 for s in "${scenarios[@]}"; do names+=("$(basename "$s" .json)"); done
 for name in "${names[@]}"; do

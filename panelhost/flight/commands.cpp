@@ -29,6 +29,8 @@ const std::vector<CommandRow> rows = {
     {0x1002c, "AP_MASTER",           "ap/pitch-hold",               T::Toggle,     1,           0x67,  0,       0,   0,     "AP engages the vertical loops"},
     {0x1002c, "AP_MASTER",           "ap/roll-hold",                T::Toggle,     1,           0x67,  0,       0,   0,     "and wings level"},
     {0x1002c, "AP_MASTER",           "ap/heading-hold",             T::ClearIfSet, 0,           0x67,  0,       0,   0,     "AP off also releases HDG"},
+    {0x1002c, "AP_MASTER",           "ap/nav-hold",                 T::ClearIfSet, 0,           0x67,  0,       0,   0,     "and NAV"},
+    {0x1002c, "AP_MASTER",           "ap/app-hold",                 T::ClearIfSet, 0,           0x67,  0,       0,   0,     "and APP"},
     {0x1010f, "AP_HDG_HOLD_ON",      "ap/heading-hold",             T::Set,        1,           0,     0,       0,   0,     "turn to the bug, 25 deg bank at most"},
     {0x10117, "AP_HDG_HOLD_OFF",     "ap/heading-hold",             T::Set,        0,           0,     0,       0,   0,     "wings level (roll hold stays)"},
     {0x101fa, "HEADING_BUG_SET",     "ap/heading-target-deg",       T::Value,      1,           0,     0,       0,   0,     "deg magnetic = true here"},
@@ -52,18 +54,32 @@ const std::vector<CommandRow> rows = {
     {0x101d7, "CONDITION1_MIN_RPM",  "fcs/advance-cmd-norm[0]",     T::Set,        0.6,         0,     0,       0,   0,     "upper grip down: the cruise setting"},
     {0x101d8, "CONDITION2_MAX_RPM",  "fcs/advance-cmd-norm[1]",     T::Set,        1,           0,     0,       0,   0,     "upper grip up: propeller high rpm"},
     {0x101dc, "CONDITION2_MIN_RPM",  "fcs/advance-cmd-norm[1]",     T::Set,        0.6,         0,     0,       0,   0,     "upper grip down: the cruise setting"},
-    {0x1018c, "ENGINE1_STARTER",     "propulsion/starter_cmd",      T::Set,        1,           0,     0,       0,   0,     "the starter (JSBSim's is shared)"},
-    {0x10192, "ENGINE2_STARTER",     "propulsion/starter_cmd",      T::Set,        1,           0,     0,       0,   0,     "the starter (JSBSim's is shared)"},
+    {0x1018c, "ENGINE1_STARTER",     "propulsion/active_engine",    T::Set,        0,           0,     0,       0,   0,     "JSBSim's one starter to engine 1"},
+    {0x1018c, "ENGINE1_STARTER",     "propulsion/starter_cmd",      T::Set,        1,           0,     0,       0,   0,     "and turning"},
+    {0x10192, "ENGINE2_STARTER",     "propulsion/active_engine",    T::Set,        1,           0,     0,       0,   0,     "JSBSim's one starter to engine 2"},
+    {0x10192, "ENGINE2_STARTER",     "propulsion/starter_cmd",      T::Set,        1,           0,     0,       0,   0,     "and turning"},
     {0x10175, "PARKING_BRAKES",      "fcs/brake-cmd",               T::Toggle,     1,           0,     0,       0,   0,     "toggled from its last command"},
-    {0x101f8, "KOHLSMAN_SET",        "",                            T::Drop,       0,           0,     0,       0,   0,     "baro: the flight flies standard pressure"},
-    {0x1015b, "KOHLSMAN_INC",        "",                            T::Drop,       0,           0,     0,       0,   0,     "baro: the flight flies standard pressure"},
-    {0x1015c, "KOHLSMAN_DEC",        "",                            T::Drop,       0,           0,     0,       0,   0,     "baro: the flight flies standard pressure"},
-    {0x100bc, "AP_APR_HOLD",         "",                            T::Drop,       0,           0,     0,       0,   0,     "approach tracking: not flown yet"},
-    {0x100c0, "AP_BC_HOLD",          "",                            T::Drop,       0,           0,     0,       0,   0,     "back course: not flown yet"},
-    {0x100c1, "AP_NAV1_HOLD",        "",                            T::Drop,       0,           0,     0,       0,   0,     "VOR tracking: not flown yet"},
-    {0x1007e, "VOR1_OBI_DEC",        "",                            T::Drop,       0,           0,     0,       0,   0,     "course: the radios give the runway's"},
-    {0x1007f, "VOR1_OBI_INC",        "",                            T::Drop,       0,           0,     0,       0,   0,     "course: the radios give the runway's"},
-    {0x102f0, "TOGGLE_FLIGHT_DIRECTOR", "",                         T::Drop,       0,           0,     0,       0,   0,     "the director follows the autopilot"},
+    {0x101f8, "KOHLSMAN_SET",        "korvanel/baro-hpa",           T::Value,      1.0 / 16,    0,     0,       0,   0,     "16ths of hPa -> hPa"},
+    {0x1015b, "KOHLSMAN_INC",        "korvanel/baro-hpa",           T::Step,       1,           0x4b,  1,       940, 1060,  "+1 hPa"},
+    {0x1015c, "KOHLSMAN_DEC",        "korvanel/baro-hpa",           T::Step,       -1,          0x4b,  1,       940, 1060,  "-1 hPa"},
+    {0x100bc, "AP_APR_HOLD",         "ap/app-hold",                 T::Toggle,     1,           0x70,  0,       0,   0,     "APP: the localizer, then the glide slope"},
+    {0x100c0, "AP_BC_HOLD",          "",                            T::Drop,       0,           0,     0,       0,   0,     "back course: not flown"},
+    {0x100c1, "AP_NAV1_HOLD",        "ap/nav-hold",                 T::Toggle,     1,           0x69,  0,       0,   0,     "NAV: the localizer on the course selected"},
+    {0x1007e, "VOR1_OBI_DEC",        "ap/nav-course-deg",           T::Turn,       -1,          0x2d,  0,       0,   0,     "course -1 deg"},
+    {0x1007f, "VOR1_OBI_INC",        "ap/nav-course-deg",           T::Turn,       1,           0x2d,  0,       0,   0,     "course +1 deg"},
+    {0x102f0, "TOGGLE_FLIGHT_DIRECTOR", "ap/fd",                    T::Toggle,     1,           0x318, 0,       0,   0,     "the bars without the autopilot (with it they show anyway)"},
+};
+
+using RR = const RadioReadings&;
+
+const std::vector<RadioRow> radios_told = {
+    // property                 value                                                  note
+    {"ap/loc-received",         [](RR r) { return r.nav_received ? 1.0 : 0.0; },       "flag"},
+    {"ap/loc-deviation-deg",    [](RR r) { return r.loc_deviation_deg; },              "deg, + the course lies to the right"},
+    {"ap/loc-distance-ft",      [](RR r) { return r.loc_distance_ft; },                "ft to the localizer antenna"},
+    {"ap/gs-received",          [](RR r) { return r.gs_received ? 1.0 : 0.0; },        "flag"},
+    {"ap/gs-deviation-deg",     [](RR r) { return r.gs_deviation_deg; },               "deg, - below the path"},
+    {"ap/gs-distance-ft",       [](RR r) { return r.gs_distance_ft; },                 "ft to the glide-slope antenna"},
 };
 
 // Toggles with no variable of their own remember their last command here.
@@ -75,6 +91,8 @@ std::map<std::uint32_t, double>& own_toggles() {
 }  // namespace
 
 const std::vector<CommandRow>& command_rows() { return rows; }
+
+const std::vector<RadioRow>& radio_rows() { return radios_told; }
 
 const std::vector<double>& flap_detents() {
     static const std::vector<double> d = {0, 5, 10, 15, 35};
@@ -111,6 +129,9 @@ std::vector<Command> commands_for(const KeyEvent& e, Variables& vars, std::strin
             break;
         case T::Step:
             out.push_back({r.property, std::clamp(state / r.divisor + r.scale, r.low, r.high)});
+            break;
+        case T::Turn:
+            out.push_back({r.property, std::fmod(std::fmod(state + r.scale, 360.0) + 360.0, 360.0)});
             break;
         case T::Detent: {
             // The lever's variable is 16384 for 35 deg (the mapping's scale).

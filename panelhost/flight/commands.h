@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "panelhost/core/host.h"
+#include "panelhost/flight/radios.h"
 
 namespace panelhost::flight {
 
@@ -21,6 +22,7 @@ enum class Take {
     Toggle,       // 1 when the variable `var` reads 0, else 0
     ClearIfSet,   // 0, only while the variable `var` reads non-zero (nothing otherwise)
     Step,         // the variable `var` / divisor + scale, kept within its stops
+    Turn,         // the variable `var` + scale, folded into 0..360 (a course knob)
     Detent,       // the flap lever's next detent (scale +1 down, -1 up) from the variable `var`
     Towards,      // `scale` towards the altitude set (0x6d) from the aircraft's (0x4a), only when the
                   // variable `var` reads 0 and more than `low` feet are to go
@@ -33,7 +35,7 @@ struct CommandRow {
     const char* property;   // JSBSim property; "" for Drop
     Take take;
     double scale;
-    std::uint32_t var;      // Toggle, ClearIfSet, Step, Detent: the variable giving the present state
+    std::uint32_t var;      // Toggle, ClearIfSet, Step, Turn, Detent: the variable giving the present state
     double divisor;         // Step: the variable's units in one property unit
     double low, high;       // Step: the stops
     const char* note;
@@ -50,6 +52,17 @@ struct Command {
 // `name` is set to the event's name (or its id in hex when no row knows it).
 // An empty result with `known` false: no row; with a Drop row: known, nothing to send.
 std::vector<Command> commands_for(const KeyEvent& e, Variables& vars, std::string& name, bool& known);
+
+// What the aircraft's autopilot is told of the radios, every frame of a
+// closed-loop flight: NAV 1's localizer and glide slope as its receiver gets
+// them (radios.h), for the NAV and APP modes. A row a property.
+struct RadioRow {
+    const char* property;   // our aircraft's, Systems/korvanel_autopilot.xml
+    double (*value)(const RadioReadings&);
+    const char* note;
+};
+
+const std::vector<RadioRow>& radio_rows();
 
 // The flap lever's detents, degrees.
 const std::vector<double>& flap_detents();

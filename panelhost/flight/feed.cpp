@@ -188,7 +188,7 @@ bool Feed::advance() {
     return true;
 }
 
-void Feed::values_at(double t, std::vector<VarSetting>& out) {
+void Feed::read_until(double t) {
     if (!started_ && !advance())
         throw FlightError(1, "the flight ended before its first sample");
     while (!ended_ && next_.t < t)
@@ -196,6 +196,10 @@ void Feed::values_at(double t, std::vector<VarSetting>& out) {
             ended_ = true;
             prev_ = next_;
         }
+}
+
+void Feed::values_at(double t, std::vector<VarSetting>& out) {
+    read_until(t);
     // The property values at t: linear between the samples either side,
     // angles the short way round.
     double span = next_.t - prev_.t;
@@ -217,7 +221,8 @@ void Feed::values_at(double t, std::vector<VarSetting>& out) {
         return 0.0;
     };
     Position pos{prop(prop_latitude), prop(prop_longitude), prop(prop_altitude), prop(prop_heading)};
-    RadioReadings radio = read_radios(pos);
+    radio_ = read_radios(pos);
+    const RadioReadings& radio = radio_;
     auto radio_value = [&](const std::string& name, VarSetting& v) {
         auto num = [&](double x) { v.number = x; };
         if (name == "nav-frequency-bcd")
@@ -227,7 +232,6 @@ void Feed::values_at(double t, std::vector<VarSetting>& out) {
         else if (name == "nav-kind-bits")
             v.bits = radio.nav_kind_bits;
         else if (name == "nav-received") num(radio.nav_received);
-        else if (name == "nav-course") num(radio.nav_course_deg);
         else if (name == "cdi") num(radio.cdi);
         else if (name == "gs-received") num(radio.gs_received);
         else if (name == "gs-deviation") num(radio.gs_deviation);

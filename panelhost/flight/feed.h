@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "panelhost/core/scenario.h"
+#include "panelhost/flight/radios.h"
 
 namespace panelhost::flight {
 
@@ -64,6 +65,11 @@ public:
     // ended() turns true.
     void values_at(double t, std::vector<VarSetting>& out);
     bool ended() const { return ended_; }
+    // Reads samples until one at or after flight time t has come (or the
+    // flight has ended), without going past it.
+    void read_until(double t);
+    // What the receivers got at the time last asked for (values_at).
+    const RadioReadings& radios() const { return radio_; }
     double last_sample_time() const { return next_.t; }
 
     // The samples the source gives are also written to `out` as CSV, five a
@@ -84,6 +90,7 @@ private:
     bool ended_ = false;
     std::FILE* record_ = nullptr;
     Sample recorded_;              // the last sample written
+    RadioReadings radio_;
     bool any_recorded_ = false;
 };
 

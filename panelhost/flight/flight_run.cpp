@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -13,6 +14,13 @@
 #include "panelhost/flight/mapping.h"
 
 namespace panelhost::flight {
+
+namespace {
+
+// Samples a flight second from JSBSim flying on its own or held.
+constexpr double SAMPLES_HELD_HZ = 20;
+
+}  // namespace
 
 bool is_recording(const std::string& file) {
     return file.size() >= 4 && file.compare(file.size() - 4, 4, ".csv") == 0;
@@ -30,6 +38,13 @@ FlightRun::FlightRun(const FlightOptions& o, const Scenario& s) : opt_(o) {
                                       "--closed-loop flies a JSBSim script (.xml)");
     if (!is_recording(o.file) && !is_udp_flight(o.file))
         find_jsbsim(o.jsbsim);   // a missing JSBSim is said before anything runs
+    if (o.closed_loop && !o.realtime) {
+        try {
+            step_s_ = script_time_step(o.file);
+        } catch (const FlightError& e) {
+            throw FlightError(e.exit_code, o.file + ": " + e.what());
+        }
+    }
     for (const auto& v : s.vars)
         owned_from_.emplace(v.id, 0);
     std::uint64_t span = 0;
@@ -58,19 +73,23 @@ void FlightRun::start() {
         j.program = opt_.jsbsim;
         j.root = opt_.root;
         j.script = opt_.file;
-        j.realtime = opt_.realtime || opt_.closed_loop;
-        if (opt_.closed_loop)
+        j.realtime = opt_.realtime;
+        if (opt_.closed_loop) {
             j.input_port = free_tcp_port();
+            j.held = step_s_ > 0;
+        }
         // Paced, a frame waits for the sample after its time: at JSBSim's
         // full rate of 100 a second that is at most 10 ms, where 20 a second
         // would keep frames up to 50 ms late.
-        j.rate_hz = j.realtime ? 100 : 20;
+        j.rate_hz = j.realtime ? 100 : SAMPLES_HELD_HZ;
         feed_ = std::make_unique<Feed>(start_jsbsim(j));
         if (opt_.closed_loop) {
             // JSBSim has sent its header: the aircraft is loaded and its input port open.
             input_ = std::make_unique<JsbsimInput>(
                 [](const std::string& m) { std::fprintf(stderr, "panelhost run: %s\n", m.c_str()); });
             input_->connect(j.input_port, 10);
+            if (j.held)
+                input_->await_answer(10);
         }
     }
 }
@@ -78,6 +97,8 @@ void FlightRun::start() {
 void FlightRun::apply(Variables& vars, std::uint64_t span_ms) {
     if (broken_)
         std::rethrow_exception(broken_);
+    if (step_s_ > 0)
+        fly_to(double(span_ms) / 1000.0);
     feed_->values_at(double(span_ms) / 1000.0, values_);
     if (opt_.realtime) {
         auto now = std::chrono::steady_clock::now();
@@ -103,8 +124,45 @@ void FlightRun::apply(Variables& vars, std::uint64_t span_ms) {
         vars.set_number(it->first, it->second.value);
         ++it;
     }
-    if (input_)
+    if (input_) {
         input_->drain();
+        tell_radios();
+    }
+}
+
+// A held JSBSim flies on past `t` by a little more than a sample (20 a
+// flight second) and holds again. "iterate N" counts from when JSBSim reads
+// it and replaces a count still running, so the next one is sent only once
+// the samples of the one before are in but for the last, and counts from the
+// newest sample: JSBSim is at least there.
+void FlightRun::fly_to(double t) {
+    const double sample_s = 1.0 / SAMPLES_HELD_HZ;
+    const double need = t + sample_s + step_s_;
+    if (feed_->ended() || need <= flown_to_)
+        return;
+    if (flown_to_ > 0)
+        feed_->read_until(flown_to_ - sample_s - 2 * step_s_);
+    if (feed_->ended())
+        return;
+    const double from = feed_->last_sample_time();
+    const long steps = std::max(1L, long(std::ceil((need - from) / step_s_ - 1e-9)));
+    input_->iterate(steps);
+    flown_to_ = from + double(steps) * step_s_;
+}
+
+// The autopilot flies the ILS on what NAV 1 receives: each reading that
+// changed since the last frame is sent (not counted among the commands).
+void FlightRun::tell_radios() {
+    const RadioReadings& r = feed_->radios();
+    const auto& rows = radio_rows();
+    told_.resize(rows.size(), std::nan(""));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        double v = rows[i].value(r);
+        if (v == told_[i])
+            continue;
+        input_->set(rows[i].property, v, false);
+        told_[i] = v;
+    }
 }
 
 // How long what a command will show is held against the flight: JSBSim,

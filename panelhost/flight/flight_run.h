@@ -26,8 +26,9 @@ struct FlightOptions {
     std::string root;      // the folder holding aircraft/
     bool realtime = false;
     // The cockpit's key events fly the aircraft: they become commands on
-    // JSBSim's input socket (commands.h); JSBSim then runs paced to the real
-    // clock, so that a command reaches it at the frame's flight time.
+    // JSBSim's input socket (commands.h), reaching it at the frame's flight
+    // time: JSBSim is held and flies each frame's time when the frame asks
+    // for it, as fast as both can (with realtime: JSBSim paces itself).
     bool closed_loop = false;
 };
 
@@ -78,6 +79,13 @@ private:
     std::map<std::string, std::size_t> dropped_;   // key event name -> times
     std::exception_ptr broken_;   // JSBSim failed while a key event was sent
     void send_commands(const KeyEvent& e, Variables& vars);
+    void tell_radios();
+    std::vector<double> told_;   // per radio row: the value last sent
+    // Held JSBSim (closed loop, not paced): its time step, and the flight
+    // time it will at least have reached by the steps asked of it.
+    double step_s_ = 0;
+    double flown_to_ = 0;
+    void fly_to(double t);
 };
 
 // True when `file` names a recorded feed rather than a script.

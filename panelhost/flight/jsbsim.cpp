@@ -1,5 +1,6 @@
 #include "panelhost/flight/jsbsim.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,27 @@ std::string find_jsbsim(const std::string& given) {
                              (candidates.size() > 1 ? " and " + std::to_string(candidates.size() - 1) + " more" : "") +
                              "); scripts/setup.sh installs it from the Debian package flightgear, or name it with "
                              "--jsbsim PATH");
+}
+
+double script_time_step(const std::string& script) {
+    std::ifstream in(script);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    // <run start="0" end="200" dt="0.01"> (not <runscript>)
+    auto run = s.find("<run");
+    while (run != std::string::npos && run + 4 < s.size() && !std::isspace(static_cast<unsigned char>(s[run + 4])))
+        run = s.find("<run", run + 4);
+    auto end = run == std::string::npos ? run : s.find('>', run);
+    auto dt = run == std::string::npos ? run : s.find("dt=\"", run);
+    if (run == std::string::npos || dt == std::string::npos || dt > end)
+        throw FlightError(2, "its <run> element gives no dt=\"SECONDS\" (the time step flown in step with the "
+                             "frames); add one, e.g. <run start=\"0\" end=\"300\" dt=\"0.01\">");
+    char* stop = nullptr;
+    double step = std::strtod(s.c_str() + dt + 4, &stop);
+    if (stop == s.c_str() + dt + 4 || *stop != '"' || !(step > 0) || step > 1)
+        throw FlightError(2, "its <run> element's dt is not a time step of 0..1 s");
+    return step;
 }
 
 #ifdef _WIN32
@@ -105,6 +127,8 @@ public:
 
         std::vector<std::string> args = {program_, "--root=" + root, "--script=" + script_,
                                          "--logdirectivefile=" + directive, "--nohighlight"};
+        if (o.held)
+            args.push_back("--suspend");
         if (o.realtime) {
             args.push_back("--realtime");
             args.push_back("--nice");   // without it JSBSim busy-waits a core between frames

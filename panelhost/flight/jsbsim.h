@@ -20,12 +20,17 @@ struct JsbsimOptions {
     std::string script;    // the flight: a JSBSim script
     double rate_hz = 20;   // samples a second
     bool realtime = false; // JSBSim paces itself to the real clock
+    bool held = false;     // JSBSim starts held (--suspend) and flies only the steps asked of it
+                           // on its input port ("iterate N"): in step with the frames
     int input_port = 0;    // > 0: JSBSim also listens for commands on this TCP port of the machine
                            // (a copy of the aircraft folder gets the input directive)
 };
 
 // Where JSBSim is, or a FlightError (2) naming the package that has it.
 std::string find_jsbsim(const std::string& given);
+
+// The time step of a JSBSim script (its run element's dt), or a FlightError (2).
+double script_time_step(const std::string& script);
 
 // Starts JSBSim; the source's first call to next() waits for its header.
 std::unique_ptr<SampleSource> start_jsbsim(const JsbsimOptions& o);

@@ -23,7 +23,9 @@ namespace panelhost::flight {
 int free_tcp_port() { throw FlightError(2, "closing the loop to JSBSim needs the Linux panelhost"); }
 JsbsimInput::~JsbsimInput() = default;
 void JsbsimInput::connect(int, double) { free_tcp_port(); }
-void JsbsimInput::set(const std::string&, double) {}
+void JsbsimInput::set(const std::string&, double, bool) {}
+void JsbsimInput::iterate(long) {}
+void JsbsimInput::await_answer(double) {}
 void JsbsimInput::drain() {}
 
 #else
@@ -70,21 +72,39 @@ void JsbsimInput::connect(int port, double seconds) {
     }
 }
 
-void JsbsimInput::set(const std::string& property, double value) {
-    drain();
+void JsbsimInput::set(const std::string& property, double value, bool count) {
     char line[256];
-    std::snprintf(line, sizeof line, "set %s %.9g\r\n", property.c_str(), value);
-    ssize_t n = ::send(fd_, line, std::strlen(line), MSG_DONTWAIT | MSG_NOSIGNAL);
+    std::snprintf(line, sizeof line, "set %s %.9g", property.c_str(), value);
+    send(line, "set successful");
+    if (count)
+        ++sent_;
+}
+
+void JsbsimInput::iterate(long steps) { send("iterate " + std::to_string(steps), "Iterations performed"); }
+
+void JsbsimInput::await_answer(double seconds) {
+    send("get simulation/sim-time-sec", "simulation/sim-time-sec =");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!asked_.empty()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw FlightError(1, "JSBSim's input port took no command in " + std::to_string(int(seconds)) + " s");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        drain();
+    }
+}
+
+void JsbsimInput::send(const std::string& command, const char* answer) {
+    drain();
+    std::string line = command + "\r\n";
+    ssize_t n = ::send(fd_, line.data(), line.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        log_(std::string("JSBSim is not taking commands fast enough; dropped: ") + line);
+        log_("JSBSim is not taking commands fast enough; dropped: " + command);
         return;
     }
     if (n < 0)
         throw FlightError(1, std::string("JSBSim closed its input socket (") + std::strerror(errno) +
                                  "); it has stopped");
-    ++sent_;
-    line[std::strlen(line) - 2] = '\0';
-    asked_.push_back(line);
+    asked_.push_back({command, answer});
 }
 
 void JsbsimInput::drain() {
@@ -106,12 +126,12 @@ void JsbsimInput::drain() {
                 answer.erase(0, prompt.size());
             if (answer.empty() || answer.rfind("Connected to", 0) == 0)
                 continue;
-            std::string asked = asked_.empty() ? std::string("?") : asked_.front();
+            Asked asked = asked_.empty() ? Asked{"?", "set successful"} : asked_.front();
             if (!asked_.empty())
                 asked_.pop_front();
-            if (answer != "set successful") {
+            if (answer.rfind(asked.answer, 0) != 0) {
                 ++refused_;
-                log_("JSBSim refused '" + asked + "': " + answer);
+                log_("JSBSim refused '" + asked.line + "': " + answer);
             }
         }
     }

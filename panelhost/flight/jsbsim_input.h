@@ -24,8 +24,17 @@ public:
 
     // Connects, trying for up to `seconds` while JSBSim opens the port. Throws FlightError.
     void connect(int port, double seconds);
-    // Sends "set property value". Throws FlightError when JSBSim has closed the socket.
-    void set(const std::string& property, double value);
+    // Sends "set property value"; `count` false leaves it out of sent() (the
+    // radios' readings, sent every frame). Throws FlightError when JSBSim has
+    // closed the socket.
+    void set(const std::string& property, double value, bool count = true);
+    // Has a held JSBSim fly `steps` time steps and hold again ("iterate N").
+    void iterate(long steps);
+    // Asks JSBSim its time and waits up to `seconds` for the answer: what is
+    // sent after it is read in a later frame of JSBSim's. Held JSBSim holds
+    // only after its first frame, and a command that frame read ("iterate")
+    // would be undone. Throws FlightError.
+    void await_answer(double seconds);
     // Reads JSBSim's answers so far, reporting refusals.
     void drain();
     std::size_t sent() const { return sent_; }
@@ -35,7 +44,12 @@ private:
     std::function<void(const std::string&)> log_;
     int fd_ = -1;
     std::string pending_;             // answer text not yet a whole line
-    std::deque<std::string> asked_;   // commands waiting for their answer
+    struct Asked {
+        std::string line;
+        const char* answer;   // the answer that means done
+    };
+    std::deque<Asked> asked_;         // commands waiting for their answer
+    void send(const std::string& line, const char* answer);
     std::size_t sent_ = 0, refused_ = 0;
 };
 

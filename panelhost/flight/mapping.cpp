@@ -1,11 +1,12 @@
 // From JSBSim properties (our aircraft's, resources/aircraft/korvanel/) to the
 // simulator variables the module reads (`panelhost vars` lists their units).
 // A row a variable. Scales turn the property's unit into the variable's:
-//   ft -> m 0.3048; ft -> 1/256 m 78.0288; ft/s -> 1/256 m/s 78.0288;
+//   ft -> m 0.3048; ft/s -> m/s 0.3048; ft -> 1/256 m 78.0288; ft/s -> 1/256 m/s 78.0288;
 //   16384 = 100 % 163.84; 16384 = 35 deg flap 468.114; 16383 = full travel;
 //   16384 = 140 C oil 117.029; 16384 = 55 psi oil 297.891;
 //   annunciator oil pressure 1 / 0.0000738525390625 = 13540.5 per psi;
-//   deg C -> deg R x 1.8 + 491.67; lb -> fuel units / 6.69922; ft/s -> kt 0.592484.
+//   deg C -> deg R x 1.8 + 491.67; lb -> fuel units / 6.69922; ft/s -> kt 0.592484;
+//   deg -> rad 0.0174533.
 #include "panelhost/flight/mapping.h"
 
 #include <algorithm>
@@ -27,11 +28,13 @@ const std::vector<MapRow> rows = {
     {0x3d,  "velocities/vc-kts",                     R::Linear,    1,        0,       "kt calibrated -> kt"},
     {0x3f,  "",                                      R::Constant,  0,        32000,   "VMO 250 kt in 1/128 kt"},
     {0x41,  "velocities/h-dot-fps",                  R::Linear,    78.0288,  0,       "ft/s -> 1/256 m/s"},
+    {0x340, "velocities/vg-fps",                     R::Linear,    0.3048,   0,       "ft/s -> m/s, over the ground"},
+    {0x342, "korvanel/track-deg",                    R::Angle,     0.0174533, 0,      "deg true -> rad, the track over the ground"},
     {0x45,  "aero/beta-deg",                         R::Linear,    12.7,     0,       "deg -> -127..127, 10 deg full"},
     {0x49,  "position/h-sl-ft",                      R::Linear,    0.3048,   0,       "ft -> m"},
     {0x4a,  "position/h-sl-ft",                      R::Linear,    1,        0,       "ft, pressure altitude"},
-    {0x4b,  "",                                      R::Constant,  0,        1013.25, "hPa, standard"},
-    {0x4c,  "",                                      R::Constant,  0,        29.92,   "inHg, standard"},
+    {0x4b,  "korvanel/baro-hpa",                     R::Linear,    1,        0,       "hPa, as the pilot set it"},
+    {0x4c,  "korvanel/baro-hpa",                     R::Linear,    0.02953,  0,       "hPa -> inHg"},
     {0x4e,  "attitude/theta-deg",                    R::Linear,    1,        0,       "deg, nose up positive"},
     {0x4f,  "attitude/phi-deg",                      R::Angle,     1,        0,       "deg, right wing down, 0..360"},
     {0x50,  "attitude/phi-deg",                      R::Linear,    1,        0,       "deg, right wing down positive"},
@@ -46,12 +49,14 @@ const std::vector<MapRow> rows = {
     {0x158, "atmosphere/psiw-rad",                   R::Angle,     57.29578, 0,       "rad -> deg"},
     // Autopilot and flight director, from our aircraft's autopilot.
     {0x67,  "ap/pitch-hold",                         R::Above,     1,        0.5,     "flag"},
+    {0x69,  "ap/nav-hold",                           R::Above,     1,        0.5,     "flag"},
+    {0x70,  "ap/app-hold",                           R::Above,     1,        0.5,     "flag"},
     {0x6a,  "ap/heading-hold",                       R::Above,     1,        0.5,     "flag"},
     {0x6b,  "ap/heading-target-deg",                 R::Angle,     1,        0,       "deg"},
     {0x6c,  "ap/alt-hold",                           R::Above,     1,        0.5,     "flag"},
     {0x6d,  "ap/alt-target-ft",                      R::Linear,    1,        0,       "ft"},
     {0x78,  "ap/vs-target-fpm",                      R::Linear,    1,        0,       "ft/min"},
-    {0x318, "ap/pitch-hold",                         R::Above,     1,        0.5,     "flag"},
+    {0x318, "ap/fd-shown",                           R::Above,     1,        0.5,     "flag: switched on, or the autopilot flies"},
     {0x319, "ap/pitch-target-deg",                   R::Linear,    1,        0,       "deg"},
     {0x31a, "ap/bank-target-deg",                    R::Linear,    1,        0,       "deg"},
     // Engines: levers, then what the engine display shows.
@@ -104,7 +109,7 @@ const std::vector<MapRow> rows = {
     {0x2f,  "nav-ident",                             R::Radio,     0,        0,       "text"},
     {0x2e,  "nav-kind-bits",                         R::Radio,     0,        0,       "bits"},
     {0x31,  "nav-received",                          R::Radio,     0,        0,       "flag"},
-    {0x2d,  "nav-course",                            R::Radio,     0,        0,       "deg"},
+    {0x2d,  "ap/nav-course-deg",                     R::Angle,     1,        0,       "deg, the course selected"},
     {0x28,  "cdi",                                   R::Radio,     0,        0,       "-127..127"},
     {0x2c,  "gs-received",                           R::Radio,     0,        0,       "flag"},
     {0x29,  "gs-deviation",                          R::Radio,     0,        0,       "-127..127"},
@@ -139,10 +144,12 @@ const std::vector<std::string>& feed_properties() {
 }
 
 bool is_angle_property(const std::string& property) {
-    return std::any_of(rows.begin(), rows.end(),
-                       [&](const MapRow& r) {
-                           return r.rule == Rule::Angle && r.scale == 1 && property == r.property;
-                       });
+    // In degrees, by their names: the wind's direction in radians goes
+    // round with the wind only, never through north between two samples.
+    const std::string deg = "-deg";
+    return property.size() > deg.size() && property.compare(property.size() - deg.size(), deg.size(), deg) == 0 &&
+           std::any_of(rows.begin(), rows.end(),
+                       [&](const MapRow& r) { return r.rule == Rule::Angle && property == r.property; });
 }
 
 }  // namespace panelhost::flight

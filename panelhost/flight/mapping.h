@@ -41,7 +41,8 @@ extern const char* const prop_longitude;
 extern const char* const prop_altitude;
 extern const char* const prop_heading;
 
-// The feed properties that are angles in degrees (interpolated the short way round).
+// The feed properties that are angles in degrees (names ending in -deg, of
+// Angle rows), interpolated the short way round.
 bool is_angle_property(const std::string& property);
 
 }  // namespace panelhost::flight

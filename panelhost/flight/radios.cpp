@@ -18,7 +18,8 @@ constexpr double LOC_FULL_SCALE_DEG = 2.5;
 constexpr double GS_FULL_SCALE_DEG = 0.7;
 
 // A localizer is received within +-35 deg of its course in front of it; a
-// glide slope within +-8 deg of the localizer course and 10 nm.
+// glide slope within +-8 deg of the course in front of its own antenna (the
+// approach side: an aircraft departing past it has none) and 10 nm.
 constexpr double LOC_COVERAGE_DEG = 35.0;
 constexpr double GS_COVERAGE_DEG = 8.0;
 
@@ -136,14 +137,22 @@ RadioReadings read_radios(const Position& p) {
     r.nav_received = l.slant_nm <= loc.range_nm && std::fabs(off) <= LOC_COVERAGE_DEG;
     // Flying the course, a radial clockwise of the inbound one puts the
     // aircraft left of the centre line: the course lies to the right.
-    if (r.nav_received)
+    if (r.nav_received) {
         r.cdi = clamp127(off / LOC_FULL_SCALE_DEG * 127.0);
+        r.loc_deviation_deg = off;
+        r.loc_distance_ft = l.horizontal_ft;
+    }
 
     Relative g = relative_to(gs, p);
-    r.gs_received = g.slant_nm <= gs.range_nm && std::fabs(off) <= GS_COVERAGE_DEG && r.nav_received;
+    double gs_radial = wrap360(std::atan2(g.east_ft, g.north_ft) / RAD);   // from the antenna
+    double gs_off = angle_difference(gs_radial, wrap360(loc.course_deg + 180.0));
+    r.gs_received = g.slant_nm <= gs.range_nm && std::fabs(off) <= GS_COVERAGE_DEG &&
+                    std::fabs(gs_off) <= GS_COVERAGE_DEG && r.nav_received;
     if (r.gs_received) {
         double angle = std::atan2(p.altitude_ft - gs.elevation_ft, g.horizontal_ft) / RAD;
         r.gs_deviation = clamp127((angle - gs.course_deg) / GS_FULL_SCALE_DEG * 127.0);
+        r.gs_deviation_deg = angle - gs.course_deg;
+        r.gs_distance_ft = g.horizontal_ft;
     }
 
     Relative d = relative_to(dme, p);

@@ -56,6 +56,13 @@ struct RadioReadings {
     double cdi = 0;                        // -127..127, positive: the course lies to the right
     bool gs_received = false;
     double gs_deviation = 0;               // -127..127, negative: below the slope
+    // What an autopilot flying the ILS takes from the receiver: the angles
+    // behind the needles and the distances that turn them into feet off the
+    // centre line and the path.
+    double loc_deviation_deg = 0;          // off the course seen from the localizer, + when it lies to the right
+    double loc_distance_ft = 0;            // to the localizer antenna, across the ground
+    double gs_deviation_deg = 0;           // above the path seen from the glide-slope antenna, - below
+    double gs_distance_ft = 0;             // to the glide-slope antenna, across the ground
     double dme1_nm = 0;                    // to the ILS's DME; 0 when out of range
     double dme2_nm = 0;                    // to the VOR's DME
     bool vor2_valid = false;

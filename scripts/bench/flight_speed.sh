@@ -3,6 +3,9 @@
 # - `run` of the terrain flight (320 flight seconds, 5,819 frames of all 26
 #   gauges, trace written to a file), live from JSBSim and replayed from its
 #   recording: flight seconds per wall second (best of ROUNDS);
+# - closed loop (`--closed-loop`, JSBSim held and flown in step with the
+#   frames): the ILS flown from the cockpit (scenarios/closed-loop/), flight
+#   seconds per wall second (best of ROUNDS);
 # - real-time mode (`--realtime`, JSBSim paced too) over PACED seconds of the
 #   cruise flight: how late each frame's values were against the real clock
 #   (panelhost's own report), and wall time against flight time over the run.
@@ -33,6 +36,11 @@ for source in xml csv; do
   t=$(best "$panelhost" run $f.json --flight $f.$source --trace "$work/t.jsonl")
   python3 -c "print(f'run --flight $f.$source (trace): {$span:.0f} flight s in {$t:.2f} wall s: {$span/$t:.0f} flight s per wall s')"
 done
+
+d=scenarios/closed-loop
+loop_span=$(python3 -c "import json; print(sum(s.get('frames', 0) for s in json.load(open('$d/20-ils-approach.json'))['steps']) * 55 / 1000)")
+t=$(best "$panelhost" run $d/20-ils-approach.json --flight $d/approach.xml --closed-loop --trace "$work/t.jsonl")
+python3 -c "print(f'run --closed-loop $d/approach.xml (trace): {$loop_span:.0f} flight s in {$t:.2f} wall s: {$loop_span/$t:.0f} flight s per wall s')"
 
 frames=$((paced * 1000 / 55))
 printf '{"frame_ms": 55, "steps": [{"frames": %d}]}\n' "$frames" >"$work/paced.json"

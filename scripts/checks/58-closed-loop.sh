@@ -10,8 +10,11 @@
 # - the gear handle lowers the gear: the green lights come on when the real
 #   gear locks down, the red while it travels;
 # - AP off: the disconnect warning sounds, once.
-# Bad input: the landing lights and the baro, which the flight model has not,
-# are said and dropped; a recording cannot be flown closed-loop (exit 2); JSBSim killed
+# - the baro knob (three clicks up) sets the aircraft's altimeter setting, and
+#   the standby attitude indicator shows it: 1016 hPa;
+# - the ILS (below).
+# Bad input: the landing lights, which the flight model has not, are said and
+# dropped; a recording cannot be flown closed-loop (exit 2); JSBSim killed
 # in the middle stops the run (exit 1, named). No JSBSim of ours is left.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -80,14 +83,54 @@ assert red, "no red light while the gear travelled"
 # The disconnect warning: once, when AP goes off.
 warn = [t(d) for d in frames + clicks for s in d["sounds"] if s["sound"] == "ap_warn" and s["result"] == "started"]
 assert len(warn) == 1 and ap_off <= warn[0] <= ap_off + 1.0, f"disconnect warning at {warn}, AP off at {ap_off:.2f} s"
+# The baro: three clicks up from standard, in the aircraft and on the standby instrument.
+baro = flight[-1]["korvanel/baro-hpa"]
+assert abs(baro - 1016.25) < 1e-6, f"the aircraft's baro setting is {baro}, not 1016.25 hPa"
+shown = element(frames[-1], "SATT", 15)["text"]
+assert shown == "1016", f"the standby instrument shows {shown!r} hPa, not 1016"
 print(f"58-closed-loop: HDG within {max(hdg):.2f} deg of 330 from 50 s; ALT SEL captured at {captured:.1f} s "
       f"(EADI ALT at {min(alt):.1f} s), then within {max(after):.0f} ft of 9,000 (peak {peak:.0f} ft); "
-      f"gear green {lit_green - locked:+.2f} s from the real lock-down; disconnect warning {warn[0] - ap_off:.2f} s after AP off")
+      f"gear green {lit_green - locked:+.2f} s from the real lock-down; disconnect warning {warn[0] - ap_off:.2f} s after AP off; "
+      f"baro {baro} hPa, shown {shown}")
 PY
+# The ILS flown by the autopilot from the cockpit: APPR armed on the intercept
+# heading, the localizer then the glide slope captured (the EADI's LOC and GS),
+# and from the glide slope's capture down to the decision height (200 ft above
+# the runway) the EHSI's deviation bar and diamond within one dot (63.5).
+"$panelhost" run $d/20-ils-approach.json --flight $d/approach.xml --closed-loop --trace "$work/ils.jsonl" \
+  --record-flight "$work/ils.csv" 2>"$work/ils.err" || { cat "$work/ils.err"; exit 1; }
+python3 - "$work/ils.jsonl" "$work/ils.csv" <<'PY'
+import csv, json, sys
+rows = list(csv.reader(open(sys.argv[2])))
+head, prev, flight = rows[0], None, []
+for r in rows[1:]:
+    if prev:
+        r = [x if x != "" else p for x, p in zip(r, prev)]
+    prev = r
+    flight.append({h: float(x) for h, x in zip(head, r)})
+frames = [d for d in map(json.loads, open(sys.argv[1])) if "gauges" in d]
+def t(d):
+    return (d["clock_ms"] - 1000) / 1000
+def element(f, gauge, n):
+    return next(e for e in f["gauges"][gauge] if e["n"] == n)
+loc = next((t(f) for f in frames if element(f, "EADI", 38)["value"] == 1), None)
+gs = next((t(f) for f in frames if element(f, "EADI", 40)["value"] == 2), None)
+assert loc is not None and gs is not None, f"the EADI never showed LOC ({loc}) and GS ({gs}) captured"
+assert loc < gs, f"GS captured at {gs:.1f} s before LOC at {loc:.1f} s"
+dh = next((s["Time"] for s in flight if s["Time"] > gs and s["position/h-sl-ft"] - 500 <= 200), None)
+assert dh is not None, "the aircraft never came down to the decision height"
+flown = [f for f in frames if gs <= t(f) <= dh]
+bar = max(abs(element(f, "EHSI", 3)["x"]) for f in flown)
+diamond = max(abs(element(f, "EHSI", 8)["y"]) for f in flown)
+assert bar <= 63.5, f"localizer off by {bar / 63.5:.2f} dots between the glide slope's capture and the decision height"
+assert diamond <= 63.5, f"glide slope off by {diamond / 63.5:.2f} dots between its capture and the decision height"
+print(f"58-closed-loop: ILS: LOC captured at {loc:.1f} s, GS at {gs:.1f} s, decision height at {dh:.1f} s; "
+      f"down to it within {bar / 63.5:.2f} dot of the localizer and {diamond / 63.5:.2f} dot of the glide slope")
+PY
+
 # Key events the flight model cannot take are said once each and dropped; the flight went on (above).
-for k in "0x100d7" "KOHLSMAN_INC"; do
-  [ "$(grep -c "key event $k .*dropped" "$work/run.err")" = 1 ] || { echo "58-closed-loop: $k not said once as dropped:"; cat "$work/run.err"; exit 1; }
-done
+[ "$(grep -c "key event 0x100d7 .*dropped" "$work/run.err")" = 1 ] || { echo "58-closed-loop: 0x100d7 not said once as dropped:"; cat "$work/run.err"; exit 1; }
+! grep "KOHLSMAN" "$work/run.err" || { echo "58-closed-loop: the baro knob was dropped"; exit 1; }
 echo "58-closed-loop: $(grep 'command(s) sent' "$work/run.err" | sed 's/panelhost run: //')"
 
 # A recording cannot answer the cockpit.
@@ -99,8 +142,9 @@ set -e
 [ "$code" = 2 ] || { echo "58-closed-loop: a recording flown closed-loop gave exit $code, not 2"; cat "$work/rec.err"; exit 1; }
 echo "58-closed-loop: a recording: exit 2, $(head -c 140 "$work/rec.err")"
 
-# JSBSim killed while the cockpit flies it.
-"$panelhost" run $d/10-hdg-alt-sel.json --flight $d/cruise.xml --closed-loop --trace "$work/killed.jsonl" \
+# JSBSim killed while the cockpit flies it, paced to the real clock (held, the
+# flight may be over before the kill).
+"$panelhost" run $d/10-hdg-alt-sel.json --flight $d/cruise.xml --closed-loop --realtime --trace "$work/killed.jsonl" \
   2>"$work/killed.err" &
 host=$!
 pids+=("$host")

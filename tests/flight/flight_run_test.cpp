@@ -4,11 +4,15 @@
 // with the documented message and status, its child gone and no output left.
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "gauges/gpws/gpws.h"
 #include "panelhost/flight/feed.h"
+#include "panelhost/flight/mapping.h"
+#include "panelhost/flight/radios.h"
 #include "tests/e2e/e2e_util.h"
 
 namespace {
@@ -100,6 +104,97 @@ TEST(RecordedFlights, TheOtherFlightsSpeakOnlyWhereAnEnvelopeHolds) {
     }
 }
 
+// Where the recorded aircraft was, feet east and north of the airport, by flight time.
+struct Track {
+    std::vector<double> t, east, north, heading;
+    explicit Track(const std::string& csv) {
+        auto source = fl::open_csv(csv);
+        const auto& labels = source->labels();
+        auto column = [&](const char* p) { return std::size_t(std::find(labels.begin(), labels.end(), p) - labels.begin()); };
+        const std::size_t lat = column(fl::prop_latitude), lon = column(fl::prop_longitude),
+                          psi = column(fl::prop_heading);
+        fl::Sample s;
+        while (source->next(s)) {
+            double e, n;
+            fl::local_feet(s.values.at(lat), s.values.at(lon), &e, &n);
+            t.push_back(s.t);
+            east.push_back(e);
+            north.push_back(n);
+            heading.push_back(s.values.at(psi));
+        }
+    }
+    void at(double when, double* e, double* n) const {
+        std::size_t i = std::size_t(std::lower_bound(t.begin(), t.end(), when) - t.begin());
+        i = std::clamp<std::size_t>(i, 1, t.size() - 1);
+        double f = std::clamp((when - t[i - 1]) / (t[i] - t[i - 1]), 0.0, 1.0);
+        *e = east[i - 1] + f * (east[i] - east[i - 1]);
+        *n = north[i - 1] + f * (north[i] - north[i - 1]);
+    }
+    // Knots over the ground, from the distance flown in the two seconds round `when`.
+    double knots_round(double when) const {
+        double e0, n0, e1, n1;
+        at(when - 1, &e0, &n0);
+        at(when + 1, &e1, &n1);
+        return std::hypot(e1 - e0, n1 - n0) / 2 * 0.592484;
+    }
+    // The track flown in those two seconds, against the heading at `when`: deg right of the nose.
+    double track_off_nose(double when) const {
+        double e0, n0, e1, n1;
+        at(when - 1, &e0, &n0);
+        at(when + 1, &e1, &n1);
+        std::size_t i = std::size_t(std::lower_bound(t.begin(), t.end(), when) - t.begin());
+        double track = std::atan2(e1 - e0, n1 - n0) * 57.29578;
+        return fl::angle_difference(track, heading.at(std::min(i, t.size() - 1)));
+    }
+};
+
+// The navigation display's ground-speed readout (element 13) and track line
+// (element 8, turned from the nose) against the speed and track the
+// recorded aircraft really made over the ground: a wrong unit anywhere from
+// the flight model's column to the readout (ft/s, knots, m/s) is off by a
+// third or more, a track in the wrong unit or left at 0 by tens of degrees.
+TEST(RecordedFlights, TheNdShowsTheGroundSpeedAndTrackFlown) {
+    for (const char* name : {"10-engine-start", "20-takeoff-climb", "30-cruise-turns", "40-ils-approach",
+                             "50-terrain-gpws"}) {
+        SCOPED_TRACE(name);
+        Scratch scratch;
+        e2e::write_file(scratch / "s.json", R"({"gauges": ["ND"], "clock_ms": 1000, "frame_ms": 55,
+            "steps": [{"frames": )" + std::to_string(frames_of(name)) + "}]}");
+        auto csv = (flights / (std::string(name) + ".csv")).string();
+        auto r = e2e::panelhost({"run", (scratch / "s.json").string(), "--flight", csv, "--trace",
+                                 (scratch / "t.jsonl").string()}, scratch);
+        ASSERT_EQ(r.code, 0) << r.err;
+        Track track(csv);
+        double fastest = 0;
+        int checked = 0;
+        for (const auto& line : e2e::json_lines(e2e::slurp(scratch / "t.jsonl"))) {
+            double t = (line["clock_ms"].get<double>() - 1000) / 1000;
+            if (t < 1 || t > track.t.back() - 1 || line["frame"].get<int>() % 20 != 0)
+                continue;
+            double shown = 0, line_turned = 0;
+            for (const auto& e : line["gauges"]["ND"]) {
+                if (e["n"] == 13)
+                    shown = e["value"].get<double>();
+                if (e["n"] == 8)
+                    line_turned = e["rotation"].get<double>();
+            }
+            double flown = track.knots_round(t);
+            fastest = std::max(fastest, flown);
+            EXPECT_NEAR(shown, flown, 2 + 0.03 * flown) << "at " << t << " s";
+            // A track is meaningful once moving.
+            if (flown > 30) {
+                EXPECT_NEAR(fl::angle_difference(line_turned, track.track_off_nose(t)), 0, 3) << "at " << t << " s";
+            }
+            ++checked;
+        }
+        EXPECT_GT(checked, 50);
+        // Each flight but the engine start moves: the check saw real speeds.
+        if (std::string(name) != "10-engine-start") {
+            EXPECT_GT(fastest, 100);
+        }
+    }
+}
+
 // A flight flown by the stand-in JSBSim, which behaves as the script's first line says.
 struct ChildCase {
     const char* mode;
@@ -162,6 +257,10 @@ TEST(LiveFlight, RefusesBeforeStartingWhatCannotRun) {
          "flightgear"},
         {{"--flight", (scratch / "nothing.xml").string()}, "nothing.xml: no such flight"},
         {{"--record-flight", (scratch / "f.csv").string()}, "--record-flight needs --flight"},
+        // Flown in step with the frames, a script must say its time step.
+        {{"--flight", (scratch / "flight.xml").string(), "--closed-loop", "--jsbsim",
+          COCKPIT_SOURCE_DIR "/tests/flight/fixtures/fake_jsbsim.py"},
+         "flight.xml: its <run> element gives no dt=\"SECONDS\""},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"run", (scratch / "s.json").string(), "--trace",

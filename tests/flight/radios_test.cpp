@@ -55,17 +55,18 @@ struct Deviation {
     double distance_nm;        // from it
     double below_path_deg;     // under the 3 deg path seen from the glide-slope antenna
     double cdi, gs;            // worked out by hand
+    double loc_deg, gs_deg;    // the angles behind them, not limited to the needles' travel
 };
 
 const Deviation deviations[] = {
     // 1 deg south of the centre line heading west: the course lies right,
     // 1 / 2.5 of full scale.
-    {"one degree left of the centre line", 91.0, 6.0, 0.0, 50.8, 0.0},
-    {"one degree right of the centre line", 89.0, 6.0, 0.0, -50.8, 0.0},
-    {"past full scale", 96.0, 6.0, 0.0, 127.0, 0.0},
+    {"one degree left of the centre line", 91.0, 6.0, 0.0, 50.8, 0.0, 1.0, 0.0},
+    {"one degree right of the centre line", 89.0, 6.0, 0.0, -50.8, 0.0, -1.0, 0.0},
+    {"past full scale", 96.0, 6.0, 0.0, 127.0, 0.0, 6.0, 0.0},
     // One dot (0.35 deg) low is half of full scale downward.
-    {"one dot below the glide slope", 90.0, 6.0, 0.35, 0.0, -63.5},
-    {"far below the glide slope", 90.0, 6.0, 1.5, 0.0, -127.0},
+    {"one dot below the glide slope", 90.0, 6.0, 0.35, 0.0, -63.5, 0.0, -0.35},
+    {"far below the glide slope", 90.0, 6.0, 1.5, 0.0, -127.0, 0.0, -1.5},
 };
 
 TEST(Radios, DeviationsFromTheLocalizerAndGlideSlope) {
@@ -80,6 +81,12 @@ TEST(Radios, DeviationsFromTheLocalizerAndGlideSlope) {
         RadioReadings r = read_radios(at(east, north, 500 + height, 270));
         EXPECT_NEAR(r.cdi, d.cdi, 0.2);
         EXPECT_NEAR(r.gs_deviation, d.gs, 0.5);
+        // What the autopilot is given: the angles, and the distances across
+        // the ground to the antennas that make feet of them.
+        EXPECT_NEAR(r.loc_deviation_deg, d.loc_deg, 0.005);
+        EXPECT_NEAR(r.gs_deviation_deg, d.gs_deg, 0.005);
+        EXPECT_NEAR(r.loc_distance_ft, from_loc, 0.5);
+        EXPECT_NEAR(r.gs_distance_ft, from_gs, 0.5);
     }
 }
 
@@ -99,6 +106,9 @@ const Coverage coverage[] = {
     {"outside the localizer's sector", 11000, 13000, 2000, false, false, true, true, 0},
     // 9 deg off the course: the localizer still, the glide slope not
     {"outside the glide slope's sector", 15000, 3550, 1500, true, false, true, true, 0},
+    // taking off from runway 27: 2,000 ft past the glide-slope antenna (1,000
+    // ft past the threshold), still in front of the localizer: no slope
+    {"departing past the glide-slope antenna", -3000, 0, 700, true, false, true, true, 0},
     // over the outer marker at 1,300 ft, over the middle marker at 200 ft
     {"over the outer marker", 24304.5, 0, 1800, true, true, true, true, 1},
     {"over the middle marker", 3500, 0, 700, true, true, true, true, 2},
