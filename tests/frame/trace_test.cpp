@@ -71,6 +71,30 @@ TEST(TraceNumbers, WrittenAsTheJsonLibraryPrintsThem) {
         trace::append_number(mine, v);
         ASSERT_EQ(mine, Json(v).dump()) << std::hexfloat << v;
     }
+    // Whole numbers are written without the library's digit search: every
+    // size up to where it turns to an exponent, either side of that edge and
+    // of 2^53, and the values next to them.
+    std::uint64_t seed = 0x2545F4914F6CDD1Dull;
+    for (int digits = 1; digits <= 18; ++digits) {
+        const double size = std::pow(10.0, digits - 1);
+        for (int i = 0; i < 2000; ++i) {
+            seed ^= seed << 13;
+            seed ^= seed >> 7;
+            seed ^= seed << 17;
+            const double whole = std::floor(size * (1.0 + 9.0 * double(seed >> 11) / 9007199254740992.0));
+            for (double v : {whole, -whole, std::nextafter(whole, 0.0), std::nextafter(whole, 2 * whole)}) {
+                std::string mine;
+                trace::append_number(mine, v);
+                ASSERT_EQ(mine, Json(v).dump()) << std::hexfloat << v;
+            }
+        }
+    }
+    for (double v : {999999999999999.0, 1e15 - 0.5, 1e15 + 1, 9007199254740992.0, 9007199254740994.0,
+                     -999999999999999.0, -1e15, 4503599627370496.5}) {
+        std::string mine;
+        trace::append_number(mine, v);
+        EXPECT_EQ(mine, Json(v).dump()) << std::hexfloat << v;
+    }
 }
 
 // Texts: module texts are Latin-1 written as UTF-8; other strings are written
