@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace panelhost::trace {
 
@@ -27,10 +28,13 @@ bool read_number(const nlohmann::json& j, f64* out) {
     return false;
 }
 
-const char* kind_name(u32 kind) {
-    static const char* names[] = {"static", "needle", "string", "slider", "icon", "moving", "sprite"};
-    return kind < 7 ? names[kind] : "unknown";
-}
+namespace {
+// By element kind, then one name for every kind the module should not use.
+constexpr std::string_view KIND_NAMES[8] = {"static", "needle", "string", "slider",
+                                            "icon",   "moving", "sprite", "unknown"};
+}  // namespace
+
+const char* kind_name(u32 kind) { return KIND_NAMES[std::min<u32>(kind, 7)].data(); }
 
 namespace {
 
@@ -64,7 +68,7 @@ public:
 
 private:
     static constexpr std::size_t STEP = 4096;
-    void grow(std::size_t n) {
+    [[gnu::noinline]] void grow(std::size_t n) {
         const std::size_t used = static_cast<std::size_t>(at_ - out_.data());
         out_.resize(used + std::max(n, STEP));
         at_ = out_.data() + used;
@@ -228,8 +232,8 @@ void put_element(Writer& w, const ElementResult& r) {
     w.put("{\"n\":");
     put_int(w, r.n);
     w.put(",\"kind\":\"");
-    const char* kind = kind_name(r.kind);
-    w.put(kind, std::strlen(kind));
+    const std::string_view kind = KIND_NAMES[std::min<u32>(r.kind, 7)];
+    w.put(kind.data(), kind.size());
     if (r.shown)
         w.put("\",\"shown\":true");
     else
