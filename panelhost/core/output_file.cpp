@@ -1,7 +1,6 @@
 #include "panelhost/core/output_file.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -13,9 +12,6 @@ namespace fs = std::filesystem;
 namespace panelhost {
 
 namespace {
-
-// The buffer of a file written in place of another (see open).
-constexpr std::size_t FILE_BUFFER = std::size_t(1) << 18;
 
 // The file a path ends at once its symbolic links are followed (a link
 // whose target does not exist yet ends at that name). Empty after too many
@@ -93,12 +89,6 @@ bool OutputFile::open(const std::string& path, std::string* error) {
     } else if (type == fs::file_type::regular || type == fs::file_type::not_found) {
         in_place_ = false;
         f_ = open_temp(target_, &temp_);
-        // A file is whole only once committed, so it is written in large
-        // pieces: a long trace is hundreds of megabytes.
-        if (f_ != nullptr) {
-            buffer_.resize(FILE_BUFFER);
-            std::setvbuf(f_, buffer_.data(), _IOFBF, buffer_.size());
-        }
         if (f_ != nullptr && type == fs::file_type::regular)
             fs::permissions(temp_, st.permissions(), ec);   // a replaced file keeps its permissions
     } else {

@@ -60,7 +60,6 @@ private:
     std::string path_;     // as given, for messages
     std::string target_;   // the file renamed over (a symbolic link's target)
     std::string temp_;     // empty when written in place
-    std::vector<char> buffer_;   // f_'s buffer when written in place of another file
     std::FILE* f_ = nullptr;
     bool in_place_ = false;
     bool failed_ = false;
