@@ -44,7 +44,12 @@ namespace {
 // filled once) and its memory is kept from line to line.
 class Writer {
 public:
+    // Appends to what `out` holds.
     explicit Writer(std::string& out) : out_(out), at_(out.data() + out.size()), end_(at_) {}
+    // Replaces what `out` holds, writing over the last line's bytes: only
+    // where a line is longer than the last is the string lengthened.
+    struct Replace {};
+    Writer(std::string& out, Replace) : out_(out), at_(out.data()), end_(out.data() + out.size()) {}
     ~Writer() { out_.resize(static_cast<std::size_t>(at_ - out_.data())); }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
@@ -342,8 +347,7 @@ void append_element(std::string& out, const ElementResult& r) {
 }
 
 void frame_line(std::string& out, const FrameResult& f) {
-    out.clear();
-    Writer w(out);
+    Writer w(out, Writer::Replace{});
     w.room(64);
     w.put("{\"frame\":");
     put_int(w, f.frame);
@@ -357,7 +361,8 @@ void frame_line(std::string& out, const FrameResult& f) {
         bool first = true;
         const GaugeFrame* last = &g;
         for (std::size_t k = 0; k < f.gauges.size(); ++k) {
-            if (f.gauges[k].gauge != g.gauge)
+            const std::string& other = f.gauges[k].gauge;
+            if (other.size() != g.gauge.size() || (!other.empty() && other[0] != g.gauge[0]) || other != g.gauge)
                 continue;
             if (k < i)
                 first = false;
@@ -391,8 +396,7 @@ void frame_line(std::string& out, const FrameResult& f) {
 }
 
 void click_line(std::string& out, const ClickStep& step, const ClickResult& r) {
-    out.clear();
-    Writer w(out);
+    Writer w(out, Writer::Replace{});
     w.room(1);
     w.put('{');
     put_string(w, step.what);
