@@ -196,6 +196,41 @@ TEST(TraceEvents, KeyEventsAreHexIdsWithUnsignedValues) {
     EXPECT_EQ(order, (std::vector<std::string>{"frame", "clock_ms", "gauges", "key_events", "sounds"}));
 }
 
+// Lines are written over the last line's memory: a line after a longer or a
+// shorter one reads exactly as one written into a new string.
+TEST(TraceEvents, AReusedLineHoldsNothingOfTheLastOne) {
+    auto frame = [](u32 n, std::size_t elements, const std::string& text) {
+        panelhost::FrameResult f;
+        f.frame = n;
+        f.gauges = {{"EICAS", std::vector<ElementResult>(elements)}};
+        for (std::size_t i = 0; i < elements; ++i) {
+            f.gauges[0].elements[i].n = static_cast<u32>(i);
+            f.gauges[0].elements[i].kind = ELEMENT_STRING;
+            f.gauges[0].elements[i].text = text;
+        }
+        return f;
+    };
+    const panelhost::FrameResult frames[] = {
+        frame(1, 400, std::string(60, '\x01')), frame(2, 1, "A"), frame(3, 0, ""),
+        frame(4, 2000, "12\xB0"),               frame(5, 3, "\"q\""),
+    };
+    std::string reused;
+    for (const auto& f : frames) {
+        trace::frame_line(reused, f);
+        std::string fresh;
+        trace::frame_line(fresh, f);
+        ASSERT_EQ(reused, fresh) << "frame " << f.frame;
+        EXPECT_TRUE(nlohmann::json::accept(reused)) << "frame " << f.frame;
+        panelhost::ClickResult r;
+        trace::ClickStep step;
+        step.gauge = "EICAS";
+        trace::click_line(reused, step, r);
+        std::string fresh_click;
+        trace::click_line(fresh_click, step, r);
+        ASSERT_EQ(reused, fresh_click);
+    }
+}
+
 // A gauge installed twice is one key of the gauges object: where it was
 // first installed, with the elements of its last update.
 TEST(TraceEvents, AGaugeInstalledTwiceIsWrittenOnce) {
