@@ -367,8 +367,9 @@ void Host::refresh(MODULE_VAR& v) {
 void Host::update_element(ElementHeader* e, u32 n, ElementResult& r) {
     r.n = n;
     r.kind = e->kind;
-    r.shown = (e->image_flags & IMAGE_HIDDEN) == 0;
-    if (e->kind != ELEMENT_STRING)
+    r.value = r.x = r.y = r.rotation = 0;
+    r.color = 0;
+    if (e->kind != ELEMENT_STRING && !r.text.empty())
         r.text.clear();
     auto axis = [&](MODULE_VAR& src, ElementCallback cb) {
         refresh(src);
@@ -446,8 +447,6 @@ const FrameResult& Host::frame() {
         for (std::size_t n = 0; n < elements.size(); ++n) {
             ElementHeader* e = elements[n];
             ElementResult& r = gf.elements[n];
-            r.value = r.x = r.y = r.rotation = 0;
-            r.color = 0;
             update_element(e, static_cast<u32>(n), r);
             // Visibility is what the host draws after the update.
             r.shown = (e->image_flags & IMAGE_HIDDEN) == 0;

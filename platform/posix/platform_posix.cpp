@@ -133,14 +133,18 @@ int format_int_v(char* out, std::size_t cap, const char* format, std::va_list ar
         return 0;
     std::size_t len = 0;
     const std::size_t limit = std::min<std::size_t>(1024, cap - 1);
+    // Pieces are a few characters long: copied a character at a time, with
+    // no call into the C library for each.
     auto put = [&](const char* text, std::size_t n) {
         n = std::min(n, limit - len);
-        std::memcpy(out + len, text, n);
+        for (std::size_t i = 0; i < n; ++i)
+            out[len + i] = text[i];
         len += n;
     };
     auto pad = [&](char c, std::size_t n) {
         n = std::min(n, limit - len);
-        std::memset(out + len, c, n);
+        for (std::size_t i = 0; i < n; ++i)
+            out[len + i] = c;
         len += n;
     };
     for (const char* f = format; *f != '\0' && len < limit;) {
@@ -180,6 +184,7 @@ int format_int_v(char* out, std::size_t cap, const char* format, std::va_list ar
             ++p;
         // A piece: its sign or "0x", zeros, then its body, padded to the width.
         const char* prefix = "";
+        std::size_t prefix_len = 0;
         std::size_t zeros = 0;
         char digits[16];
         const char* body = digits;
@@ -202,11 +207,11 @@ int format_int_v(char* out, std::size_t cap, const char* format, std::va_list ar
                 int v = va_arg(args, int);
                 magnitude = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
                 if (v < 0)
-                    prefix = "-";
+                    prefix = "-", prefix_len = 1;
             } else {
                 magnitude = va_arg(args, unsigned);
                 if (alt && magnitude != 0 && *p != 'u')
-                    prefix = *p == 'x' ? "0x" : "0X";
+                    prefix = *p == 'x' ? "0x" : "0X", prefix_len = 2;
             }
             int base = *p == 'x' || *p == 'X' ? 16 : 10;
             body_len = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, magnitude, base).ptr - digits);
@@ -232,7 +237,6 @@ int format_int_v(char* out, std::size_t cap, const char* format, std::va_list ar
             continue;
         }
         f = p + 1;
-        std::size_t prefix_len = std::strlen(prefix);
         std::size_t total = prefix_len + zeros + body_len;
         std::size_t fill = width > total ? width - total : 0;
         if (number && zero && !left && precision < 0) {

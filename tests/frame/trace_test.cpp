@@ -71,6 +71,30 @@ TEST(TraceNumbers, WrittenAsTheJsonLibraryPrintsThem) {
         trace::append_number(mine, v);
         ASSERT_EQ(mine, Json(v).dump()) << std::hexfloat << v;
     }
+    // Whole numbers are written without the library's digit search: every
+    // size up to where it turns to an exponent, either side of that edge and
+    // of 2^53, and the values next to them.
+    std::uint64_t seed = 0x2545F4914F6CDD1Dull;
+    for (int digits = 1; digits <= 18; ++digits) {
+        const double size = std::pow(10.0, digits - 1);
+        for (int i = 0; i < 2000; ++i) {
+            seed ^= seed << 13;
+            seed ^= seed >> 7;
+            seed ^= seed << 17;
+            const double whole = std::floor(size * (1.0 + 9.0 * double(seed >> 11) / 9007199254740992.0));
+            for (double v : {whole, -whole, std::nextafter(whole, 0.0), std::nextafter(whole, 2 * whole)}) {
+                std::string mine;
+                trace::append_number(mine, v);
+                ASSERT_EQ(mine, Json(v).dump()) << std::hexfloat << v;
+            }
+        }
+    }
+    for (double v : {999999999999999.0, 1e15 - 0.5, 1e15 + 1, 9007199254740992.0, 9007199254740994.0,
+                     -999999999999999.0, -1e15, 4503599627370496.5}) {
+        std::string mine;
+        trace::append_number(mine, v);
+        EXPECT_EQ(mine, Json(v).dump()) << std::hexfloat << v;
+    }
 }
 
 // Texts: module texts are Latin-1 written as UTF-8; other strings are written
@@ -170,6 +194,41 @@ TEST(TraceEvents, KeyEventsAreHexIdsWithUnsignedValues) {
     for (auto it = ordered.begin(); it != ordered.end(); ++it)
         order.push_back(it.key());
     EXPECT_EQ(order, (std::vector<std::string>{"frame", "clock_ms", "gauges", "key_events", "sounds"}));
+}
+
+// Lines are written over the last line's memory: a line after a longer or a
+// shorter one reads exactly as one written into a new string.
+TEST(TraceEvents, AReusedLineHoldsNothingOfTheLastOne) {
+    auto frame = [](u32 n, std::size_t elements, const std::string& text) {
+        panelhost::FrameResult f;
+        f.frame = n;
+        f.gauges = {{"EICAS", std::vector<ElementResult>(elements)}};
+        for (std::size_t i = 0; i < elements; ++i) {
+            f.gauges[0].elements[i].n = static_cast<u32>(i);
+            f.gauges[0].elements[i].kind = ELEMENT_STRING;
+            f.gauges[0].elements[i].text = text;
+        }
+        return f;
+    };
+    const panelhost::FrameResult frames[] = {
+        frame(1, 400, std::string(60, '\x01')), frame(2, 1, "A"), frame(3, 0, ""),
+        frame(4, 2000, "12\xB0"),               frame(5, 3, "\"q\""),
+    };
+    std::string reused;
+    for (const auto& f : frames) {
+        trace::frame_line(reused, f);
+        std::string fresh;
+        trace::frame_line(fresh, f);
+        ASSERT_EQ(reused, fresh) << "frame " << f.frame;
+        EXPECT_TRUE(nlohmann::json::accept(reused)) << "frame " << f.frame;
+        panelhost::ClickResult r;
+        trace::ClickStep step;
+        step.gauge = "EICAS";
+        trace::click_line(reused, step, r);
+        std::string fresh_click;
+        trace::click_line(fresh_click, step, r);
+        ASSERT_EQ(reused, fresh_click);
+    }
 }
 
 // A gauge installed twice is one key of the gauges object: where it was
