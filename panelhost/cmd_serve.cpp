@@ -32,7 +32,7 @@ struct ServeOptions {
     unsigned long long port = 8080;
     std::string listen = "127.0.0.1";
     std::string gauges;   // comma-separated; empty: all
-    panelhost::flight::FlightOptions flight{.root = COCKPIT_FLIGHT_ROOT, .closed_loop = true};
+    panelhost::flight::FlightOptions flight{.root = COCKPIT_FLIGHT_ROOT, .closed_loop = true, .command = "serve"};
 };
 
 std::vector<panelhost::Option> options(ServeOptions& o) {
@@ -168,15 +168,26 @@ int serve(int argc, char** argv) {
             return fail(2, e.what());
         }
         live.attach(server.get());
-
         // Ctrl-C and SIGTERM end the session at the next frame: the signals
-        // are taken by a thread of their own, the other threads never see them.
+        // are taken by a thread of their own, the other threads (the
+        // flight's among them, started next) never see them.
         sigset_t stop_signals;
         sigemptyset(&stop_signals);
         sigaddset(&stop_signals, SIGINT);
         sigaddset(&stop_signals, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
         signal(SIGPIPE, SIG_IGN);
+        if (flight) {
+            // Started when nothing else can refuse the session, before any
+            // thread is; the cockpit's own key events fly it too.
+            try {
+                flight->start();
+            } catch (const panelhost::flight::FlightError& e) {
+                return fail(e.exit_code, opt.flight.file + ": " + e.what());
+            }
+            host.on_key_event = [&](const panelhost::KeyEvent& e) { flight->key_event(e, host.vars()); };
+        }
+
         std::thread signals([&] {
             int sig = 0;
             sigwait(&stop_signals, &sig);
@@ -196,17 +207,6 @@ int serve(int argc, char** argv) {
         std::printf("panelhost serve: the cockpit is at %s\n", url.c_str());
         std::fflush(stdout);
 
-        if (flight) {
-            // Started last, when nothing else can refuse the session; the
-            // cockpit's own key events fly it too.
-            try {
-                flight->start();
-            } catch (const panelhost::flight::FlightError& e) {
-                server->stop();
-                return fail(e.exit_code, opt.flight.file + ": " + e.what());
-            }
-            host.on_key_event = [&](const panelhost::KeyEvent& e) { flight->key_event(e, host.vars()); };
-        }
         panelhost::Session session(host, scenario.clock_ms, scenario.frame_ms);
         session.add_output(&live);
         std::string error;

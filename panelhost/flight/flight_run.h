@@ -29,6 +29,7 @@ struct FlightOptions {
     // JSBSim's input socket (commands.h); JSBSim then runs paced to the real
     // clock, so that a command reaches it at the frame's flight time.
     bool closed_loop = false;
+    const char* command = "run";   // the command that flies it, naming it in what it says
 };
 
 class FlightRun {

@@ -34,4 +34,4 @@ code=$?
 set -e
 [ "$code" = 0 ] || { echo "56-browser-flight: serve ended with $code:"; cat "$work/serve.err"; exit 1; }
 if pgrep -f -- "--script=$PWD/$script" >/dev/null; then echo "56-browser-flight: JSBSim outlived serve"; exit 1; fi
-echo "ok   serve stopped cleanly, its JSBSim with it: $(grep 'commands' "$work/serve.err" | tail -1)"
+echo "ok   serve stopped cleanly, its JSBSim with it: $(grep 'sent to JSBSim' "$work/serve.err" | tail -1)"

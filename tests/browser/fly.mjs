@@ -55,14 +55,14 @@ try {
   check('W moves the yoke nose up', (await page.locator('#pitch-value').innerText()) === '0.40',
         await page.locator('#pitch-value').innerText());
   const up = await waitFlight((f) => f.pitch > start.pitch + 3 && f.vs > start.vs + 800, 10000);
-  check('pulling the yoke pitches the aircraft up and it climbs', up.pitch > start.pitch + 3 && up.vs > start.vs + 800,
+  check('pulling the yoke pitches the nose up and the vertical speed rises', up.pitch > start.pitch + 3 && up.vs > start.vs + 800,
         `${text(start)} -> ${text(up)}`);
   check('the EADI shows it', (await eadiHash()) !== eadiStart);
 
   // Nose down by the slider.
   await page.locator('#pitch').fill('-0.3');
   const down = await waitFlight((f) => f.pitch < up.pitch - 4 && f.vs < up.vs - 1000, 10000);
-  check('pushing the yoke pitches the aircraft down and the climb stops',
+  check('pushing the yoke pitches the nose down and the vertical speed falls',
         down.pitch < up.pitch - 4 && down.vs < up.vs - 1000, `${text(up)} -> ${text(down)}`);
   await page.locator('#pitch').fill('0');
 
