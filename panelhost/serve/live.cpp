@@ -508,8 +508,15 @@ bool Live::before_frame(Session& s) {
                         anchor_speed_ = speed;
                     }
                     auto due = anchor_time_ + due_after();
-                    if (advance_ || now >= due) {
+                    // A click or an edit is shown by the next frame; that
+                    // frame runs at once rather than at its time, up to one
+                    // frame early (the frames after it keep their times), so
+                    // that the pilot sees it within about a frame.
+                    auto frame = std::chrono::duration_cast<Clock::duration>(
+                        std::chrono::duration<double, std::milli>(double(options_.setup.frame_ms) / speed));
+                    if (advance_ || now >= due || (acted_ && now + frame >= due)) {
                         advance_ = false;
+                        acted_ = false;
                         go = true;
                     } else {
                         wake_.wait_until(lock, due);
@@ -517,8 +524,11 @@ bool Live::before_frame(Session& s) {
                 }
             }
         }
-        for (auto& c : todo)
+        for (auto& c : todo) {
             apply(s, c);
+            acted_ = acted_ || c.kind == Command::Vars || c.kind == Command::Click || c.kind == Command::Press ||
+                     c.kind == Command::Fly;
+        }
         if (go)
             break;
     }

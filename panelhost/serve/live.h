@@ -164,6 +164,7 @@ private:
     ScenarioRecorder recorder_;
 
     // Frame thread only.
+    bool acted_ = false;   // a viewer clicked or edited since the last frame: run it as soon as may be
     std::optional<ClickRequest> held_;
     ViewerId held_by_ = 0;
     bool held_repeats_ = false;
