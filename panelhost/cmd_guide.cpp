@@ -18,6 +18,7 @@
 
 #include "panelhost/commands.h"
 #include "panelhost/core/host.h"
+#include "panelhost/core/options.h"
 #include "panelhost/core/output_file.h"
 #include "panelhost/core/scenario.h"
 #include "panelhost/render/render.h"
@@ -31,7 +32,7 @@ using panelhost::render::Image;
 // the picture's flight live unless the command line says otherwise.
 const fs::path SOURCE_ROOT = COCKPIT_SOURCE_ROOT;
 
-const char* usage =
+const char* about =
     "usage: panelhost guide --out DIR [--texts DIR] [--scenario FILE.json]\n"
     "                       [--module PATH] [--check]\n\n"
     "Writes the pilot's guide into DIR: index.html and its pictures, drawn from\n"
@@ -49,15 +50,8 @@ const char* usage =
     "Lines starting with # are comments. Every gauge of the module needs its line\n"
     "in gauges.tsv and every mouse area its line in areas.tsv; a line for a gauge\n"
     "or an area the module does not have is an error too. Each problem is named\n"
-    "with its file and line, and nothing is written.\n\n"
-    "  --out DIR           the folder to write into (made if needed); index.html is\n"
-    "                      written last, so a failed run leaves none\n"
-    "  --texts DIR         the folder holding gauges.tsv and areas.tsv (default:\n"
-    "                      resources/package in the source tree)\n"
-    "  --scenario FILE     the flight the pictures show: the scenario's \"vars\"\n"
-    "                      (default: scenarios/demo/00-panel.json, cruise at FL180)\n"
-    "  --module PATH       the module library (default: the one built beside panelhost)\n"
-    "  --check             only check the tables against the module; write nothing\n\n"
+    "with its file and line, and nothing is written.\n\n";
+const char* exit_status =
     "Exit status: 0; 2 for a usage error, a module or scenario that cannot be used,\n"
     "or tables that do not match the module; 1 when a file cannot be written.\n";
 
@@ -343,27 +337,26 @@ int run_guide(int argc, char** argv) {
     fs::path texts_dir = SOURCE_ROOT / "resources" / "package";
     fs::path scenario = SOURCE_ROOT / "scenarios" / "demo" / "00-panel.json";
     bool check_only = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        bool has_value = i + 1 < argc;
-        if (a == "--out" && has_value) {
-            out = argv[++i];
-        } else if (a == "--texts" && has_value) {
-            texts_dir = argv[++i];
-        } else if (a == "--scenario" && has_value) {
-            scenario = argv[++i];
-        } else if (a == "--module" && has_value) {
-            module = argv[++i];
-        } else if (a == "--check") {
-            check_only = true;
-        } else if (a == "--help" || a == "-h") {
-            std::fputs(usage, stdout);
-            return 0;
-        } else {
-            std::fprintf(stderr, "panelhost guide: unexpected argument '%s'\n\n%s", a.c_str(), usage);
-            return 2;
-        }
-    }
+    const std::vector<panelhost::Option> list = {
+        {"--out", "DIR", "the folder to write into (made if needed); index.html is\n"
+                         "written last, so a failed run leaves none",
+         [&](const char* v) { out = v; }},
+        {"--texts", "DIR", "the folder holding gauges.tsv and areas.tsv (default:\n"
+                           "resources/package in the source tree)",
+         [&](const char* v) { texts_dir = v; }},
+        {"--scenario", "FILE", "the flight the pictures show: the scenario's \"vars\"\n"
+                               "(default: scenarios/demo/00-panel.json, cruise at FL180)",
+         [&](const char* v) { scenario = v; }},
+        panelhost::module_option(module),
+        {"--check", nullptr, "only check the tables against the module; write nothing",
+         [&](const char*) { check_only = true; }},
+    };
+    const std::string usage = std::string(about) + panelhost::describe_options(list) + "\n" + exit_status;
+    int code = panelhost::parse_options(argc, argv, "guide", list, usage, [](const char* a) {
+        return std::string("unexpected argument '") + a + "'; see 'panelhost guide --help'";
+    });
+    if (code >= 0)
+        return code;
     if (out.empty() && !check_only) {
         std::fprintf(stderr, "panelhost guide: say which folder to write into with --out DIR\n");
         return 2;

@@ -2,16 +2,17 @@
 // cockpit, written from the same layout that panelhost draws, so that the
 // pilot's panel and panelhost's pictures put every gauge in the same place.
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "panelhost/commands.h"
 #include "panelhost/core/host.h"
+#include "panelhost/core/options.h"
 #include "panelhost/core/output_file.h"
 #include "panelhost/render/render.h"
 
@@ -23,20 +24,19 @@ constexpr const char* MODULE_NAME = "KORVANEL";
 // The panel's background, named by the window's file= line.
 constexpr const char* BACKGROUND = "korvanel_panel.bmp";
 
-const char* usage =
-    "usage: panelhost panel-cfg --out DIR [--module PATH]\n\n"
-    "Writes the simulator's panel configuration for the default cockpit into DIR:\n"
-    "  panel.cfg           one panel window holding the 26 gauges where panelhost\n"
-    "                      draws them (panelhost render), each at its root\n"
-    "                      bitmap's size: gauge00=KORVANEL!OH, 40, 30, 596, 238\n"
-    "  korvanel_panel.bmp  the window's background (24-bit BMP), the painted panel\n"
-    "                      that panelhost draws the gauges on\n"
-    "Both are written under temporary names and renamed when complete.\n\n"
-    "  --out DIR      the folder to write into (made if needed): an aircraft's\n"
-    "                 panel folder, or the package's panel/ folder\n"
-    "  --module PATH  the module library (default: the one built beside panelhost)\n\n"
-    "Exit status: 0, 2 for a usage error, a module that cannot be used or a layout\n"
-    "that names a gauge the module does not have, 1 when a file cannot be written.\n";
+std::string usage(const std::vector<panelhost::Option>& list) {
+    return "usage: panelhost panel-cfg --out DIR [--module PATH]\n\n"
+           "Writes the simulator's panel configuration for the default cockpit into DIR:\n"
+           "  panel.cfg           one panel window holding the 26 gauges where panelhost\n"
+           "                      draws them (panelhost render), each at its root\n"
+           "                      bitmap's size: gauge00=KORVANEL!OH, 40, 30, 596, 238\n"
+           "  korvanel_panel.bmp  the window's background (24-bit BMP), the painted panel\n"
+           "                      that panelhost draws the gauges on\n"
+           "Both are written under temporary names and renamed when complete.\n\n" +
+           panelhost::describe_options(list) +
+           "\nExit status: 0, 2 for a usage error, a module that cannot be used or a layout\n"
+           "that names a gauge the module does not have, 1 when a file cannot be written.\n";
+}
 
 // Writes `text` as the whole of `path` (under a temporary name, renamed when complete).
 void write_file(const std::string& path, const std::string& text) {
@@ -88,19 +88,17 @@ std::string bmp_24(const panelhost::render::Image& img) {
 
 int run_panel_cfg(int argc, char** argv) {
     std::string out, module = panelhost::default_module_path();
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
-            out = argv[++i];
-        } else if (std::strcmp(argv[i], "--module") == 0 && i + 1 < argc) {
-            module = argv[++i];
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(usage, stdout);
-            return 0;
-        } else {
-            std::fprintf(stderr, "panelhost panel-cfg: unexpected argument '%s'\n\n%s", argv[i], usage);
-            return 2;
-        }
-    }
+    const std::vector<panelhost::Option> list = {
+        {"--out", "DIR", "the folder to write into (made if needed): an aircraft's\n"
+                         "panel folder, or the package's panel/ folder",
+         [&](const char* v) { out = v; }},
+        panelhost::module_option(module),
+    };
+    int code = panelhost::parse_options(argc, argv, "panel-cfg", list, usage(list), [](const char* a) {
+        return std::string("unexpected argument '") + a + "'; see 'panelhost panel-cfg --help'";
+    });
+    if (code >= 0)
+        return code;
     if (out.empty()) {
         std::fprintf(stderr, "panelhost panel-cfg: say which folder to write into with --out DIR\n");
         return 2;

@@ -1,86 +1,56 @@
 // panelhost render: one frame of the cockpit (or of chosen gauges) as a PNG.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "panelhost/commands.h"
 #include "panelhost/core/host.h"
+#include "panelhost/core/options.h"
 #include "panelhost/core/output_file.h"
 #include "panelhost/core/scenario.h"
 #include "panelhost/render/render.h"
 
 namespace {
 
-const char* usage =
-    "usage: panelhost render [GAUGE...] [--vars FILE.json] [--frames N] [--clock MS]\n"
-    "                        [--night] [--module PATH] --out FILE.png\n\n"
-    "Loads the module, installs the named gauges (every gauge when none is named),\n"
-    "sets the variables, runs the frames and draws the last one: the named gauges\n"
-    "side by side, or the whole cockpit in its default layout (overhead,\n"
-    "glareshield, main panel, pedestal) when no gauge is named.\n\n"
-    "  --vars FILE.json  variables as in a scenario's \"vars\": {\"0x3d\": 150,\n"
-    "                    \"0x2e\": {\"bits\": \"0x80\"}, \"0x2f\": {\"text\": \"IKL\"}}\n"
-    "  --frames N        frames to run before drawing (default 1); timers and\n"
-    "                    flashing lamps follow the clock\n"
-    "  --clock MS        the millisecond clock at the first frame (default 1000);\n"
-    "                    frames are 55 ms apart\n"
-    "  --night           a dark cockpit: unlit surfaces dimmed, displays and lit\n"
-    "                    legends (panel lights, variable 0xa) bright\n"
-    "  --module PATH     the module library (default: the one built beside panelhost)\n"
-    "  --out FILE.png    where to write the picture\n\n"
-    "Exit status: 0, 2 for a usage error, a bad variables file or a module that\n"
-    "cannot be used, 1 when the picture cannot be written.\n";
-
-bool whole_number(const char* s, unsigned long& out) {
-    char* end = nullptr;
-    out = std::strtoul(s, &end, 10);
-    return *s != '\0' && *end == '\0' && s[0] != '-';
+std::string usage(const std::vector<panelhost::Option>& list) {
+    return "usage: panelhost render [GAUGE...] [--vars FILE.json] [--frames N] [--clock MS]\n"
+           "                        [--night] [--module PATH] --out FILE.png\n\n"
+           "Loads the module, installs the named gauges (every gauge when none is named),\n"
+           "sets the variables, runs the frames and draws the last one: the named gauges\n"
+           "side by side, or the whole cockpit in its default layout (overhead,\n"
+           "glareshield, main panel, pedestal) when no gauge is named.\n\n" +
+           panelhost::describe_options(list) +
+           "\nExit status: 0, 2 for a usage error, a bad variables file or a module that\n"
+           "cannot be used, 1 when the picture cannot be written.\n";
 }
 
 int run_render(int argc, char** argv) {
     std::vector<std::string> gauges;
     std::string out, vars_file, module = panelhost::default_module_path();
-    unsigned long frames = 1, clock = 1000;
+    unsigned long long frames = 1, clock = 1000;
     panelhost::render::Lighting light;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "panelhost render: %s needs %s\n", a.c_str(), what);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (a == "--out") {
-            out = value("a file name");
-        } else if (a == "--vars") {
-            vars_file = value("a JSON file");
-        } else if (a == "--module") {
-            module = value("a library path");
-        } else if (a == "--frames") {
-            if (!whole_number(value("a count"), frames) || frames == 0 || frames > 1000000) {
-                std::fprintf(stderr, "panelhost render: --frames takes a count from 1 to 1000000\n");
-                return 2;
-            }
-        } else if (a == "--clock") {
-            if (!whole_number(value("milliseconds"), clock) || clock > 0xFFFFFFFFul) {
-                std::fprintf(stderr, "panelhost render: --clock takes milliseconds from 0 to 4294967295\n");
-                return 2;
-            }
-        } else if (a == "--night") {
-            light.night = true;
-        } else if (a == "--help" || a == "-h") {
-            std::fputs(usage, stdout);
-            return 0;
-        } else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "panelhost render: unknown option '%s'\n\n%s", a.c_str(), usage);
-            return 2;
-        } else {
-            gauges.push_back(a);
-        }
-    }
+    const std::vector<panelhost::Option> list = {
+        {"--vars", "FILE.json", "variables as in a scenario's \"vars\": {\"0x3d\": 150,\n"
+                                "\"0x2e\": {\"bits\": \"0x80\"}, \"0x2f\": {\"text\": \"IKL\"}}",
+         [&](const char* v) { vars_file = v; }},
+        panelhost::number_option("--frames", "N", "frames to run before drawing (default 1); timers and\n"
+                                                  "flashing lamps follow the clock",
+                                 "a count", 1, 1000000, frames),
+        panelhost::number_option("--clock", "MS", "the millisecond clock at the first frame (default 1000);\n"
+                                                  "frames are 55 ms apart",
+                                 "milliseconds", 0, 0xFFFFFFFFull, clock),
+        {"--night", nullptr, "a dark cockpit: unlit surfaces dimmed, displays and lit\n"
+                             "legends (panel lights, variable 0xa) bright",
+         [&](const char*) { light.night = true; }},
+        panelhost::module_option(module),
+        {"--out", "FILE.png", "where to write the picture", [&](const char* v) { out = v; }},
+    };
+    int code = panelhost::parse_options(argc, argv, "render", list, usage(list), [&](const char* a) {
+        gauges.emplace_back(a);
+        return std::string();
+    });
+    if (code >= 0)
+        return code;
     if (out.empty()) {
         std::fprintf(stderr, "panelhost render: say where to write the picture with --out FILE.png\n");
         return 2;

@@ -34,7 +34,7 @@ struct RunOptions {
     bool realtime = false;   // frames paced to the real clock
     std::string frames;   // folder for a PNG per frame, empty: none
     bool panel = false;   // the whole cockpit per frame rather than each gauge
-    std::string every;    // with --frames or --preview: draw every Nth frame and the changes
+    unsigned long long every = 1;   // with --frames or --preview: draw every Nth frame and the changes
     std::string preview;  // an animated PNG of the cockpit, empty: none
     panelhost::flight::FlightOptions flight{.root = COCKPIT_FLIGHT_ROOT};
     std::string record_flight;   // the flight's samples as CSV, empty: none
@@ -57,12 +57,8 @@ std::vector<panelhost::Option> options(RunOptions& o) {
                              "                  FlightGear's stream (resources/flightgear/korvanel.xml); its\n"
                              "                  variables are set before each frame (README, \"Flights\")",
          [&o](const char* v) { o.flight.file = v; }},
-        {"--jsbsim", "PATH", "with --flight SCRIPT: the JSBSim program (default: $JSBSIM, /usr/games/JSBSim,\n"
-                             "                  /usr/local/games/JSBSim)",
-         [&o](const char* v) { o.flight.jsbsim = v; }},
-        {"--flight-root", "DIR", "with --flight SCRIPT: the folder holding aircraft/\n"
-                                 "                  (default: the source's resources/)",
-         [&o](const char* v) { o.flight.root = v; }},
+        panelhost::jsbsim_option(o.flight.jsbsim),
+        panelhost::flight_root_option(o.flight.root),
         {"--closed-loop", nullptr, "with --flight SCRIPT: the cockpit flies the aircraft: its key events become\n"
                                    "                  commands to JSBSim, held and flown in step with the frames\n"
                                    "                  (with --realtime: paced to the real clock); the script's\n"
@@ -78,11 +74,12 @@ std::vector<panelhost::Option> options(RunOptions& o) {
          [&o](const char*) { o.panel = true; }},
         {"--preview", "FILE", "an animated PNG of the whole cockpit at half size, of the frames drawn",
          [&o](const char* v) { o.preview = v; }},
-        {"--every", "N", "with --frames or --preview, draw only the first and the last frame,\n"
-                         "                  every Nth frame, and each frame in which a lamp, flag, switch\n"
-                         "                  or readout colour changed or an element was shown or hidden\n"
-                         "                  (default 1: every frame)",
-         [&o](const char* v) { o.every = v; }},
+        panelhost::number_option("--every", "N",
+                                 "with --frames or --preview, draw only the first and the last frame,\n"
+                                 "every Nth frame, and each frame in which a lamp, flag, switch\n"
+                                 "or readout colour changed or an element was shown or hidden\n"
+                                 "(default 1: every frame)",
+                                 "a whole number of frames", 1, 100000, o.every),
 #endif
     };
 }
@@ -128,14 +125,7 @@ int run(int argc, char** argv) {
                                                  {"--record-flight", opt.record_flight}});
     if (!clash.empty())
         return fail(2, clash);
-    unsigned every = 1;
-    if (!opt.every.empty()) {
-        char* end = nullptr;
-        unsigned long n = std::strtoul(opt.every.c_str(), &end, 10);
-        if (opt.every[0] == '-' || *end != '\0' || n < 1 || n > 100000)
-            return fail(2, "--every takes a whole number of frames from 1 to 100000, not '" + opt.every + "'");
-        every = unsigned(n);
-    }
+    const auto every = unsigned(opt.every);
 
     // Everything is checked before anything runs.
     panelhost::Scenario scenario;

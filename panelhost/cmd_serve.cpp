@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "panelhost/core/scenario.h"
 #include "panelhost/core/session.h"
 #include "panelhost/core/system.h"
+#include "panelhost/flight/flight_run.h"
+#include "panelhost/flight/flightgear.h"
 #include "panelhost/render/render.h"
 #include "panelhost/serve/live.h"
 #include "panelhost/serve/server.h"
@@ -26,20 +29,28 @@ struct ServeOptions {
     std::string scenario;
     std::string module = panelhost::default_module_path();
     std::string sim_root = panelhost::sys::default_sim_root();
-    std::string port = "8080";
+    unsigned long long port = 8080;
     std::string listen = "127.0.0.1";
     std::string gauges;   // comma-separated; empty: all
+    panelhost::flight::FlightOptions flight{.root = COCKPIT_FLIGHT_ROOT, .closed_loop = true, .command = "serve"};
 };
 
 std::vector<panelhost::Option> options(ServeOptions& o) {
     return {
-        {"--port", "N", "the port to serve on (default 8080; 0: any free port, printed at start)",
-         [&o](const char* v) { o.port = v; }},
+        panelhost::number_option("--port", "N", "the port to serve on (default 8080; 0: any free port, printed at start)",
+                                 "a port number", 0, 65535, o.port),
         {"--listen", "ADDR", "the address to listen on (default 127.0.0.1: this machine only); any other\n"
                              "                  address needs the token printed at start on every request",
          [&o](const char* v) { o.listen = v; }},
         {"--gauges", "G,G,...", "without a scenario, install only these gauges, in this order (default: all)",
          [&o](const char* v) { o.gauges = v; }},
+        {"--flight", "SCRIPT.xml", "fly a JSBSim script from the page: JSBSim runs as a child on the real\n"
+                                   "clock, its variables set before each frame; the cockpit's key events\n"
+                                   "and the page's pitch, power, gear and flap controls become its\n"
+                                   "commands (README, \"Flying from the cockpit\")",
+         [&o](const char* v) { o.flight.file = v; }},
+        panelhost::jsbsim_option(o.flight.jsbsim),
+        panelhost::flight_root_option(o.flight.root),
         panelhost::module_option(o.module),
         panelhost::sim_root_option(o.sim_root),
     };
@@ -75,10 +86,6 @@ int serve(int argc, char** argv) {
     int code = panelhost::parse_options(argc, argv, "serve", list, usage(list), panelhost::one_scenario(opt.scenario));
     if (code >= 0)
         return code;
-    char* end = nullptr;
-    unsigned long port = std::strtoul(opt.port.c_str(), &end, 10);
-    if (opt.port.empty() || opt.port[0] == '-' || *end != '\0' || port > 65535)
-        return fail(2, "--port takes a port number from 0 to 65535, not '" + opt.port + "'");
     if (opt.listen == "localhost")
         opt.listen = "127.0.0.1";
     if (!opt.scenario.empty() && !opt.gauges.empty())
@@ -107,6 +114,18 @@ int serve(int argc, char** argv) {
     }
     if (std::string error = panelhost::use_sim_root("serve", opt.sim_root); !error.empty())
         return fail(2, error);
+    std::unique_ptr<panelhost::flight::FlightRun> flight;
+    if (!opt.flight.file.empty()) {
+        if (panelhost::flight::is_recording(opt.flight.file) || panelhost::flight::is_udp_flight(opt.flight.file))
+            return fail(2, opt.flight.file + ": the page flies a JSBSim script (.xml); a recorded flight or a "
+                                             "FlightGear stream cannot answer the cockpit ('panelhost run --flight' "
+                                             "replays one)");
+        try {
+            flight = std::make_unique<panelhost::flight::FlightRun>(opt.flight, scenario);
+        } catch (const panelhost::flight::FlightError& e) {
+            return fail(e.exit_code, e.what());
+        }
+    }
 
     try {
         panelhost::Host host(panelhost::load_module(opt.module));
@@ -126,11 +145,15 @@ int serve(int argc, char** argv) {
         live_options.setup = scenario;
         live_options.setup.steps.clear();
         live_options.sim_root = opt.sim_root;
+        if (flight) {
+            live_options.flight_before_frame = [&](panelhost::Session& s) { flight->apply(host.vars(), s.span_ms()); };
+            live_options.fly = [&](const panelhost::KeyEvent& e) { flight->key_event(e, host.vars()); };
+        }
         panelhost::serve::Live live(host, live_options);
 
         panelhost::serve::ServerConfig config;
         config.address = opt.listen;
-        config.port = static_cast<unsigned short>(port);
+        config.port = static_cast<unsigned short>(opt.port);
         if (!loopback(opt.listen))
             config.token = panelhost::serve::random_token();
         panelhost::serve::ServerHandlers handlers;
@@ -145,15 +168,26 @@ int serve(int argc, char** argv) {
             return fail(2, e.what());
         }
         live.attach(server.get());
-
         // Ctrl-C and SIGTERM end the session at the next frame: the signals
-        // are taken by a thread of their own, the other threads never see them.
+        // are taken by a thread of their own, the other threads (the
+        // flight's among them, started next) never see them.
         sigset_t stop_signals;
         sigemptyset(&stop_signals);
         sigaddset(&stop_signals, SIGINT);
         sigaddset(&stop_signals, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
         signal(SIGPIPE, SIG_IGN);
+        if (flight) {
+            // Started when nothing else can refuse the session, before any
+            // thread is; the cockpit's own key events fly it too.
+            try {
+                flight->start();
+            } catch (const panelhost::flight::FlightError& e) {
+                return fail(e.exit_code, opt.flight.file + ": " + e.what());
+            }
+            host.on_key_event = [&](const panelhost::KeyEvent& e) { flight->key_event(e, host.vars()); };
+        }
+
         std::thread signals([&] {
             int sig = 0;
             sigwait(&stop_signals, &sig);
@@ -178,6 +212,8 @@ int serve(int argc, char** argv) {
         std::string error;
         try {
             session.run(live);
+        } catch (const panelhost::flight::FlightError& e) {
+            error = opt.flight.file + ": " + e.what();   // JSBSim stopped: the session cannot go on
         } catch (const std::exception& e) {
             error = e.what();
         }
@@ -189,6 +225,10 @@ int serve(int argc, char** argv) {
                      session.frames(), session.clicks(), scenario.clock_ms, session.clock(),
                      stats.frames ? double(stats.picture_bytes) / double(stats.frames) : 0.0);
         host.stop();
+        if (flight) {
+            std::fprintf(stderr, "panelhost serve: %s\n", flight->commands_report().c_str());
+            flight->stop();
+        }
         if (!error.empty())
             return fail(1, error);
         return 0;

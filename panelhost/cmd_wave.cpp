@@ -12,25 +12,22 @@
 
 #include "panelhost/commands.h"
 #include "panelhost/core/input_file.h"
+#include "panelhost/core/options.h"
 #include "panelhost/core/output_file.h"
 #include "panelhost/core/system.h"
 #include "platform/posix/wave_decode.h"
 #include "sound/sound.h"
-#ifndef _WIN32
-#endif
 
 namespace {
 
-const char* usage =
+const char* about =
     "usage: panelhost wave FILE.wav [--json] [--pcm OUT.raw]\n\n"
     "Loads FILE.wav the way the module loads its call-outs (the RIFF reader and\n"
     "the converter to 16-bit PCM of the same channels and rate) and prints\n"
     "whether it loaded, the source and target formats, and the converted length\n"
     "in bytes and seconds. A file that does not load is explained: the module\n"
-    "itself would stay silent.\n\n"
-    "  --json         one JSON document instead of text\n"
-    "  --pcm OUT.raw  write the converted samples (16-bit little-endian,\n"
-    "                 channels interleaved, no header) to OUT.raw\n\n"
+    "itself would stay silent.\n\n";
+const char* encodings =
     "Encodings: PCM 8, 16, 24, 32 bit; IEEE float 32, 64 bit; A-law; mu-law;\n"
     "IMA ADPCM; Microsoft ADPCM; extensible PCM or float. Safe on Windows too:\n"
     "8- and 16-bit PCM, IMA ADPCM, A-law, mu-law. The others load here with a\n"
@@ -253,31 +250,23 @@ bool write_pcm(const std::string& out, const SoundBuffer& s, std::string* error)
 int run_wave(int argc, char** argv) {
     bool json = false;
     std::string file, pcm;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(argv[i], "--pcm") == 0) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "panelhost wave: --pcm needs a file name\n\n%s", usage);
-                return 2;
-            }
-            pcm = argv[++i];
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(usage, stdout);
-            return 0;
-        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
-            std::fprintf(stderr, "panelhost wave: unknown option '%s'\n\n%s", argv[i], usage);
-            return 2;
-        } else if (file.empty()) {
-            file = argv[i];
-        } else {
-            std::fprintf(stderr, "panelhost wave: one file at a time ('%s' and '%s')\n\n%s", file.c_str(), argv[i],
-                         usage);
-            return 2;
-        }
-    }
+    const std::vector<panelhost::Option> list = {
+        {"--json", nullptr, "one JSON document instead of text", [&](const char*) { json = true; }},
+        {"--pcm", "OUT.raw", "write the converted samples (16-bit little-endian,\n"
+                             "channels interleaved, no header) to OUT.raw",
+         [&](const char* v) { pcm = v; }},
+    };
+    const std::string usage = std::string(about) + panelhost::describe_options(list) + "\n" + encodings;
+    int code = panelhost::parse_options(argc, argv, "wave", list, usage, [&](const char* a) -> std::string {
+        if (!file.empty())
+            return "one file at a time ('" + file + "' and '" + a + "')";
+        file = a;
+        return "";
+    });
+    if (code >= 0)
+        return code;
     if (file.empty()) {
-        std::fprintf(stderr, "panelhost wave: which file? Give the path of a .wav file\n\n%s", usage);
+        std::fprintf(stderr, "panelhost wave: which file? Give the path of a .wav file; see 'panelhost wave --help'\n");
         return 2;
     }
 
@@ -295,10 +284,6 @@ int run_wave(int argc, char** argv) {
 
     // Paths are taken as they are given here, from the current folder.
     panelhost::sys::set_sim_root(".");
-#ifndef _WIN32
-    // The file's bytes and its samples in large pages: a few page faults
-    // instead of hundreds.
-#endif
     Diagnosis d = diagnose(file.c_str());
     SoundBuffer sound(file.c_str());   // no sound device: the samples are loaded, no buffer is made
     std::string reason = d.reason;

@@ -1,5 +1,6 @@
 #include "panelhost/core/options.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,50 @@ Option sim_root_option(std::string& sim_root) {
             [&sim_root](const char* v) { sim_root = v; }};
 }
 
+bool whole_number(const std::string& text, unsigned long long low, unsigned long long high,
+                  unsigned long long& out) {
+    // Digits only: strtoull would take a sign, spaces and wrap "-1" round.
+    if (text.empty() || text.size() > 20)
+        return false;
+    unsigned long long n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        unsigned d = unsigned(c - '0');
+        if (n > (~0ull - d) / 10)
+            return false;
+        n = n * 10 + d;
+    }
+    if (n < low || n > high)
+        return false;
+    out = n;
+    return true;
+}
+
+Option number_option(const char* name, const char* value, const char* help, const char* what,
+                     unsigned long long low, unsigned long long high, unsigned long long& target) {
+    std::string refusal = std::string(name) + " takes " + what + " from " + std::to_string(low) + " to " +
+                          std::to_string(high) + ", not '";
+    return {name, value, help,
+            [&target, low, high](const char* v) { whole_number(v, low, high, target); },
+            [refusal, low, high](const char* v) -> std::string {
+                unsigned long long n = 0;
+                return whole_number(v, low, high, n) ? "" : refusal + v + "'";
+            }};
+}
+
+Option jsbsim_option(std::string& program) {
+    return {"--jsbsim", "PATH",
+            "with --flight SCRIPT: the JSBSim program (default: $JSBSIM, /usr/games/JSBSim,\n"
+            "/usr/local/games/JSBSim)",
+            [&program](const char* v) { program = v; }};
+}
+
+Option flight_root_option(std::string& root) {
+    return {"--flight-root", "DIR", "with --flight SCRIPT: the folder holding aircraft/\n(default: the source's resources/)",
+            [&root](const char* v) { root = v; }};
+}
+
 std::string use_sim_root(const std::string& command, const std::string& sim_root) {
     // The module finds its call-outs under the simulator's folder; a run in a
     // folder that is not there would be silent without saying why.
@@ -35,14 +80,32 @@ std::string use_sim_root(const std::string& command, const std::string& sim_root
 }
 
 std::string describe_options(const std::vector<Option>& options) {
+    // One column for the help texts, wide enough for the longest option
+    // with its value; each further line of a help text starts in it too.
+    auto left_of = [](const Option& o) { return std::string(o.name) + (o.value ? std::string(" ") + o.value : ""); };
+    std::size_t width = std::string("--help").size();
+    for (const auto& o : options)
+        width = std::max(width, left_of(o).size());
+    const std::string indent(2 + width + 2, ' ');
     std::string u;
-    for (const auto& o : options) {
-        std::string left = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
-        char line[1024];
-        std::snprintf(line, sizeof line, "  %-15s %s\n", left.c_str(), o.help);
-        u += line;
-    }
-    return u + "  --help          this text\n";
+    auto row = [&](const std::string& left, const std::string& help) {
+        u += "  " + left + std::string(width - left.size() + 2, ' ');
+        std::size_t at = 0;
+        for (bool first = true; at <= help.size(); first = false) {
+            std::size_t end = help.find('\n', at);
+            if (end == std::string::npos)
+                end = help.size();
+            std::size_t text = help.find_first_not_of(' ', at);
+            if (text == std::string::npos || text > end)
+                text = end;
+            u += (first ? "" : indent) + help.substr(text, end - text) + "\n";
+            at = end + 1;
+        }
+    };
+    for (const auto& o : options)
+        row(left_of(o), o.help);
+    row("--help", "this text");
+    return u;
 }
 
 int parse_options(int argc, char** argv, const std::string& command, const std::vector<Option>& options,
@@ -65,7 +128,11 @@ int parse_options(int argc, char** argv, const std::string& command, const std::
             if (match->value != nullptr && i + 1 >= argc)
                 return fail(std::string(a) + " needs a value (" + match->value + "); see 'panelhost " + command +
                             " --help'");
-            match->set(match->value != nullptr ? argv[++i] : nullptr);
+            const char* value = match->value != nullptr ? argv[++i] : nullptr;
+            if (match->check)
+                if (std::string error = match->check(value); !error.empty())
+                    return fail(error);
+            match->set(value);
         } else if (a[0] == '-' && a[1] != '\0') {
             return fail(std::string("unknown option '") + a + "'; see 'panelhost " + command + " --help'");
         } else if (std::string error = positional(a); !error.empty()) {

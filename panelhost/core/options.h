@@ -12,13 +12,26 @@ namespace panelhost {
 struct Option {
     const char* name;
     const char* value;   // the value's placeholder in --help, or null for a flag
-    const char* help;    // lines after the first are indented by the caller's text
+    const char* help;    // several lines: each after the first is indented under the first
     std::function<void(const char* value)> set;
+    // Checks the value before `set` takes it: an error text to refuse it.
+    std::function<std::string(const char* value)> check = nullptr;
 };
+
+// An option taking a whole number from `low` to `high` into `target`; any
+// other value is refused as "NAME takes WHAT from LOW to HIGH, not 'V'".
+Option number_option(const char* name, const char* value, const char* help, const char* what,
+                     unsigned long long low, unsigned long long high, unsigned long long& target);
+
+// `text` as a whole number from `low` to `high` (decimal digits only).
+bool whole_number(const std::string& text, unsigned long long low, unsigned long long high,
+                  unsigned long long& out);
 
 // The options several commands take, setting the given strings.
 Option module_option(std::string& module);
 Option sim_root_option(std::string& sim_root);
+Option jsbsim_option(std::string& program);      // with --flight SCRIPT
+Option flight_root_option(std::string& root);    // with --flight SCRIPT
 
 // Checks the simulator's folder and makes it the module's: an error text
 // when it is not a folder; a warning printed when it holds no call-outs.

@@ -41,11 +41,11 @@ const std::vector<CommandRow> rows = {
     {0x10118, "AP_ALT_HOLD_OFF",     "ap/alt-hold",                 T::Set,        0,           0,     0,       0,   0,     "hold the set vertical speed"},
     {0x10166, "AP_VS_NOSE_UP",       "ap/vs-target-fpm",            T::Step,       100,         0x78,  1,       -6000, 6000, "pitch wheel: +100 ft/min"},
     {0x10167, "AP_VS_NOSE_DN",       "ap/vs-target-fpm",            T::Step,       -100,        0x78,  1,       -6000, 6000, "pitch wheel: -100 ft/min"},
-    {0x10022, "GEAR_TOGGLE",         "gear/gear-cmd-norm",          T::Toggle,     1,           0x14b, 0,       0,   0,     "handle down 1, up 0"},
-    {0x100df, "FLAPS_DOWN_ONE",      "fcs/flap-cmd-norm",           T::Detent,     1,           0x148, 0,       0,   0,     "next detent down (deg)"},
-    {0x100de, "FLAPS_UP_ONE",        "fcs/flap-cmd-norm",           T::Detent,     -1,          0x148, 0,       0,   0,     "next detent up (deg)"},
-    {0x1011c, "POWER_LEVER1_SET",    "fcs/throttle-cmd-norm[0]",    T::Value,      1.0 / 16383, 0,     0,       0,   0,     "0..16383 -> 0..1"},
-    {0x1011d, "POWER_LEVER2_SET",    "fcs/throttle-cmd-norm[1]",    T::Value,      1.0 / 16383, 0,     0,       0,   0,     "0..16383 -> 0..1"},
+    {GEAR_TOGGLE, "GEAR_TOGGLE",         "gear/gear-cmd-norm",          T::Toggle,     1,           0x14b, 0,       0,   0,     "handle down 1, up 0"},
+    {FLAPS_DOWN_ONE, "FLAPS_DOWN_ONE",      "fcs/flap-cmd-norm",           T::Detent,     1,           0x148, 0,       0,   0,     "next detent down (deg)"},
+    {FLAPS_UP_ONE, "FLAPS_UP_ONE",        "fcs/flap-cmd-norm",           T::Detent,     -1,          0x148, 0,       0,   0,     "next detent up (deg)"},
+    {POWER_LEVER1_SET, "POWER_LEVER1_SET",    "fcs/throttle-cmd-norm[0]",    T::Value,      1.0 / 16383, 0,     0,       0,   0,     "0..16383 -> 0..1"},
+    {POWER_LEVER2_SET, "POWER_LEVER2_SET",    "fcs/throttle-cmd-norm[1]",    T::Value,      1.0 / 16383, 0,     0,       0,   0,     "0..16383 -> 0..1"},
     {0x101bf, "CONDITION1_FUEL_ON",  "fcs/mixture-cmd-norm[0]",     T::Set,        1,           0,     0,       0,   0,     "lower grip up: fuel on"},
     {0x101c3, "CONDITION1_CUT_OFF",  "fcs/mixture-cmd-norm[0]",     T::Set,        0,           0,     0,       0,   0,     "lower grip down: fuel off"},
     {0x101c4, "CONDITION2_FUEL_ON",  "fcs/mixture-cmd-norm[1]",     T::Set,        1,           0,     0,       0,   0,     "lower grip up: fuel on"},
@@ -68,6 +68,7 @@ const std::vector<CommandRow> rows = {
     {0x1007e, "VOR1_OBI_DEC",        "ap/nav-course-deg",           T::Turn,       -1,          0x2d,  0,       0,   0,     "course -1 deg"},
     {0x1007f, "VOR1_OBI_INC",        "ap/nav-course-deg",           T::Turn,       1,           0x2d,  0,       0,   0,     "course +1 deg"},
     {0x102f0, "TOGGLE_FLIGHT_DIRECTOR", "ap/fd",                    T::Toggle,     1,           0x318, 0,       0,   0,     "the bars without the autopilot (with it they show anyway)"},
+    {YOKE_PITCH, "YOKE_PITCH",       "fcs/elevator-cmd-norm",       T::Signed,     -1.0 / 16383, 0,    0,       0,   0,     "the live page's pitch control: nose up is up elevator (negative), added to the autopilot's"},
 };
 
 using RR = const RadioReadings&;

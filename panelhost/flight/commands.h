@@ -43,6 +43,15 @@ struct CommandRow {
 
 const std::vector<CommandRow>& command_rows();
 
+// The pilot's own hands on the live page's controls, rows of the same table:
+// not key events of the module (the yoke is no gauge's), numbered past the
+// simulator's key events. The value: signed, -16383 full nose down to 16383
+// full nose up.
+constexpr std::uint32_t YOKE_PITCH = 0x7f000001;
+// The page's power lever and gear and flap handles send the cockpit's own:
+constexpr std::uint32_t POWER_LEVER1_SET = 0x1011c, POWER_LEVER2_SET = 0x1011d;   // 0..16383
+constexpr std::uint32_t GEAR_TOGGLE = 0x10022, FLAPS_DOWN_ONE = 0x100df, FLAPS_UP_ONE = 0x100de;
+
 struct Command {
     std::string property;
     double value;

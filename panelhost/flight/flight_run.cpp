@@ -86,7 +86,9 @@ void FlightRun::start() {
         if (opt_.closed_loop) {
             // JSBSim has sent its header: the aircraft is loaded and its input port open.
             input_ = std::make_unique<JsbsimInput>(
-                [](const std::string& m) { std::fprintf(stderr, "panelhost run: %s\n", m.c_str()); });
+                [command = opt_.command](const std::string& m) {
+                    std::fprintf(stderr, "panelhost %s: %s\n", command, m.c_str());
+                });
             input_->connect(j.input_port, 10);
             if (j.held)
                 input_->await_answer(10);
@@ -189,8 +191,8 @@ void FlightRun::send_commands(const KeyEvent& e, Variables& vars) {
     std::vector<Command> commands = commands_for(e, vars, name, known);
     if (commands.empty()) {
         if (dropped_[name]++ == 0)
-            std::fprintf(stderr, "panelhost run: key event %s (value %u) has no flight-model command; dropped "
-                                 "(and its repeats)\n", name.c_str(), e.value);
+            std::fprintf(stderr, "panelhost %s: key event %s (value %u) has no flight-model command; dropped "
+                                 "(and its repeats)\n", opt_.command, name.c_str(), e.value);
         return;
     }
     for (const Command& c : commands) {

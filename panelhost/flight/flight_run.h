@@ -30,6 +30,7 @@ struct FlightOptions {
     // time: JSBSim is held and flies each frame's time when the frame asks
     // for it, as fast as both can (with realtime: JSBSim paces itself).
     bool closed_loop = false;
+    const char* command = "run";   // the command that flies it, naming it in what it says
 };
 
 class FlightRun {

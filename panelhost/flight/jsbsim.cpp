@@ -137,8 +137,10 @@ public:
         if (pid_ < 0)
             throw FlightError(1, std::string("cannot start JSBSim: ") + std::strerror(errno));
         if (pid_ == 0) {
-            // Should panelhost itself be killed, JSBSim goes with it.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            // Should panelhost itself be killed, JSBSim goes with it, killed
+            // outright: one running on the real clock was seen to live on
+            // after SIGTERM, flying on alone for the rest of its script.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd >= 0) {
                 ::dup2(fd, 1);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "panelhost/core/catalogue.h"
 #include "panelhost/core/trace.h"
+#include "panelhost/flight/commands.h"
 #include "panelhost/serve/answers.h"
 #include "panelhost/serve/page.h"
 
@@ -60,6 +62,46 @@ const char* cursor_name(s32 cursor) {
 // on these flat screens.
 std::string encode_png(const render::Image& img, int x, int y, int w, int h) {
     return render::encode_png(img, x, y, w, h, 1);
+}
+
+std::vector<KeyEvent> Live::fly_events(const nlohmann::ordered_json& what, std::string& error) const {
+    using Events = std::vector<KeyEvent>;
+    auto refuse = [&](std::string why) {
+        error = std::move(why);
+        return Events{};
+    };
+    const char* forms = "\"fly\" is {\"pitch\": -1..1}, {\"power\": 0..1}, {\"gear\": \"toggle\"} or {\"flaps\": 1 or -1}";
+    if (!options_.fly)
+        return refuse("no flight to fly: the controls fly the flight of 'panelhost serve --flight "
+                                           "SCRIPT.xml'");
+    if (!what.is_object() || what.size() != 1)
+        return refuse(forms);
+    const auto& [key, v] = *what.items().begin();
+    auto lever = [&](double low, double high) -> std::optional<double> {
+        if (!v.is_number() || !(v.get<double>() >= low && v.get<double>() <= high))
+            return std::nullopt;
+        return v.get<double>();
+    };
+    // The controls' full travel in the key events' units, as the simulator's levers send them.
+    constexpr double FULL = 16383;
+    if (key == "pitch") {
+        auto p = lever(-1, 1);
+        if (!p)
+            return refuse("\"pitch\" is a number from -1 (full nose down) to 1 (full nose up)");
+        return Events{{flight::YOKE_PITCH, u32(s32(std::lround(*p * FULL)))}};
+    }
+    if (key == "power") {
+        auto p = lever(0, 1);
+        if (!p)
+            return refuse("\"power\" is a number from 0 (idle) to 1 (full power)");
+        u32 value = u32(std::lround(*p * FULL));
+        return Events{{flight::POWER_LEVER1_SET, value}, {flight::POWER_LEVER2_SET, value}};
+    }
+    if (key == "gear" && v == "toggle")
+        return Events{{flight::GEAR_TOGGLE, 0}};
+    if (key == "flaps" && (v == 1 || v == -1))
+        return Events{{v == 1 ? flight::FLAPS_DOWN_ONE : flight::FLAPS_UP_ONE, 0}};
+    return refuse(forms);
 }
 
 Live::Live(Host& host, LiveOptions options)
@@ -133,7 +175,8 @@ Live::Live(Host& host, LiveOptions options)
               {"gauges", gauges},
               {"vars", vars},
               {"sounds", sounds},
-              {"scenario", options_.scenario ? options_.scenario->path : ""}};
+              {"scenario", options_.scenario ? options_.scenario->path : ""},
+              {"flight", options_.fly != nullptr}};
     hello_layout_ = h.dump();
     var_values_.assign(catalogue().size(), "");
 }
@@ -290,7 +333,17 @@ void Live::message(ViewerId viewer, const std::string& text) {
         lock.lock();
     } else if (j.contains("release")) {
         c.kind = Command::Release;
+    } else if (j.contains("fly")) {
+        lock.unlock();
+        std::string why;
+        c.fly = fly_events(j["fly"], why);
+        if (c.fly.empty())
+            return error(why);
+        c.kind = Command::Fly;
+        lock.lock();
     } else if (j.contains("pause")) {
+        if (options_.fly)
+            return lock.unlock(), error("a live flight runs on the real clock: it cannot pause");
         if (!j["pause"].is_boolean())
             return lock.unlock(), error("\"pause\" is true or false");
         paused_ = j["pause"].get<bool>();
@@ -303,6 +356,8 @@ void Live::message(ViewerId viewer, const std::string& text) {
         wake_.notify_all();
         return;
     } else if (j.contains("speed")) {
+        if (options_.fly)
+            return lock.unlock(), error("a live flight runs on the real clock: its speed is 1");
         const json& v = j["speed"];
         if (!v.is_number() || !(v.get<double>() >= 0.1 && v.get<double>() <= 10))
             return lock.unlock(), error("\"speed\" is a number from 0.1 to 10 (1: the real clock)");
@@ -316,8 +371,15 @@ void Live::message(ViewerId viewer, const std::string& text) {
         if (!j["shown"].is_number_unsigned())
             return lock.unlock(), error("\"shown\" is the frame number of the picture drawn");
         auto it = watch_.find(viewer);
-        if (it != watch_.end() && j["shown"].get<u32>() == it->second.sent)
-            it->second.ready = true;
+        if (it == watch_.end() || j["shown"].get<u32>() != it->second.sent)
+            return;
+        it->second.ready = true;
+        // Frames ran while it drew: their picture goes now, not a frame later.
+        if (!it->second.keys.is_null() && it->second.from <= gathered_frame_) {
+            send_now_ = true;
+            lock.unlock();
+            wake_.notify_all();
+        }
         return;
     } else if (j.contains("night")) {
         if (!j["night"].is_boolean())
@@ -328,7 +390,7 @@ void Live::message(ViewerId viewer, const std::string& text) {
     } else {
         lock.unlock();
         return error("unknown message: one of \"step\", \"press\", \"release\", \"pause\", \"advance\", \"speed\", "
-                     "\"night\", \"shown\"");
+                     "\"night\", \"shown\", \"fly\"");
     }
     // A viewer sending faster than the frames run is refused, not queued
     // without end.
@@ -396,6 +458,10 @@ void Live::apply(Session& s, Command& c) {
             if (held_by_ == c.viewer)
                 held_.reset();
             return;
+        case Command::Fly:
+            for (const KeyEvent& e : c.fly)
+                options_.fly(e);
+            break;
         }
     } catch (const std::exception& e) {
         reply(c.viewer, json{{"type", "error"}, {"seq", c.seq}, {"message", e.what()}}.dump());
@@ -414,6 +480,11 @@ bool Live::before_frame(Session& s) {
             std::unique_lock lock(m_);
             if (stopping_)
                 return false;
+            if (send_now_) {
+                lock.unlock();
+                send_due();
+                continue;
+            }
             todo.swap(commands_);
             if (todo.empty()) {
                 auto now = Clock::now();
@@ -437,8 +508,15 @@ bool Live::before_frame(Session& s) {
                         anchor_speed_ = speed;
                     }
                     auto due = anchor_time_ + due_after();
-                    if (advance_ || now >= due) {
+                    // A click or an edit is shown by the next frame; that
+                    // frame runs at once rather than at its time, up to one
+                    // frame early (the frames after it keep their times), so
+                    // that the pilot sees it within about a frame.
+                    auto frame = std::chrono::duration_cast<Clock::duration>(
+                        std::chrono::duration<double, std::milli>(double(options_.setup.frame_ms) / speed));
+                    if (advance_ || now >= due || (acted_ && now + frame >= due)) {
                         advance_ = false;
+                        acted_ = false;
                         go = true;
                     } else {
                         wake_.wait_until(lock, due);
@@ -446,11 +524,16 @@ bool Live::before_frame(Session& s) {
                 }
             }
         }
-        for (auto& c : todo)
+        for (auto& c : todo) {
             apply(s, c);
+            acted_ = acted_ || c.kind == Command::Vars || c.kind == Command::Click || c.kind == Command::Press ||
+                     c.kind == Command::Fly;
+        }
         if (go)
             break;
     }
+    if (options_.flight_before_frame)
+        options_.flight_before_frame(s);
     if (repeat_held && held_)
         s.click(*held_);   // the button still held: the area repeats, as the simulator repeats it every frame
     if (!scenario_done_ && !scenario_->before_frame(s)) {
@@ -501,8 +584,9 @@ void Live::frame(const FrameResult& f, const std::string& line) {
     }
     send_pictures(f);
     clicks_.clear();
-    for (const auto& v : answer_keys(f.key_events))
-        answers_.push_back(v);
+    if (!options_.fly)
+        for (const auto& v : answer_keys(f.key_events))
+            answers_.push_back(v);
 }
 
 void Live::click(const ClickRequest& c, const ClickResult& r, const std::string& line) {
@@ -510,8 +594,9 @@ void Live::click(const ClickRequest& c, const ClickResult& r, const std::string&
     record_line(line);
     recorder_.click(c, r, line);
     clicks_.emplace_back(c, r);
-    for (const auto& v : answer_keys(r.key_events))
-        answers_.push_back(v);
+    if (!options_.fly)
+        for (const auto& v : answer_keys(r.key_events))
+            answers_.push_back(v);
 }
 
 void Live::vars(const std::vector<VarSetting>& v) {
@@ -699,10 +784,11 @@ void Live::send_pictures(const FrameResult& f) {
     }
 
     // Every viewer gathers the frame; those that have drawn their last
-    // picture get what they gathered.
-    std::vector<std::pair<ViewerId, Watch>> due;
+    // picture get what they gathered now, the others as soon as they have.
     {
         std::lock_guard lock(m_);
+        gathered_frame_ = f.frame;
+        gathered_clock_ = f.clock_ms;
         for (auto& [id, w] : watch_) {
             if (w.keys.is_null()) {
                 w.keys = json::array();
@@ -718,16 +804,37 @@ void Live::send_pictures(const FrameResult& f) {
             append_events(w.sounds, sounds);
             append_events(w.clicks, clicks);
             w.vars.update(vars);
-            // Sent even when nothing changed: the page shows the frame and
-            // clock it is at, and a few bytes a frame cost nothing.
-            if (!w.ready || server_ == nullptr)
-                continue;
+        }
+    }
+    {
+        std::lock_guard lock(stats_m_);
+        ++stats_.frames;
+        stats_.draw_ms += draw_ms;
+        stats_.encode_ms += ms_since(t1);
+    }
+    send_due();
+}
+
+void Live::send_due() {
+    auto t0 = Clock::now();
+    // Sent even when nothing changed: the page shows the frame and clock it
+    // is at, and a few bytes a frame cost nothing.
+    std::vector<std::pair<ViewerId, Watch>> due;
+    u32 frame = 0, clock_ms = 0;
+    {
+        std::lock_guard lock(m_);
+        send_now_ = false;
+        frame = gathered_frame_;
+        clock_ms = gathered_clock_;
+        for (auto& [id, w] : watch_) {
+            if (!w.ready || server_ == nullptr || w.keys.is_null() || w.from > frame)
+                continue;   // not drawn its last picture yet, or nothing run since it
             due.emplace_back(id, std::move(w));
             w = Watch{};
             w.ready = false;
             w.whole = false;
-            w.sent = f.frame;
-            w.from = f.frame + 1;
+            w.sent = frame;
+            w.from = frame + 1;
             w.keys = json::array();
             w.sounds = json::array();
             w.clicks = json::array();
@@ -736,10 +843,11 @@ void Live::send_pictures(const FrameResult& f) {
     }
 
     // The pictures, each rectangle encoded once for all the viewers that need it.
+    const auto& cat = catalogue();
     std::map<std::array<int, 4>, std::string> encoded;
     std::size_t bytes = 0, patches_sent = 0;
     for (auto& [id, w] : due) {
-        json header = {{"frame", f.frame}, {"from", w.whole ? f.frame : w.from}, {"clock_ms", f.clock_ms},
+        json header = {{"frame", frame}, {"from", w.whole ? frame : w.from}, {"clock_ms", clock_ms},
                        {"full", w.whole}};
         if (w.whole) {
             w.dirty = {{0, 0, last_.w, last_.h}};
@@ -768,11 +876,9 @@ void Live::send_pictures(const FrameResult& f) {
         server_->send(id, m, true);
     }
     std::lock_guard lock(stats_m_);
-    ++stats_.frames;
     stats_.picture_bytes += bytes;
     stats_.patches += patches_sent;
-    stats_.draw_ms += draw_ms;
-    stats_.encode_ms += ms_since(t1);
+    stats_.encode_ms += ms_since(t0);
 }
 
 }  // namespace panelhost::serve

@@ -15,6 +15,8 @@
 //     {"press": CLICK}          the button held on an area (as a click's object); {"release": true} lets go
 //     {"pause": true|false}     {"advance": 1} runs one frame while paused; {"speed": 0.1..10}
 //     {"night": true|false}
+//     {"fly": {"pitch": -1..1}}  with a flight: the yoke (1 full nose up); {"fly": {"power": 0..1}} both
+//                               power levers; {"fly": {"gear": "toggle"}}; {"fly": {"flaps": 1 | -1}} a detent
 //     {"shown": FRAME}          the picture of FRAME is drawn: send the next (no "seq", no reply)
 //   panelhost -> viewer:
 //     text {"type": "hello", ...}   layout, gauges, mouse areas, variables, state
@@ -34,6 +36,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -53,11 +56,12 @@ std::string encode_png(const render::Image& img, int x, int y, int w, int h);
 
 // What the server handed over: a parsed, checked request from a viewer.
 struct Command {
-    enum Kind { Vars, Click, Press, Release, Left } kind = Vars;
+    enum Kind { Vars, Click, Press, Release, Left, Fly } kind = Vars;
     ViewerId viewer = 0;
     long long seq = -1;
     std::vector<VarSetting> vars;
     ClickRequest click;
+    std::vector<KeyEvent> fly;   // the pilot's hands on the page's controls
 };
 
 struct LiveOptions {
@@ -65,6 +69,13 @@ struct LiveOptions {
     Scenario setup;                       // gauges, clock, frame interval, host window, starting variables
     std::string sim_root;                 // where the call-outs are, for the page to play them
     bool quiet = false;
+    // With a flight: asked before each frame to set the flight's variables at
+    // the session's clock; the key events of the page's controls (pitch,
+    // power, gear, flaps) go to `fly`, as the cockpit's own go to the flight.
+    // The flight answers the key events, so the stand-in answers are not
+    // given. Null: no flight, the controls are refused.
+    std::function<void(Session&)> flight_before_frame;
+    std::function<void(const KeyEvent&)> fly;
 };
 
 class Live : public Input, public Output {
@@ -99,11 +110,14 @@ public:
 
 private:
     void reply(ViewerId viewer, const std::string& json);
+    // The key events a "fly" message asks for, or why it is refused.
+    std::vector<KeyEvent> fly_events(const nlohmann::ordered_json& what, std::string& error) const;
     void apply(Session& s, Command& c);
     std::string hello() const;
     std::string state() const;
     void send_state();
-    void send_pictures(const FrameResult& f);
+    void send_pictures(const FrameResult& f);   // draws the frame, gathers it for every viewer
+    void send_due();   // sends each viewer that has drawn its last picture what it gathered since
     void record_line(const std::string& line);
 
     Host& host_;
@@ -139,6 +153,8 @@ private:
     std::uint64_t anchor_span_ = 0;
     double anchor_speed_ = 1.0;
     u32 frame_ = 0, clock_ms_ = 0;
+    u32 gathered_frame_ = 0, gathered_clock_ = 0;   // the last frame drawn and gathered
+    bool send_now_ = false;   // a viewer drew its picture while frames it has not seen ran
 
     // The recording: the trace in an unnamed temporary file (a long session
     // does not grow in memory) and the scenario of what was done.
@@ -148,6 +164,7 @@ private:
     ScenarioRecorder recorder_;
 
     // Frame thread only.
+    bool acted_ = false;   // a viewer clicked or edited since the last frame: run it as soon as may be
     std::optional<ClickRequest> held_;
     ViewerId held_by_ = 0;
     bool held_repeats_ = false;

@@ -103,7 +103,14 @@ struct Viewer : std::enable_shared_from_this<Viewer> {
     bool closed = false;
     static constexpr std::size_t MAX_QUEUED = 256;
 
-    Viewer(Server::Impl& s, tcp::socket&& socket, ViewerId i) : server(s), ws(std::move(socket)), id(i) {}
+    Viewer(Server::Impl& s, tcp::socket&& socket, ViewerId i) : server(s), ws(std::move(socket)), id(i) {
+        // A picture's last segment, an acknowledgement or a state goes at
+        // once: left to wait for the browser's acknowledgement of what went
+        // before (Nagle's rule against its delayed acknowledgement), a small
+        // message can lie in the socket for 40 ms, most of a frame.
+        beast::error_code ec;
+        beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), ec);
+    }
 
     void start(http::request<http::string_body> req) {
         // Pings every half minute, which browsers answer by themselves: a

@@ -49,6 +49,17 @@ try {
   await until(page, () => window.panelStats.framesShown > 2);
   check('page loads and shows frames', true, `${await page.evaluate(() => window.panelStats.framesShown)} shown`);
 
+  // Without a flight there is nothing to fly: the controls are not shown and
+  // a "fly" message is refused, naming what would make one.
+  const refusedBefore = await page.evaluate(() => window.panelStats.errors.length);
+  await page.keyboard.press('w');
+  await page.evaluate(() => window.panelSend({ fly: { pitch: 0.5 } }));
+  await until(page, (n) => window.panelStats.errors.length > n, refusedBefore);
+  const refusal = await page.evaluate(() => window.panelStats.errors.at(-1).message);
+  check('without a flight the flying controls are hidden and refused',
+        await page.locator('#flying').isHidden() && refusal.includes('--flight') &&
+        await page.evaluate((n) => window.panelStats.errors.length === n + 1, refusedBefore), refusal);
+
   // GS TEST: the self-test lights the lamps.
   const darkGpws = await region(page, 'GPWS');
   const gpwsArea = page.locator('.area[data-gauge="GPWS"][data-area="0"]');

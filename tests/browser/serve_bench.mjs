@@ -56,6 +56,10 @@ const result = { seconds: Number(seconds) };
     click_to_picture_ms_median: median(s1.latencies),
     click_to_picture_ms_p95: pct(s1.latencies, 0.95),
     click_to_picture_ms_max: Math.max(...s1.latencies),
+    // Where the median click's time goes: to its acknowledgement (applied,
+    // before its frame), to its frame's picture arriving, to it drawn.
+    click_to_ack_ms_median: median((s1.latencyParts || []).map((p) => p.ack)),
+    click_to_picture_arrived_ms_median: median((s1.latencyParts || []).map((p) => p.arrived)),
     server_cpu_ms_per_frame: ((c1 - c0) * TICK_MS) / run,
   };
   await browser.close();

@@ -259,7 +259,10 @@ TEST_F(Serve, BadMessagesGetAClearError) {
     const Case cases[] = {
         {"not json", "JSON object"},
         {"[1, 2]", "JSON object"},
-        {R"({"fly": true})", "unknown message"},
+        {R"({"jump": true})", "unknown message"},
+        // No flight behind this panel: nothing for the flying controls to move.
+        {R"({"fly": {"pitch": 0.5}})", "no flight to fly: the controls fly the flight of 'panelhost serve --flight"},
+        {R"({"fly": true})", "no flight to fly"},
         {R"({"step": {"click": {"gauge": "ND", "area": 0}}})", "ND"},
         {R"({"step": {"click": {"gauge": "NOPE", "area": 0}}})", "NOPE"},
         {R"({"step": {"click": {"gauge": "GPWS", "area": 9}}})", "no area 9"},

@@ -125,7 +125,7 @@ TEST(WaveCommand, CommandLineMistakesAreNamed) {
         {"wave --help", 0, "usage: panelhost wave"},
         {"wave", 2, "which file?"},
         {"wave a.wav b.wav", 2, "one file at a time"},
-        {"wave a.wav --pcm", 2, "--pcm needs a file name"},
+        {"wave a.wav --pcm", 2, "--pcm needs a value (OUT.raw)"},
         {"wave a.wav --loud", 2, "unknown option '--loud'"},
     };
     for (const auto& c : cases) {

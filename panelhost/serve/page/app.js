@@ -8,7 +8,11 @@ const single = location.pathname.startsWith('/gauge/') ? decodeURIComponent(loca
 const $ = (id) => document.getElementById(id);
 
 // What the page has seen, for people and for the browser checks.
+// latencyParts: for each click, ms from sending it to its acknowledgement
+// (applied, its frame named), to the picture of that frame arriving, to it
+// drawn: where a click's wait for its picture goes.
 const stats = { framesReceived: 0, framesShown: 0, framesMerged: 0, lastFrame: 0, lastClock: 0, bytes: 0, latencies: [],
+                latencyParts: [],
                 sounds: [], keyEvents: [], errors: [], state: null, hello: null };
 window.panelStats = stats;
 
@@ -16,11 +20,15 @@ let hello = null;
 let ws = null;
 let seq = 0;
 const sentAt = new Map();     // seq -> time sent
-const waitingFrame = [];      // [frame, seq] acknowledged, not yet shown
-const full = document.createElement('canvas');   // the whole cockpit as panelhost drew it
-const fullCtx = full.getContext('2d');
+const waitingFrame = [];      // [frame, seq, time acknowledged] acknowledged, not yet shown
 const view = $('cockpit');
 const viewCtx = view.getContext('2d');
+// The whole cockpit as panelhost drew it. The whole page draws the patches
+// straight onto the cockpit it shows (copying the whole panel again each
+// frame would cost more than the patches); one gauge alone keeps the whole
+// cockpit aside and shows its own part of it.
+const full = single ? document.createElement('canvas') : view;
+const fullCtx = single ? full.getContext('2d') : viewCtx;
 let drawing = Promise.resolve();
 
 function send(obj) {
@@ -30,6 +38,7 @@ function send(obj) {
   ws.send(JSON.stringify(obj));
   return obj.seq;
 }
+window.panelSend = send;   // for the browser checks: a message as the page's own controls send it
 
 function log(text, cls) {
   const li = document.createElement('li');
@@ -57,8 +66,10 @@ function fitSingle() {
 function setup(h) {
   hello = h;
   stats.hello = h;
-  full.width = h.width;
-  full.height = h.height;
+  if (single) {
+    full.width = h.width;
+    full.height = h.height;
+  }
   const areas = $('areas');
   areas.textContent = '';
   if (single) {
@@ -78,14 +89,16 @@ function setup(h) {
   areas.style.width = view.width + 'px';
   areas.style.height = view.height + 'px';
   if (h.state) showState(h.state);
+  // The flying controls exist only for a flight: without one there is
+  // nothing for them to move.
+  $('flying').hidden = !h.flight;
+  for (const id of ['pause', 'advance', 'speed']) $(id).disabled = !!h.flight;
 }
 
-function showFrame(header) {
+function showFrame(header, arrived) {
   if (single) {
     const g = gaugeOf(single);
     viewCtx.drawImage(full, g.x, g.y, g.w, g.h, 0, 0, g.w, g.h);
-  } else {
-    viewCtx.drawImage(full, 0, 0);
   }
   stats.framesShown++;
   stats.framesMerged += header.frame - header.from;   // run, not shown alone: held in this picture
@@ -93,9 +106,11 @@ function showFrame(header) {
   stats.lastClock = header.clock_ms;
   const now = performance.now();
   while (waitingFrame.length && waitingFrame[0][0] <= header.frame) {
-    const [, s] = waitingFrame.shift();
+    const [, s, acked] = waitingFrame.shift();
     if (sentAt.has(s)) {
-      stats.latencies.push(now - sentAt.get(s));
+      const sent = sentAt.get(s);
+      stats.latencies.push(now - sent);
+      stats.latencyParts.push({ ack: acked - sent, arrived: arrived - sent, shown: now - sent });
       sentAt.delete(s);
     }
   }
@@ -103,6 +118,7 @@ function showFrame(header) {
 }
 
 function onPicture(buf) {
+  const arrived = performance.now();
   stats.framesReceived++;
   stats.bytes += buf.byteLength;
   const dv = new DataView(buf);
@@ -118,7 +134,7 @@ function onPicture(buf) {
   // Pictures are drawn in the order they came, whatever order they decode in.
   drawing = drawing.then(() => Promise.all(pictures)).then((done) => {
     for (const [x, y, b] of done) { fullCtx.drawImage(b, x, y); b.close(); }
-    showFrame(header);
+    showFrame(header, arrived);
   }).catch((e) => log('picture: ' + e, 'error')).finally(() => shown(header.frame));
 }
 
@@ -304,6 +320,45 @@ $('record').addEventListener('click', async () => {
   log(`recorded: ${rec.trace.split('\n').length - 1} trace lines`);
 });
 
+// ---- flying: the pilot's hands on the flight
+
+function fly(what) { return send({ fly: what }); }
+
+function setLever(id, value) {
+  const input = $(id);
+  input.value = String(value);
+  const v = Number(input.value);   // kept within the range and its steps
+  $(id + '-value').textContent = v.toFixed(2);
+  fly({ [id]: v });
+}
+
+$('pitch').addEventListener('input', () => setLever('pitch', $('pitch').value));
+$('power').addEventListener('input', () => setLever('power', $('power').value));
+$('gear').addEventListener('click', () => fly({ gear: 'toggle' }));
+$('flaps-up').addEventListener('click', () => fly({ flaps: -1 }));
+$('flaps-down').addEventListener('click', () => fly({ flaps: 1 }));
+
+// Keys, while no field takes the typing: W/S the yoke a step nose up or
+// down, X centres it; Q/A power a step up or down; G the gear; F/V flaps.
+const STEP = 0.05;
+addEventListener('keydown', (e) => {
+  if (!hello || !hello.flight || e.ctrlKey || e.metaKey || e.altKey) return;
+  const t = e.target;
+  if (t && (t.tagName === 'INPUT' && t.type !== 'range' || t.tagName === 'SELECT' || t.tagName === 'TEXTAREA')) return;
+  const k = e.key.toLowerCase();
+  const lever = (id, d) => setLever(id, Number($(id).value) + d);
+  if (k === 'w') lever('pitch', STEP);
+  else if (k === 's') lever('pitch', -STEP);
+  else if (k === 'x') setLever('pitch', 0);
+  else if (k === 'q') lever('power', STEP);
+  else if (k === 'a') lever('power', -STEP);
+  else if (k === 'g') fly({ gear: 'toggle' });
+  else if (k === 'f') fly({ flaps: 1 });
+  else if (k === 'v') fly({ flaps: -1 });
+  else return;
+  e.preventDefault();
+});
+
 // ---- the socket
 
 function connect() {
@@ -314,7 +369,7 @@ function connect() {
     const m = JSON.parse(e.data);
     if (m.type === 'hello') setup(m);
     else if (m.type === 'state') showState(m);
-    else if (m.type === 'ack') waitingFrame.push([m.frame, m.seq]);
+    else if (m.type === 'ack') waitingFrame.push([m.frame, m.seq, performance.now()]);
     else if (m.type === 'error' || m.type === 'warning') { stats.errors.push(m); log(`${m.type}: ${m.message}`, 'error'); sentAt.delete(m.seq); }
   };
   ws.onclose = () => { $('status').textContent = 'disconnected; reconnecting'; setTimeout(connect, 1000); };
