@@ -306,7 +306,7 @@ TEST(NdSpeeds, TrueAirspeedGrowsWithAltitudeAndJumpsAbove26000Feet) {
     bed.set(VAR_AIRSPEED, 200);
     for (const auto& c : cases) {
         bed.set(VAR_ALTITUDE_M, c.feet / 3.2804).frame(0);
-        const double tas = bed.global<double>("nd_true_airspeed_kt");
+        const double tas = bed.global(MODULE_GLOBAL(nd_true_airspeed_kt));
         EXPECT_NEAR(tas / 200, c.factor, 1e-4) << c.feet << " ft";
         // The readout shows this frame's estimate.
         EXPECT_EQ(bed.element("ND", nd::TAS_TEXT).value, tas) << c.feet << " ft";
@@ -380,7 +380,7 @@ TEST(NdDeviation, StateFromSourceStationAndDeviationShownNextFrame) {
         bed.frame(0);
         SCOPED_TRACE(testing::Message() << "gps " << c.gps << " bits 0x" << std::hex << c.bits << std::dec << " dev "
                                         << c.deviation);
-        EXPECT_EQ(bed.global<int>("nd_nav_display_state"), c.state);
+        EXPECT_EQ(bed.global(MODULE_GLOBAL(nd_nav_display_state)), c.state);
         bed.frame(55);
         EXPECT_EQ(bed.shown("ND", nd::COURSE_ARROW), c.state != 0);
         EXPECT_EQ(bed.shown("ND", nd::NAV_BAR_HOLLOW), c.state == 1);
@@ -416,7 +416,7 @@ TEST(NdGlideSlope, FilledInside100HollowAtTheEdgeNoneWithoutSignal) {
     for (const auto& c : cases) {
         bed.set(VAR_GS_RECEIVED, c.received).set(VAR_GS_DEVIATION, c.deviation).frame(0);
         SCOPED_TRACE(testing::Message() << "received " << c.received << " dev " << c.deviation);
-        EXPECT_EQ(bed.global<int>("nd_gs_display_state"), c.state);
+        EXPECT_EQ(bed.global(MODULE_GLOBAL(nd_gs_display_state)), c.state);
         bed.frame(55);
         EXPECT_EQ(bed.shown("ND", nd::GS_DIAMOND_HOLLOW), c.state == 1);
         EXPECT_EQ(bed.shown("ND", nd::GS_DIAMOND_FILLED), c.state == 2);
