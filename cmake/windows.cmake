@@ -7,8 +7,8 @@ target_include_directories(cockpit PRIVATE ${PROJECT_SOURCE_DIR})
 set_target_properties(cockpit PROPERTIES PREFIX "" OUTPUT_NAME "cockpit")
 target_link_options(cockpit PRIVATE -static-libgcc -static-libstdc++ -static)
 target_link_libraries(cockpit PRIVATE dsound winmm msacm32 user32 kernel32)
-# Its 251 bitmaps as resources, by numeric id.
-include(${PROJECT_SOURCE_DIR}/resources/art.cmake)
+# Its 251 bitmaps as resources, by numeric id, and its call-outs.
+add_subdirectory(${PROJECT_SOURCE_DIR}/resources ${CMAKE_BINARY_DIR}/resources)
 
 # Windows-side tests that run under wine.
 add_subdirectory(${PROJECT_SOURCE_DIR}/tests/win32 ${CMAKE_BINARY_DIR}/tests/win32)
@@ -19,7 +19,6 @@ add_subdirectory(${PROJECT_SOURCE_DIR}/tests/win32 ${CMAKE_BINARY_DIR}/tests/win
 # simulator's working folder) and INSTALL.txt. The panel configuration and the
 # pilot's guide are drawn by the Linux panelhost and added by
 # scripts/checks/32-package.sh, which also zips the folder.
-include(${PROJECT_SOURCE_DIR}/resources/callouts.cmake)
 set(PACKAGE_DIR ${CMAKE_BINARY_DIR}/package)
 # INSTALL.txt with Windows line ends, for Notepad.
 set(PACKAGE_INSTALL_TEXT ${CMAKE_BINARY_DIR}/package-INSTALL.txt)
@@ -31,7 +30,7 @@ add_custom_target(package ALL
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:cockpit> ${PACKAGE_DIR}/gauges/KORVANEL.gau
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CALLOUT_FILES} ${PACKAGE_DIR}/gauges/KORVANEL/
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PACKAGE_INSTALL_TEXT} ${PACKAGE_DIR}/INSTALL.txt
-  DEPENDS cockpit callouts ${CALLOUT_FILES} ${PACKAGE_INSTALL_TEXT}
+  DEPENDS cockpit callouts ${PACKAGE_INSTALL_TEXT}
   COMMENT "Packing the module, its call-outs and INSTALL.txt into ${PACKAGE_DIR}"
   VERBATIM)
 

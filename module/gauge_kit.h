@@ -9,6 +9,7 @@
 
 #include "host/panel.h"
 #include "module/linkage.h"
+#include "module/variables.h"
 
 // The host's services, as written into ImportTable at load.
 PANELS* panels();
@@ -141,8 +142,9 @@ extern const FailurePair fail_20_3[];   // {20, 3}
 extern const FailurePair fail_20_1[];   // {20, 1}
 extern const FailurePair fail_12_1[];   // {12, 1}
 
-// An embedded source variable record: only the id is set in the data.
-constexpr MODULE_VAR var(u32 id) { return MODULE_VAR{id, nullptr, 0, 0.0, 0.0}; }
+// An embedded source variable record: only the id is set in the data. Ids
+// are the names of module/variables.h; a bare number does not compile.
+constexpr MODULE_VAR var(VarId id) { return MODULE_VAR{id, nullptr, 0, 0.0, 0.0}; }
 
 // The header of a gauge, with the seven generic routines every gauge carries.
 constexpr GaugeHeader make_gauge_header(const char* name, ElementHeader** elements, u32 size, MOUSERECT* mouse,
@@ -197,7 +199,7 @@ constexpr StaticElement picture(u32 bitmap, Point position, u32 flags = IMAGE_SY
 }
 
 // One of `frames` pictures, chosen by the callback's value.
-constexpr IconElement icon(u32 bitmap, Point position, u32 source, u32 frames, ElementCallback callback,
+constexpr IconElement icon(u32 bitmap, Point position, VarId source, u32 frames, ElementCallback callback,
                            u32 flags = IMAGE_SYMBOL, const FailurePair* failure = fail_20_3) {
     return {
         .header = element_header(ELEMENT_ICON, bitmap, position, flags, failure),
@@ -210,14 +212,14 @@ constexpr IconElement icon(u32 bitmap, Point position, u32 source, u32 frames, E
 
 // A two-frame switch (frame 0 and 1 as the callback chooses) drawn over the
 // panel, with no failure list.
-constexpr IconElement switch_icon(u32 bitmap, Point position, u32 variable, ElementCallback callback) {
+constexpr IconElement switch_icon(u32 bitmap, Point position, VarId variable, ElementCallback callback) {
     return icon(bitmap, position, variable, 2, callback, IMAGE_OVERLAY, nullptr);
 }
 
 // A needle turning about `pivot` (in its bitmap) to the angle the scale gives
 // for the callback's value, at most 6 degrees a frame.
 template <std::size_t N>
-constexpr NeedleElement needle(u32 bitmap, Point position, Point pivot, u32 source, const NonlinearityEntry (&scale)[N],
+constexpr NeedleElement needle(u32 bitmap, Point position, Point pivot, VarId source, const NonlinearityEntry (&scale)[N],
                                ElementCallback callback, u32 flags = IMAGE_SYMBOL,
                                const FailurePair* failure = fail_20_3, u32 max_degrees_per_tick = 6) {
     return NeedleElement{
@@ -232,7 +234,7 @@ constexpr NeedleElement needle(u32 bitmap, Point position, Point pivot, u32 sour
 
 // A bitmap moved across (slider_x) or up and down (slider_y) by `scale`
 // pixels per unit of the callback's value.
-constexpr SliderElement slider_x(u32 bitmap, Point position, u32 source, f64 scale, ElementCallback callback,
+constexpr SliderElement slider_x(u32 bitmap, Point position, VarId source, f64 scale, ElementCallback callback,
                                  u32 flags = IMAGE_SYMBOL, const FailurePair* failure = fail_20_3) {
     return {
         .header = element_header(ELEMENT_SLIDER, bitmap, position, flags, failure),
@@ -241,7 +243,7 @@ constexpr SliderElement slider_x(u32 bitmap, Point position, u32 source, f64 sca
         .callback_x = callback,
     };
 }
-constexpr SliderElement slider_y(u32 bitmap, Point position, u32 source, f64 scale, ElementCallback callback,
+constexpr SliderElement slider_y(u32 bitmap, Point position, VarId source, f64 scale, ElementCallback callback,
                                  u32 flags = IMAGE_SYMBOL, const FailurePair* failure = fail_20_3) {
     return {
         .header = element_header(ELEMENT_SLIDER, bitmap, position, flags, failure),
@@ -254,7 +256,7 @@ constexpr SliderElement slider_y(u32 bitmap, Point position, u32 source, f64 sca
 // A bitmap whose window (the bitmap id + 1) shows the part of it for the
 // callback's value, from `min` at one end to `max` at the other: across
 // (moving_x) or up and down (moving_y).
-constexpr MovingElement moving_x(u32 bitmap, Point position, u32 source, f64 min, f64 max, ElementCallback callback,
+constexpr MovingElement moving_x(u32 bitmap, Point position, VarId source, f64 min, f64 max, ElementCallback callback,
                                  u32 flags = IMAGE_SYMBOL, const FailurePair* failure = fail_20_3) {
     return {
         .header = element_header(ELEMENT_MOVING, bitmap, position, flags, failure),
@@ -264,7 +266,7 @@ constexpr MovingElement moving_x(u32 bitmap, Point position, u32 source, f64 min
         .callback_x = callback,
     };
 }
-constexpr MovingElement moving_y(u32 bitmap, Point position, u32 source, f64 min, f64 max, ElementCallback callback,
+constexpr MovingElement moving_y(u32 bitmap, Point position, VarId source, f64 min, f64 max, ElementCallback callback,
                                  u32 flags = IMAGE_SYMBOL, const FailurePair* failure = fail_20_3) {
     return {
         .header = element_header(ELEMENT_MOVING, bitmap, position, flags, failure),
@@ -293,9 +295,9 @@ constexpr TextStyle COURIER_ON_NAVY{"Courier New", 400, 0x472e00, 0x5c5c5c};
 
 // Up to three source variables of a text; unused ones are 0.
 struct TextSources {
-    u32 first = 0;
-    u32 second = 0;
-    u32 third = 0;
+    VarId first = VAR_NONE;
+    VarId second = VAR_NONE;
+    VarId third = VAR_NONE;
 };
 
 // A text of at most `chars` characters in a w x h box, in `color`

@@ -13,6 +13,7 @@
 enum class VarCarry { Number, Bits, Text };
 
 enum VarId : u32 {
+    VAR_NONE                  = 0x0,   // an unused source slot; not a variable
     VAR_GROUND_ELEVATION      = 0x2,
     VAR_SECONDS               = 0x5,
     VAR_GMT_HOURS             = 0x6,

@@ -61,6 +61,44 @@ enum Element : u32 {
 };
 }  // namespace eadi
 
+// ---------------------------------------------------------------------------
+// SATT's elements by their place in its chain, the drawing order: the tests
+// read them by these names.
+namespace satt {
+enum Element : u32 {
+    BACKGROUND,
+    ATTITUDE_SPHERE,
+    AIRCRAFT_SYMBOL,
+    ROLL_POINTER,
+    SIDESLIP_BAR,
+    SPEED_TAPE,
+    ALT_TAPE,
+    ALT_BOX,
+    ALT_DRUM_FINE,
+    ALT_DRUM_HUNDREDS,
+    ALT_DRUM_THOUSANDS,
+    ALT_DRUM_TEN_THOUSANDS,
+    SPEED_POINTER,
+    INHG_TEXT,
+    IN_LABEL,
+    HPA_TEXT,
+    HPA_LABEL,
+    ELEMENT_COUNT
+};
+}  // namespace satt
+
+// ---------------------------------------------------------------------------
+// WCOMP's elements by their place in its chain, the drawing order: the tests
+// read them by these names.
+namespace wcomp {
+enum Element : u32 {
+    BACKGROUND,
+    CARD,
+    FRAME,
+    ELEMENT_COUNT
+};
+}  // namespace wcomp
+
 // EADI variable records the EADI refreshes every frame (the shared ones,
 // altitude_var, flaps_var, glideslope_available and nav_source_is_gps, live in
 // module/cockpit_state.h).
@@ -88,6 +126,10 @@ extern f64 dh_blink_start_ms;    // clock at the start of the running blink sequ
 extern s32 dh_blink_running;     // a 3.5-second blink sequence is running
 extern s32 ra_readout_shown;     // radio altitude below 2500 ft: show the readout next frame
 extern s32 vor_scale_shown;      // VOR scale shown: show the VOR pointer next frame
+
+// SATT: STD pressed once sets standard pressure; pressed again, it only
+// clears this latch.
+extern s32 satt_std_latch;
 
 void eadi_update_radio_altitude();
 void eadi_update_dh_blink();

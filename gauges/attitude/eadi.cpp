@@ -18,18 +18,18 @@
 // ---------------------------------------------------------------------------
 // Variable records, refreshed by the gauge callback in this order.
 
-MODULE_VAR eadi_nav_flags = var(0x2e);
-MODULE_VAR eadi_course_deviation = var(0x28);
-MODULE_VAR eadi_bank = var(0x50);
-MODULE_VAR eadi_pitch = var(0x4e);
-MODULE_VAR eadi_fd_on = var(0x318);
-MODULE_VAR eadi_ground_elevation = var(0x2);
-MODULE_VAR eadi_altitude_m = var(0x49);
-MODULE_VAR eadi_back_course = var(0x71);
-MODULE_VAR eadi_approach = var(0x70);
-MODULE_VAR eadi_nav_mode = var(0x69);
-MODULE_VAR eadi_left_gear = var(0x14d);
-MODULE_VAR eadi_airspeed = var(0x3d);
+MODULE_VAR eadi_nav_flags = var(VAR_NAV_FLAGS);
+MODULE_VAR eadi_course_deviation = var(VAR_COURSE_DEVIATION);
+MODULE_VAR eadi_bank = var(VAR_BANK_SIGNED);
+MODULE_VAR eadi_pitch = var(VAR_PITCH);
+MODULE_VAR eadi_fd_on = var(VAR_FD_ON);
+MODULE_VAR eadi_ground_elevation = var(VAR_GROUND_ELEVATION);
+MODULE_VAR eadi_altitude_m = var(VAR_ALTITUDE_M);
+MODULE_VAR eadi_back_course = var(VAR_BACK_COURSE);
+MODULE_VAR eadi_approach = var(VAR_APPROACH);
+MODULE_VAR eadi_nav_mode = var(VAR_NAV_MODE);
+MODULE_VAR eadi_left_gear = var(VAR_GEAR_LEFT);
+MODULE_VAR eadi_airspeed = var(VAR_AIRSPEED);
 
 namespace {
 
@@ -100,9 +100,9 @@ StaticElement eadi_background = picture(0x700, {0, 0}, IMAGE_TRANSPARENT | IMAGE
 SpriteElement eadi_attitude_sphere{
     .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x710, .position = {0, 0}, .reference = {179, 139},
                .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .source_y = var(0x4e),
+    .source_y = var(VAR_PITCH),
     .scale_y = 4,
-    .source_rotation = var(0x50),
+    .source_rotation = var(VAR_BANK_SIGNED),
     .scale_rotation = -1,
     .texture_scale_x = 1,
     .texture_scale_y = 1,
@@ -110,23 +110,23 @@ SpriteElement eadi_attitude_sphere{
 };
 
 StaticElement eadi_aircraft_symbol = picture(0x720, {123, 147});
-NeedleElement eadi_roll_pointer = needle(0x730, {186, 143}, {-84, 10}, 0x4f, eadi_roll_arc, roll_pointer_cb);
-NeedleElement eadi_sideslip_bar = needle(0x740, {186, 143}, {-80, 14}, 0x45, eadi_roll_arc, slip_pointer_cb);
-IconElement eadi_loc_scale = icon(0x750, {123, 271}, 0x2e, 1, constant_one_cb);
-SliderElement eadi_loc_pointer = slider_x(0x760, {178, 271}, 0x28, 0.5118, pass_value_cb);
-IconElement eadi_loc_expanded_scale = icon(0x770, {143, 271}, 0x2e, 1, constant_one_cb);
-SliderElement eadi_loc_expanded_pointer = slider_x(0x760, {178, 271}, 0x28, 0.69841, pass_value_cb);
-IconElement eadi_vor_scale = icon(0x770, {143, 271}, 0x2e, 1, eadi_vor_scale_icon_cb);
-SliderElement eadi_vor_pointer = slider_x(0x760, {178, 271}, 0x28, 0.3937, pass_value_cb);
-IconElement eadi_gs_scale = icon(0x780, {310, 73}, 0x2c, 1, glideslope_scale_icon_cb);
-SliderElement eadi_gs_pointer = slider_y(0x790, {305, 145}, 0x29, 0.55118, pass_y_value_cb);
-SliderElement eadi_fd_pitch_bar = slider_y(0x810, {122, 153}, 0x319, -2, eadi_fd_pitch_bar_cb);
-SliderElement eadi_fd_roll_bar = slider_x(0x800, {187, 89}, 0x31a, 2, eadi_fd_roll_bar_cb);
+NeedleElement eadi_roll_pointer = needle(0x730, {186, 143}, {-84, 10}, VAR_BANK, eadi_roll_arc, roll_pointer_cb);
+NeedleElement eadi_sideslip_bar = needle(0x740, {186, 143}, {-80, 14}, VAR_SIDESLIP, eadi_roll_arc, slip_pointer_cb);
+IconElement eadi_loc_scale = icon(0x750, {123, 271}, VAR_NAV_FLAGS, 1, constant_one_cb);
+SliderElement eadi_loc_pointer = slider_x(0x760, {178, 271}, VAR_COURSE_DEVIATION, 0.5118, pass_value_cb);
+IconElement eadi_loc_expanded_scale = icon(0x770, {143, 271}, VAR_NAV_FLAGS, 1, constant_one_cb);
+SliderElement eadi_loc_expanded_pointer = slider_x(0x760, {178, 271}, VAR_COURSE_DEVIATION, 0.69841, pass_value_cb);
+IconElement eadi_vor_scale = icon(0x770, {143, 271}, VAR_NAV_FLAGS, 1, eadi_vor_scale_icon_cb);
+SliderElement eadi_vor_pointer = slider_x(0x760, {178, 271}, VAR_COURSE_DEVIATION, 0.3937, pass_value_cb);
+IconElement eadi_gs_scale = icon(0x780, {310, 73}, VAR_GS_RECEIVED, 1, glideslope_scale_icon_cb);
+SliderElement eadi_gs_pointer = slider_y(0x790, {305, 145}, VAR_GS_DEVIATION, 0.55118, pass_y_value_cb);
+SliderElement eadi_fd_pitch_bar = slider_y(0x810, {122, 153}, VAR_FD_PITCH, -2, eadi_fd_pitch_bar_cb);
+SliderElement eadi_fd_roll_bar = slider_x(0x800, {187, 89}, VAR_FD_BANK, 2, eadi_fd_roll_bar_cb);
 
 IconElement eadi_marker{
     .header = {.kind = ELEMENT_ICON, .bitmap = 0x820, .position = {295, 233}, .failure = fail_20_3,
                .image_flags = IMAGE_SYMBOL},
-    .source = var(0x162),
+    .source = var(VAR_MARKER),
     .switch_type = 3,
     .frames = 3,
     .callback = eadi_marker_icon_cb,
@@ -159,28 +159,28 @@ IconElement eadi_dh_alert{
     .callback = eadi_dh_alert_icon_cb,
 };
 
-MovingElement eadi_speed_tape = moving_y(0x840, {5, 40}, 0x3d, 0, 450, speed_tape_cb);
+MovingElement eadi_speed_tape = moving_y(0x840, {5, 40}, VAR_AIRSPEED, 0, 450, speed_tape_cb);
 StaticElement eadi_speed_box = picture(0x850, {5, 141});
-MovingElement eadi_speed_drum_units = moving_y(0x860, {30, 143}, 0x3d, 0, 99.9, eadi_speed_drum_units_cb);
-MovingElement eadi_speed_drum_tens = moving_y(0x860, {19, 143}, 0x3d, 0, 100, eadi_speed_drum_tens_cb);
-MovingElement eadi_speed_drum_hundreds = moving_y(0x870, {8, 143}, 0x3d, 0, 100, eadi_speed_drum_hundreds_cb);
-MovingElement eadi_alt_tape = moving_y(0x880, {347, 40}, 0x4a, 0, 45700, alt_tape_cb);
-MovingElement eadi_ground_tape = moving_y(0x1250, {347, 152}, 0x4a, 0, 420, eadi_ra_tape_cb);
+MovingElement eadi_speed_drum_units = moving_y(0x860, {30, 143}, VAR_AIRSPEED, 0, 99.9, eadi_speed_drum_units_cb);
+MovingElement eadi_speed_drum_tens = moving_y(0x860, {19, 143}, VAR_AIRSPEED, 0, 100, eadi_speed_drum_tens_cb);
+MovingElement eadi_speed_drum_hundreds = moving_y(0x870, {8, 143}, VAR_AIRSPEED, 0, 100, eadi_speed_drum_hundreds_cb);
+MovingElement eadi_alt_tape = moving_y(0x880, {347, 40}, VAR_ALTITUDE, 0, 45700, alt_tape_cb);
+MovingElement eadi_ground_tape = moving_y(0x1250, {347, 152}, VAR_ALTITUDE, 0, 420, eadi_ra_tape_cb);
 StaticElement eadi_alt_box = picture(0x890, {342, 39});
-MovingElement eadi_alt_drum_fine = moving_y(0x910, {392, 121}, 0x4a, 0, 999.9, alt_drum_fine_cb);
-MovingElement eadi_alt_drum_hundreds = moving_y(0x860, {379, 139}, 0x4a, 0, 1000, alt_drum_hundreds_cb);
-MovingElement eadi_alt_drum_thousands = moving_y(0x860, {368, 139}, 0x4a, 0, 1000, alt_drum_thousands_cb);
+MovingElement eadi_alt_drum_fine = moving_y(0x910, {392, 121}, VAR_ALTITUDE, 0, 999.9, alt_drum_fine_cb);
+MovingElement eadi_alt_drum_hundreds = moving_y(0x860, {379, 139}, VAR_ALTITUDE, 0, 1000, alt_drum_hundreds_cb);
+MovingElement eadi_alt_drum_thousands = moving_y(0x860, {368, 139}, VAR_ALTITUDE, 0, 1000, alt_drum_thousands_cb);
 
 MovingElement eadi_alt_drum_ten_thousands =
-    moving_y(0x900, {357, 139}, 0x4a, 0, 1000, alt_drum_ten_thousands_cb);
+    moving_y(0x900, {357, 139}, VAR_ALTITUDE, 0, 1000, alt_drum_ten_thousands_cb);
 
-MovingElement eadi_alt_marker = moving_y(0x920, {344, 40}, 0x6d, -210, 210, eadi_alt_marker_cb);
+MovingElement eadi_alt_marker = moving_y(0x920, {344, 40}, VAR_ALT_TARGET, -210, 210, eadi_alt_marker_cb);
 StaticElement eadi_vsi_scale = picture(0x930, {404, 62});
 
 SpriteElement eadi_vsi_needle{
     .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x940, .position = {416, 62}, .reference = {450, 150},
                .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .source_rotation = var(0x41),
+    .source_rotation = var(VAR_VERTICAL_SPEED),
     .scale_rotation = -1,
     .texture_scale_x = 1,
     .texture_scale_y = 1,
@@ -188,26 +188,26 @@ SpriteElement eadi_vsi_needle{
 };
 
 StringElement eadi_baro_text =
-    text({320, 261}, 65, 26, 5, COURIER_BOLD_ON_BLACK, 0xe6b414, baro_inhg_text_cb, {0x4c});
+    text({320, 261}, 65, 26, 5, COURIER_BOLD_ON_BLACK, 0xe6b414, baro_inhg_text_cb, {VAR_INHG});
 
 StringElement eadi_baro_label = text({388, 264}, 22, 22, 2, COURIER_BOLD_LABEL, 0xfafafa, baro_in_label_cb);
 
 StringElement eadi_alt_target_text =
-    text({330, 18}, 65, 26, 5, COURIER_BOLD_ON_BLACK, 0xf0ff, eadi_alt_target_text_cb, {0x6d});
+    text({330, 18}, 65, 26, 5, COURIER_BOLD_ON_BLACK, 0xf0ff, eadi_alt_target_text_cb, {VAR_ALT_TARGET});
 
 IconElement eadi_lateral_mode =
-    icon(0x1190, {15, 0}, 0x6a, 5, eadi_lateral_mode_icon_cb);  // HDG, LOC, VOR, LNAV, BC
+    icon(0x1190, {15, 0}, VAR_HEADING_MODE, 5, eadi_lateral_mode_icon_cb);  // HDG, LOC, VOR, LNAV, BC
 
-IconElement eadi_lateral_armed = icon(0x1200, {15, 18}, 0x6a, 3, eadi_lateral_armed_icon_cb);  // LOC, VOR, BC
-IconElement eadi_vertical_mode = icon(0x1210, {367, 0}, 0x6c, 3, eadi_vertical_mode_icon_cb);  // ALT SEL, ALT, GS
-IconElement eadi_gs_armed = icon(0x1220, {382, 18}, 0x6c, 1, eadi_gs_armed_icon_cb);  // GS
-IconElement eadi_vs_mode = icon(0x1230, {155, 4}, 0x6c, 1, eadi_vs_mode_icon_cb);  // VS
+IconElement eadi_lateral_armed = icon(0x1200, {15, 18}, VAR_HEADING_MODE, 3, eadi_lateral_armed_icon_cb);  // LOC, VOR, BC
+IconElement eadi_vertical_mode = icon(0x1210, {367, 0}, VAR_ALT_HOLD, 3, eadi_vertical_mode_icon_cb);  // ALT SEL, ALT, GS
+IconElement eadi_gs_armed = icon(0x1220, {382, 18}, VAR_ALT_HOLD, 1, eadi_gs_armed_icon_cb);  // GS
+IconElement eadi_vs_mode = icon(0x1230, {155, 4}, VAR_ALT_HOLD, 1, eadi_vs_mode_icon_cb);  // VS
 
 StringElement eadi_vs_target_text =
-    text({185, 0}, 65, 26, 5, COURIER_BOLD_ON_BLACK, 0xe6b40f, eadi_vs_target_text_cb, {0x78, 0x6d});
+    text({185, 0}, 65, 26, 5, COURIER_BOLD_ON_BLACK, 0xe6b40f, eadi_vs_target_text_cb, {VAR_VS_TARGET, VAR_ALT_TARGET});
 
 MovingElement eadi_speed_limit =
-    moving_y(0x1240, {51, 42}, 0x3f, -77, 77, eadi_speed_limit_cb);  // maximum-speed barber pole
+    moving_y(0x1240, {51, 42}, VAR_MAX_SPEED, -77, 77, eadi_speed_limit_cb);  // maximum-speed barber pole
 
 // The decision-height knob: left half turns it down, right half up, 5 ft a
 // step, repeating while the button is held.

@@ -8,8 +8,7 @@
 #include "module/gauge_kit.h"
 #include "module/linkage.h"
 
-// STD pressed once: standard pressure set; pressed again: latch cleared only.
-s32 satt_std_latch = 0;
+s32 satt_std_latch = 0;   // gauges/attitude/attitude.h
 
 f64 HOSTCALL satt_baro_hpa_text_cb(ElementHeader* e);
 f64 HOSTCALL satt_hpa_label_cb(ElementHeader* e);
@@ -36,9 +35,9 @@ StaticElement satt_background = picture(0x1300, {0, 0}, IMAGE_OVERLAY, nullptr);
 SpriteElement satt_attitude_sphere{  // 1
     .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x1310, .position = {73, 54}, .reference = {160, 150},
                .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .source_y = var(0x4e),
+    .source_y = var(VAR_PITCH),
     .scale_y = 3.8,
-    .source_rotation = var(0x50),
+    .source_rotation = var(VAR_BANK_SIGNED),
     .scale_rotation = -1,
     .texture_scale_x = 1,
     .texture_scale_y = 1,
@@ -46,27 +45,27 @@ SpriteElement satt_attitude_sphere{  // 1
 };
 
 StaticElement satt_aircraft_symbol = picture(0x1320, {113, 161});  // 2
-NeedleElement satt_roll_pointer = needle(0x1330, {167, 176}, {-98, 9}, 0x4f, satt_roll_arc, roll_pointer_cb);  // 3
-NeedleElement satt_sideslip_bar = needle(0x1340, {167, 176}, {-93, 13}, 0x45, satt_roll_arc, slip_pointer_cb);  // 4
-MovingElement satt_speed_tape = moving_y(0x1350, {23, 52}, 0x3d, 0, 450, speed_tape_cb);  // 5
-MovingElement satt_alt_tape = moving_y(0x1360, {263, 55}, 0x4a, 0, 45700, alt_tape_cb);  // 6
+NeedleElement satt_roll_pointer = needle(0x1330, {167, 176}, {-98, 9}, VAR_BANK, satt_roll_arc, roll_pointer_cb);  // 3
+NeedleElement satt_sideslip_bar = needle(0x1340, {167, 176}, {-93, 13}, VAR_SIDESLIP, satt_roll_arc, slip_pointer_cb);  // 4
+MovingElement satt_speed_tape = moving_y(0x1350, {23, 52}, VAR_AIRSPEED, 0, 450, speed_tape_cb);  // 5
+MovingElement satt_alt_tape = moving_y(0x1360, {263, 55}, VAR_ALTITUDE, 0, 45700, alt_tape_cb);  // 6
 StaticElement satt_alt_box = picture(0x1370, {235, 152});  // 7
-MovingElement satt_alt_drum_fine = moving_y(0x1380, {286, 157}, 0x4a, 0, 999.9, alt_drum_fine_cb);  // 8
-MovingElement satt_alt_drum_hundreds = moving_y(0x1390, {271, 157}, 0x4a, 0, 1000, alt_drum_hundreds_cb);  // 9
-MovingElement satt_alt_drum_thousands = moving_y(0x1390, {255, 157}, 0x4a, 0, 1000, alt_drum_thousands_cb);  // 10
+MovingElement satt_alt_drum_fine = moving_y(0x1380, {286, 157}, VAR_ALTITUDE, 0, 999.9, alt_drum_fine_cb);  // 8
+MovingElement satt_alt_drum_hundreds = moving_y(0x1390, {271, 157}, VAR_ALTITUDE, 0, 1000, alt_drum_hundreds_cb);  // 9
+MovingElement satt_alt_drum_thousands = moving_y(0x1390, {255, 157}, VAR_ALTITUDE, 0, 1000, alt_drum_thousands_cb);  // 10
 
 MovingElement satt_alt_drum_ten_thousands =
-    moving_y(0x1400, {239, 157}, 0x4a, 0, 1000, alt_drum_ten_thousands_cb);  // 11
+    moving_y(0x1400, {239, 157}, VAR_ALTITUDE, 0, 1000, alt_drum_ten_thousands_cb);  // 11
 
 StaticElement satt_speed_pointer = picture(0x1410, {72, 152});  // 12
 
 StringElement satt_baro_inhg_text =
-    text({140, 278}, 75, 30, 5, COURIER_BOLD_ON_BLACK, 0xe6b414, baro_inhg_text_cb, {0x4c});  // 13
+    text({140, 278}, 75, 30, 5, COURIER_BOLD_ON_BLACK, 0xe6b414, baro_inhg_text_cb, {VAR_INHG});  // 13
 
 StringElement satt_baro_in_label = text({220, 283}, 22, 22, 2, COURIER_BOLD_LABEL, 0xfafafa, baro_in_label_cb);  // 14
 
 StringElement satt_baro_hpa_text =
-    text({165, 26}, 60, 30, 4, COURIER_BOLD_ON_BLACK, 0xe6b414, satt_baro_hpa_text_cb, {0x4b});  // 15
+    text({165, 26}, 60, 30, 4, COURIER_BOLD_ON_BLACK, 0xe6b414, satt_baro_hpa_text_cb, {VAR_HPA});  // 15
 
 StringElement satt_hpa_label = text({226, 31}, 33, 22, 3, COURIER_BOLD_LABEL, 0xfafafa, satt_hpa_label_cb);  // 16
 
@@ -81,7 +80,7 @@ MOUSERECT satt_mouse[] = {
     mouse_end(),
 };
 
-ElementChain satt_chain{
+ElementChain<satt::ELEMENT_COUNT> satt_chain{
     &satt_gauge,
     {
         &satt_background.header,             // 0

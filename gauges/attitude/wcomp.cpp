@@ -1,6 +1,7 @@
 // WCOMP: the standby magnetic compass. A heading card strip, printed with the
 // headings in falling order from left to right (N, 33, 30, W, ... 3, N),
 // slides behind a window under the lubber line.
+#include "gauges/attitude/attitude.h"
 #include "module/gauge_kit.h"
 #include "module/linkage.h"
 
@@ -13,7 +14,7 @@ StaticElement wcomp_background = picture(0x1500, {0, 0}, IMAGE_TRANSPARENT, null
 MovingElement wcomp_card{  // 1
     .header = {.kind = ELEMENT_MOVING, .bitmap = 0x1510, .position = {0, 0}, .failure = fail_12_1,
                .image_flags = IMAGE_OVERLAY | IMAGE_PANEL_LIT},
-    .source_x = var(0x53),
+    .source_x = var(VAR_COMPASS),
     .min_x = 0,
     .max_x = 360,
     .min_y = 0,
@@ -33,7 +34,7 @@ MOUSERECT wcomp_mouse[] = {
     mouse_end(),
 };
 
-ElementChain wcomp_chain{&wcomp_gauge, {&wcomp_background.header, &wcomp_card.header, &wcomp_frame.header}};
+ElementChain<wcomp::ELEMENT_COUNT> wcomp_chain{&wcomp_gauge, {&wcomp_background.header, &wcomp_card.header, &wcomp_frame.header}};
 
 }  // namespace
 

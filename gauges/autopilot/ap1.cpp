@@ -12,9 +12,7 @@
 #include "module/linkage.h"
 #include "sound/sound.h"
 
-// 1 while the AP lamp has seen the autopilot engaged; its fall to 0 is the
-// moment the disconnect warning sounds.
-s32 ap_was_engaged = 0;
+s32 ap_was_engaged = 0;   // gauges/autopilot/autopilot.h
 
 // ---------------------------------------------------------------------------
 // Lamps
@@ -102,7 +100,7 @@ namespace {
 StaticElement ap1_background = picture(0x1110, {0, 0}, IMAGE_ERASE, nullptr);
 
 // The lit labels, under the panel lights.
-IconElement ap1_lights = icon(0x1120, {0, 0}, 0xa, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
+IconElement ap1_lights = icon(0x1120, {0, 0}, VAR_PANEL_LIGHTS, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
 
 // The triangle beside PM/ML, always drawn.
 StaticElement ap1_pm_ml_mark = picture(0x1130, {255, 63});
@@ -110,7 +108,7 @@ StaticElement ap1_pm_ml_mark = picture(0x1130, {255, 63});
 IconElement ap1_ap_lamp{
     .header = {.kind = ELEMENT_ICON, .bitmap = 0x1130, .position = {255, 4}, .failure = fail_20_3,
                .image_flags = IMAGE_SYMBOL},
-    .source = var(0x67),   // autopilot master engaged
+    .source = var(VAR_AP_MASTER),   // autopilot master engaged
     .frames = 1,
     .callback = ap1_ap_lamp_cb,
 };
@@ -118,7 +116,7 @@ IconElement ap1_ap_lamp{
 IconElement ap1_fd_lamp{
     .header = {.kind = ELEMENT_ICON, .bitmap = 0x1140, .position = {255, 24}, .failure = fail_20_3,
                .image_flags = IMAGE_SYMBOL},
-    .source = var(0x318),   // flight director on
+    .source = var(VAR_FD_ON),   // flight director on
     .frames = 1,
     .callback = ap1_fd_lamp_cb,
 };
@@ -147,7 +145,7 @@ MOUSERECT ap1_mouse[] = {
     mouse_end(),
 };
 
-ElementChain ap1_chain{&ap1_gauge,
+ElementChain<ap1::ELEMENT_COUNT> ap1_chain{&ap1_gauge,
                           {&ap1_background.header, &ap1_lights.header, &ap1_pm_ml_mark.header,
                            &ap1_ap_lamp.header, &ap1_fd_lamp.header}};
 

@@ -63,13 +63,13 @@ namespace {
 StaticElement ap2_background = picture(0x1150, {0, 0}, IMAGE_OVERLAY, nullptr);
 
 // The lit labels, under the panel lights.
-IconElement ap2_lights = icon(0x1160, {0, 0}, 0xa, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
+IconElement ap2_lights = icon(0x1160, {0, 0}, VAR_PANEL_LIGHTS, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
 
 // The HDG knob face, with its grip, turned by the selected heading.
 NeedleElement ap2_hdg_knob{
     .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x1170, .position = {29, 74}, .reference = {13, 13},
                .failure = fail_20_3, .image_flags = IMAGE_OVERLAY},
-    .source = var(0x6b),
+    .source = var(VAR_SELECTED_HEADING),
     .max_degrees_per_tick = 6,
     .callback = pass_value_cb,
 };
@@ -78,7 +78,7 @@ NeedleElement ap2_hdg_knob{
 NeedleElement ap2_course_pointer{
     .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x1180, .position = {29, 30}, .reference = {9, 4},
                .failure = fail_20_3, .image_flags = IMAGE_OVERLAY},
-    .source = var(0x2d),
+    .source = var(VAR_COURSE),
     .max_degrees_per_tick = 6,
     .callback = pass_value_cb,
 };
@@ -97,7 +97,7 @@ MOUSERECT ap2_mouse[] = {
     mouse_end(),
 };
 
-ElementChain ap2_chain{&ap2_gauge,
+ElementChain<ap2::ELEMENT_COUNT> ap2_chain{&ap2_gauge,
                           {&ap2_background.header, &ap2_lights.header, &ap2_hdg_knob.header,
                            &ap2_course_pointer.header}};
 

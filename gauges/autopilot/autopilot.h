@@ -9,6 +9,33 @@
 #include "host/panel.h"
 #include "module/cockpit_state.h"
 
+// ---------------------------------------------------------------------------
+// AP1's elements by their place in its chain, the drawing order: the tests
+// read them by these names.
+namespace ap1 {
+enum Element : u32 {
+    BACKGROUND,
+    LIGHTS,
+    PM_ML_MARK,
+    AP_LAMP,
+    FD_LAMP,
+    ELEMENT_COUNT
+};
+}  // namespace ap1
+
+// ---------------------------------------------------------------------------
+// AP2's elements by their place in its chain, the drawing order: the tests
+// read them by these names.
+namespace ap2 {
+enum Element : u32 {
+    BACKGROUND,
+    LIGHTS,
+    HDG_KNOB,
+    COURSE_POINTER,
+    ELEMENT_COUNT
+};
+}  // namespace ap2
+
 // The simulator's variables the AP1 gauge callback reads every frame, besides
 // the altitude record (0x4a) it shares with the EADI.
 extern MODULE_VAR ap_hold_engaged_var;    // 0x6c host altitude hold engaged (non-zero)
@@ -23,6 +50,8 @@ extern s32 ap_hdg_engaged;          // HDG button state, 0 or 1
 extern s32 ap_preselect_loaded;     // the preselect was taken from the host once
 extern f64 ap_vs_target;            // vertical speed ALT SEL flies, ft/min
 extern f64 ap_vs_sent;              // vertical speed last sent to the host, ft/min
+extern s32 ap_was_engaged;          // 1 while the AP lamp has seen the autopilot engaged; its fall
+                                    // to 0 is the moment the disconnect warning sounds
 
 // Key events the mode logic sends.
 constexpr u32 KEY_AP_ALT_HOLD_ON = 0x10110;

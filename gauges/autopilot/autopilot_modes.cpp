@@ -10,11 +10,11 @@
 
 #include "module/gauge_kit.h"
 
-MODULE_VAR ap_hold_engaged_var = var(0x6c);
-MODULE_VAR ap_altitude_set_var = var(0x6d);
-MODULE_VAR ap_heading_bug_var = var(0x6b);
-MODULE_VAR ap_vs_set_var = var(0x78);
-MODULE_VAR ap_speed_var = var(0x340);
+MODULE_VAR ap_hold_engaged_var = var(VAR_ALT_HOLD);
+MODULE_VAR ap_altitude_set_var = var(VAR_ALT_TARGET);
+MODULE_VAR ap_heading_bug_var = var(VAR_SELECTED_HEADING);
+MODULE_VAR ap_vs_set_var = var(VAR_VS_TARGET);
+MODULE_VAR ap_speed_var = var(VAR_GROUND_SPEED);
 
 f64 ap_alt_preselect_last = 0.0;
 s32 ap_hdg_engaged = 0;

@@ -16,7 +16,7 @@ int clk_display_mode = 0;
 ClockTimer clk_et = {};
 ClockTimer clk_chr = {};
 
-MODULE_VAR clk_seconds_var = var(0x5);
+MODULE_VAR clk_seconds_var = var(VAR_SECONDS);
 
 // ---------------------------------------------------------------------------
 // The element chain, in drawing order.
@@ -24,11 +24,11 @@ MODULE_VAR clk_seconds_var = var(0x5);
 namespace {
 
 // The seven-segment digits of both windows.
-constexpr StringElement window(Point position, s32 w, u32 source, u32 chars, ElementCallback callback) {
+constexpr StringElement window(Point position, s32 w, VarId source, u32 chars, ElementCallback callback) {
     return StringElement{
         .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = position, .failure = fail_20_1,
                    .image_flags = IMAGE_OVERLAY | IMAGE_PANEL_LIT},
-        .source = {var(source), var(0), var(0)},
+        .source = {var(source), var(VAR_NONE), var(VAR_NONE)},
         .box_w = w,
         .box_h = 31,
         .text_color = 0xc8dce6,
@@ -59,17 +59,17 @@ StaticElement clk_bezel = picture(0x310, {0, 0}, IMAGE_OVERLAY, nullptr);  // 0
 
 // Dial 0 to 60, windows GMT (upper) and ET/CHR (lower).
 StaticElement clk_dial = picture(0x320, {18, 15}, IMAGE_OVERLAY | IMAGE_PANEL_LIT, nullptr);  // 1
-IconElement clk_lit_legends = icon(0x350, {0, 0}, 0xa, 1, panel_lights_icon_cb, IMAGE_SYMBOL, fail_20_1);  // 2
+IconElement clk_lit_legends = icon(0x350, {0, 0}, VAR_PANEL_LIGHTS, 1, panel_lights_icon_cb, IMAGE_SYMBOL, fail_20_1);  // 2
 
-StringElement clk_gmt_hours = window({58, 49}, 36, 0x6, 2, clk_gmt_hours_cb);       // 3
-StringElement clk_gmt_minutes = window({91, 49}, 54, 0x7, 3, clk_gmt_minutes_cb);   // 4
-StringElement clk_timer_right = window({91, 116}, 54, 0, 3, clk_timer_right_cb);    // 5
-StringElement clk_timer_left = window({58, 116}, 36, 0, 2, clk_timer_left_cb);      // 6
+StringElement clk_gmt_hours = window({58, 49}, 36, VAR_GMT_HOURS, 2, clk_gmt_hours_cb);       // 3
+StringElement clk_gmt_minutes = window({91, 49}, 54, VAR_GMT_MINUTES, 3, clk_gmt_minutes_cb);   // 4
+StringElement clk_timer_right = window({91, 116}, 54, VAR_NONE, 3, clk_timer_right_cb);    // 5
+StringElement clk_timer_left = window({58, 116}, 36, VAR_NONE, 2, clk_timer_left_cb);      // 6
 
-NeedleElement clk_second_hand = needle(0x330, {98, 95}, {8, 9}, 0x5, clk_second_scale, clk_second_hand_cb,
+NeedleElement clk_second_hand = needle(0x330, {98, 95}, {8, 9}, VAR_SECONDS, clk_second_scale, clk_second_hand_cb,
                                        IMAGE_OVERLAY | IMAGE_PANEL_LIT, fail_20_1, 0);  // 7
 
-IconElement clk_mode_knob = icon(0x340, {13, 148}, 0, 2, clk_mode_knob_cb, IMAGE_OVERLAY, nullptr);  // 8
+IconElement clk_mode_knob = icon(0x340, {13, 148}, VAR_NONE, 2, clk_mode_knob_cb, IMAGE_OVERLAY, nullptr);  // 8
 
 MOUSERECT clk_mouse[] = {
     mouse_parent(0xab16),
@@ -80,7 +80,7 @@ MOUSERECT clk_mouse[] = {
     mouse_end(),
 };
 
-ElementChain clk_chain{
+ElementChain<clk::ELEMENT_COUNT> clk_chain{
     &clk_gauge,
     {
         &clk_bezel.header,         // 0

@@ -25,6 +25,24 @@ struct ClockTimer {
     int hour_armed;    // ET only: the minutes have been in 57..58: the next wrap to 0 is a new hour
 };
 
+// ---------------------------------------------------------------------------
+// The clock's elements by their place in its chain, the drawing order: the
+// tests read them by these names.
+namespace clk {
+enum Element : u32 {
+    BEZEL,
+    DIAL,
+    LIT_LEGENDS,
+    GMT_HOURS,
+    GMT_MINUTES,
+    LOWER_RIGHT,
+    LOWER_LEFT,
+    SECOND_HAND,
+    MODE_KNOB,
+    ELEMENT_COUNT
+};
+}  // namespace clk
+
 // 0: ET in the lower window, 1: CHR. The buttons act on the timer shown.
 extern int clk_display_mode;
 extern ClockTimer clk_et;

@@ -16,8 +16,8 @@ constexpr f64 LAMP_DARK = -1.0;   // hidden: the dark button of the background s
 
 // Both buttons dark, with their captions.
 StaticElement gpws_background = picture(0x1450, {0, 0}, IMAGE_TRANSPARENT, nullptr);
-IconElement gpws_below_gs_lamp = icon(0x1470, {2, 28}, 0, 1, gpws_below_gs_lamp_cb);
-IconElement gpws_pull_up_lamp = icon(0x1460, {2, 2}, 0, 1, gpws_pull_up_lamp_cb);
+IconElement gpws_below_gs_lamp = icon(0x1470, {2, 28}, VAR_NONE, 1, gpws_below_gs_lamp_cb);
+IconElement gpws_pull_up_lamp = icon(0x1460, {2, 2}, VAR_NONE, 1, gpws_pull_up_lamp_cb);
 
 MOUSERECT gpws_mouse[] = {
     mouse_parent(),
@@ -27,7 +27,7 @@ MOUSERECT gpws_mouse[] = {
     mouse_end(),
 };
 
-ElementChain gpws_chain{&gpws_gauge, {&gpws_background.header, &gpws_below_gs_lamp.header, &gpws_pull_up_lamp.header}};
+ElementChain<gpws::ELEMENT_COUNT> gpws_chain{&gpws_gauge, {&gpws_background.header, &gpws_below_gs_lamp.header, &gpws_pull_up_lamp.header}};
 
 }  // namespace
 

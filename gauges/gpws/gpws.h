@@ -4,6 +4,18 @@
 
 #include "host/panel.h"
 
+// ---------------------------------------------------------------------------
+// The GPWS panel's elements by their place in its chain, the drawing order: the tests
+// read them by these names.
+namespace gpws {
+enum Element : u32 {
+    BACKGROUND,
+    BELOW_GS_LAMP,
+    PULL_UP_LAMP,
+    ELEMENT_COUNT
+};
+}  // namespace gpws
+
 // The glide-slope alert holds in this frame: lights BELOW GS, and makes both
 // push buttons act as the pilot expects during the alert.
 extern int gpws_gs_alert;             // 0

@@ -24,11 +24,11 @@ namespace {
 
 // The GPWS's own variable records; the flap record is shared with the EADI
 // (flaps_var), each gauge refreshing it for itself.
-MODULE_VAR gpws_vertical_speed_var = var(0x41);   // 1/256 m/s
-MODULE_VAR gpws_airspeed_var = var(0x3d);         // kt
-MODULE_VAR gpws_gs_received_var = var(0x2c);      // non-zero while a glide slope is received
-MODULE_VAR gpws_gs_deviation_var = var(0x29);     // drives the glide-slope pointers
-MODULE_VAR gpws_gear_var = var(0x14d);            // 0 up .. 16383 down
+MODULE_VAR gpws_vertical_speed_var = var(VAR_VERTICAL_SPEED);   // 1/256 m/s
+MODULE_VAR gpws_airspeed_var = var(VAR_AIRSPEED);         // kt
+MODULE_VAR gpws_gs_received_var = var(VAR_GS_RECEIVED);      // non-zero while a glide slope is received
+MODULE_VAR gpws_gs_deviation_var = var(VAR_GS_DEVIATION);     // drives the glide-slope pointers
+MODULE_VAR gpws_gear_var = var(VAR_GEAR_LEFT);            // 0 up .. 16383 down
 
 MODULE_VAR* const gpws_vars[] = {
     &gpws_vertical_speed_var, &gpws_airspeed_var,     &flaps_var,

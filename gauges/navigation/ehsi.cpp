@@ -17,8 +17,8 @@
 // ---------------------------------------------------------------------------
 // Variable records, refreshed by the gauge callback in this order.
 
-MODULE_VAR ehsi_to_from_flip = var(0x355);
-MODULE_VAR ehsi_nav_received = var(0x31);
+MODULE_VAR ehsi_to_from_flip = var(VAR_TO_FROM_FLIP);
+MODULE_VAR ehsi_nav_received = var(VAR_NAV_RECEIVED);
 
 namespace {
 
@@ -57,7 +57,7 @@ StaticElement ehsi_background = picture(0x1000, {0, 0});  // 0: rose ticks, lubb
 NeedleElement ehsi_rose{  // 1
     .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x1010, .position = {180, 104}, .reference = {86, 86},
                .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .source = var(0x54),
+    .source = var(VAR_HEADING),
     .max_degrees_per_tick = 6,
     .callback = ehsi_rose_cb,
 };
@@ -65,7 +65,7 @@ NeedleElement ehsi_rose{  // 1
 NeedleElement ehsi_course_pointer{  // 2: with its four deviation dots
     .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x1020, .position = {180, 104}, .reference = {47, 73},
                .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .source = var(0x2d),
+    .source = var(VAR_COURSE),
     .max_degrees_per_tick = 6,
     .callback = ehsi_course_pointer_cb,
 };
@@ -73,10 +73,10 @@ NeedleElement ehsi_course_pointer{  // 2: with its four deviation dots
 SpriteElement ehsi_nav_bar{  // 3: full NAV deviation (127) moves the bar 48 px
     .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x1030, .position = {94, 18}, .reference = {181, 105},
                .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .source_x = var(0x28),
+    .source_x = var(VAR_COURSE_DEVIATION),
     .scale_x = -0.3779527559055118,
     .scale_y = 0,
-    .source_rotation = var(0x2d),
+    .source_rotation = var(VAR_COURSE),
     .scale_rotation = -1,
     .texture_scale_x = 1,
     .texture_scale_y = 1,
@@ -87,10 +87,10 @@ SpriteElement ehsi_nav_bar{  // 3: full NAV deviation (127) moves the bar 48 px
 SpriteElement ehsi_gps_bar{  // 4: full GPS deviation (1) moves the bar 48 px
     .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x1030, .position = {94, 18}, .reference = {181, 105},
                .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .source_x = var(0x351),
+    .source_x = var(VAR_GPS_DEVIATION),
     .scale_x = -48,
     .scale_y = 0,
-    .source_rotation = var(0x2d),
+    .source_rotation = var(VAR_COURSE),
     .scale_rotation = -1,
     .texture_scale_x = 1,
     .texture_scale_y = 1,
@@ -101,7 +101,7 @@ SpriteElement ehsi_gps_bar{  // 4: full GPS deviation (1) moves the bar 48 px
 NeedleElement ehsi_to_from{  // 5: turns with the course, never slewed
     .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x1040, .position = {181, 105}, .reference = {4, -22},
                .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .source = var(0x2d),
+    .source = var(VAR_COURSE),
     .max_degrees_per_tick = 0,
     .callback = ehsi_to_from_cb,
 };
@@ -109,25 +109,25 @@ NeedleElement ehsi_to_from{  // 5: turns with the course, never slewed
 NeedleElement ehsi_heading_bug{  // 6
     .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x1050, .position = {181, 105}, .reference = {15, -84},
                .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .source = var(0x6b),
+    .source = var(VAR_SELECTED_HEADING),
     .max_degrees_per_tick = 6,
     .callback = ehsi_heading_bug_cb,
 };
 
-IconElement ehsi_gs_scale = icon(0x1060, {284, 56}, 0x2c, 1, glideslope_scale_icon_cb);  // 7: five marks
-SliderElement ehsi_gs_pointer = slider_y(0x1070, {281, 96}, 0x29, 0.37, pass_y_value_cb);  // 8: the diamond
+IconElement ehsi_gs_scale = icon(0x1060, {284, 56}, VAR_GS_RECEIVED, 1, glideslope_scale_icon_cb);  // 7: five marks
+SliderElement ehsi_gs_pointer = slider_y(0x1070, {281, 96}, VAR_GS_DEVIATION, 0.37, pass_y_value_cb);  // 8: the diamond
 StaticElement ehsi_aircraft_symbol = picture(0x1080, {167, 92});  // 9
 StringElement ehsi_hdg_label = text({10, 20}, 45, 15, 3, ARIAL_BOLD_LABEL, 0xfafafa, ehsi_hdg_label_cb);  // 10
 
 StringElement ehsi_hdg_text =
-    text({54, 12}, 45, 30, 3, COURIER_BOLD_LABEL, 0xe6b40f, degrees_readout_cb, {0x6b});  // 11: selected heading
+    text({54, 12}, 45, 30, 3, COURIER_BOLD_LABEL, 0xe6b40f, degrees_readout_cb, {VAR_SELECTED_HEADING});  // 11: selected heading
 
-StringElement ehsi_station_id = text({335, 25}, 85, 17, 5, ARIAL_BOLD_LABEL, 0xe6b40f, ehsi_station_id_cb, {0x2f, 0x347});  // 12: NAV station or GPS waypoint identifier
+StringElement ehsi_station_id = text({335, 25}, 85, 17, 5, ARIAL_BOLD_LABEL, 0xe6b40f, ehsi_station_id_cb, {VAR_NAV_IDENT, VAR_GPS_IDENT});  // 12: NAV station or GPS waypoint identifier
 
 StringElement ehsi_frequency{  // 13: NAV frequency, MHz
     .header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .position = {335, 45}, .failure = fail_20_3,
                .image_flags = IMAGE_SYMBOL},
-    .source = {var(0x18), var(0), var(0)},
+    .source = {var(VAR_NAV_FREQUENCY), var(VAR_NONE), var(VAR_NONE)},
     .box_w = 102,
     .box_h = 17,
     .text_color = 0xe6b40f,
@@ -141,13 +141,13 @@ StringElement ehsi_frequency{  // 13: NAV frequency, MHz
     .callback = ehsi_frequency_cb,
 };
 
-StringElement ehsi_distance = text({335, 65}, 68, 17, 4, ARIAL_BOLD_LABEL, 0xe6b40f, ehsi_distance_cb, {0x1f, 0x343});  // 14: to the station or waypoint, NM
+StringElement ehsi_distance = text({335, 65}, 68, 17, 4, ARIAL_BOLD_LABEL, 0xe6b40f, ehsi_distance_cb, {VAR_DME1, VAR_GPS_DISTANCE});  // 14: to the station or waypoint, NM
 StringElement ehsi_nm_label = text({403, 65}, 34, 17, 2, ARIAL_BOLD_LABEL, 0xfafafa, ehsi_nm_label_cb);  // 15
 
 NeedleElement ehsi_adf_pointer{  // 16: single bar, bearing relative to the nose
     .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x1090, .position = {181, 105}, .reference = {5, 80},
                .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .source = var(0x27),
+    .source = var(VAR_ADF_BEARING),
     .max_degrees_per_tick = 6,
     .callback = pass_value_cb,
 };
@@ -155,19 +155,19 @@ NeedleElement ehsi_adf_pointer{  // 16: single bar, bearing relative to the nose
 NeedleElement ehsi_vor2_pointer{  // 17: double bar, bearing relative to the nose
     .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x1100, .position = {181, 105}, .reference = {5, 80},
                .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .source = var(0x3b),
+    .source = var(VAR_VOR2_BEARING),
     .max_degrees_per_tick = 6,
     .callback = pass_value_cb,
 };
 
 IconElement ehsi_adf_legend =
-    icon(0x540, {10, 160}, 0x14, 1, bearing_legend_icon_cb);  // 18: ADF with the single-bar symbol
+    icon(0x540, {10, 160}, VAR_ADF_VALID, 1, bearing_legend_icon_cb);  // 18: ADF with the single-bar symbol
 
 IconElement ehsi_vor2_legend =
-    icon(0x550, {370, 160}, 0x3a, 1, bearing_legend_icon_cb);  // 19: VOR2 with the double-bar symbol
+    icon(0x550, {370, 160}, VAR_VOR2_VALID, 1, bearing_legend_icon_cb);  // 19: VOR2 with the double-bar symbol
 
-StringElement ehsi_dme1 = text({52, 186}, 65, 26, 5, COURIER_ON_NAVY, 0xfafafa, dme_distance_cb, {0x1f});  // 20
-StringElement ehsi_dme2 = text({345, 186}, 65, 26, 5, COURIER_ON_NAVY, 0xfafafa, dme_distance_cb, {0x23});  // 21
+StringElement ehsi_dme1 = text({52, 186}, 65, 26, 5, COURIER_ON_NAVY, 0xfafafa, dme_distance_cb, {VAR_DME1});  // 20
+StringElement ehsi_dme2 = text({345, 186}, 65, 26, 5, COURIER_ON_NAVY, 0xfafafa, dme_distance_cb, {VAR_DME2});  // 21
 
 MOUSERECT ehsi_mouse[] = {
     mouse_parent(),

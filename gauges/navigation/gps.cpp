@@ -2,6 +2,7 @@
 // (up) and NAV (down). The lever shows the simulator's source selection; a
 // click anywhere on the switch asks the simulator to change it, and the EHSI
 // and the ND follow the new selection.
+#include "gauges/navigation/navigation.h"
 #include "module/gauge_kit.h"
 #include "module/linkage.h"
 
@@ -15,10 +16,10 @@ constexpr u32 KEY_NAV_SOURCE_TOGGLE = 0x10347;
 StaticElement gps_background =
     picture(0x1850, {0, 0}, IMAGE_OVERLAY, nullptr);  // 0: plate with the legends GPS and NAV
 
-IconElement gps_lights = icon(0x1860, {0, 0}, 0xa, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);  // 1: the legends lit by the panel lights
+IconElement gps_lights = icon(0x1860, {0, 0}, VAR_PANEL_LIGHTS, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);  // 1: the legends lit by the panel lights
 
 IconElement gps_lever =
-    icon(0x1870, {9, 6}, 0x350, 2, gps_switch_cb, IMAGE_OVERLAY, nullptr);  // 2: frame 0 down (NAV), frame 1 up (GPS)
+    icon(0x1870, {9, 6}, VAR_GPS_SOURCE, 2, gps_switch_cb, IMAGE_OVERLAY, nullptr);  // 2: frame 0 down (NAV), frame 1 up (GPS)
 
 MOUSERECT gps_mouse[] = {
     mouse_parent(),
@@ -27,7 +28,7 @@ MOUSERECT gps_mouse[] = {
     mouse_end(),
 };
 
-ElementChain gps_chain{&gps_gauge, {&gps_background.header, &gps_lights.header, &gps_lever.header}};
+ElementChain<gps::ELEMENT_COUNT> gps_chain{&gps_gauge, {&gps_background.header, &gps_lights.header, &gps_lever.header}};
 
 }  // namespace
 

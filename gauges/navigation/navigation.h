@@ -73,6 +73,18 @@ enum Element : u32 {
 }  // namespace nd
 
 // ---------------------------------------------------------------------------
+// The GPS/NAV switch's elements by their place in its chain, the drawing order: the tests
+// read them by these names.
+namespace gps {
+enum Element : u32 {
+    BACKGROUND,
+    LIGHTS,
+    LEVER,
+    ELEMENT_COUNT
+};
+}  // namespace gps
+
+// ---------------------------------------------------------------------------
 // Callbacks the EHSI and the ND share (in ehsi.cpp)
 
 // DME distance in nautical miles, " 12.3"; "---.-" with no usable distance.

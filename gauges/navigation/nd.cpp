@@ -27,7 +27,7 @@ SpriteElement nd_rose{  // 1: rose with N, E, S, W and a label every 30 degrees
                .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .scale_x = 0,
     .scale_y = 0,
-    .source_rotation = var(0x54),
+    .source_rotation = var(VAR_HEADING),
     .scale_rotation = -1,
     .texture_scale_x = 1,
     .texture_scale_y = 1,
@@ -39,7 +39,7 @@ SpriteElement nd_heading_bug{  // 2: at the rim
                .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .scale_x = 0,
     .scale_y = 0,
-    .source_rotation = var(0x6b),
+    .source_rotation = var(VAR_SELECTED_HEADING),
     .scale_rotation = -1,
     .texture_scale_x = 1,
     .texture_scale_y = 1,
@@ -51,7 +51,7 @@ SpriteElement nd_adf_pointer{  // 3: white, single bar with circle
                .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .scale_x = 0,
     .scale_y = 0,
-    .source_rotation = var(0x27),
+    .source_rotation = var(VAR_ADF_BEARING),
     .scale_rotation = -1,
     .texture_scale_x = 1,
     .texture_scale_y = 1,
@@ -63,7 +63,7 @@ SpriteElement nd_vor2_pointer{  // 4: green, double bar with circle
                .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .scale_x = 0,
     .scale_y = 0,
-    .source_rotation = var(0x3b),
+    .source_rotation = var(VAR_VOR2_BEARING),
     .scale_rotation = -1,
     .texture_scale_x = 1,
     .texture_scale_y = 1,
@@ -75,7 +75,7 @@ SpriteElement nd_course_arrow{  // 5: with four deviation dots
                .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .scale_x = 0,
     .scale_y = 0,
-    .source_rotation = var(0x2d),
+    .source_rotation = var(VAR_COURSE),
     .scale_rotation = -1,
     .texture_scale_x = 1,
     .texture_scale_y = 1,
@@ -85,10 +85,10 @@ SpriteElement nd_course_arrow{  // 5: with four deviation dots
 SpriteElement nd_nav_bar_hollow{  // 6: full NAV deviation (127) moves the bar 47 px
     .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x460, .position = {92, 125}, .reference = {155, 198},
                .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .source_x = var(0x28),
+    .source_x = var(VAR_COURSE_DEVIATION),
     .scale_x = -0.3700787401574803,
     .scale_y = 0,
-    .source_rotation = var(0x2d),
+    .source_rotation = var(VAR_COURSE),
     .scale_rotation = -1,
     .texture_scale_x = 1,
     .texture_scale_y = 1,
@@ -99,10 +99,10 @@ SpriteElement nd_nav_bar_hollow{  // 6: full NAV deviation (127) moves the bar 4
 SpriteElement nd_nav_bar_filled{  // 7
     .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x470, .position = {92, 125}, .reference = {155, 198},
                .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .source_x = var(0x28),
+    .source_x = var(VAR_COURSE_DEVIATION),
     .scale_x = -0.3700787401574803,
     .scale_y = 0,
-    .source_rotation = var(0x2d),
+    .source_rotation = var(VAR_COURSE),
     .scale_rotation = -1,
     .texture_scale_x = 1,
     .texture_scale_y = 1,
@@ -115,7 +115,7 @@ SpriteElement nd_track_line{  // 8: from the centre to the rim
                .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
     .scale_x = 0,
     .scale_y = 0,
-    .source_rotation = var(0x342),
+    .source_rotation = var(VAR_TRACK),
     .scale_rotation = -1,
     .texture_scale_x = 1,
     .texture_scale_y = 1,
@@ -123,50 +123,50 @@ SpriteElement nd_track_line{  // 8: from the centre to the rim
 };
 
 IconElement nd_gs_scale =
-    icon(0x490, {283, 112}, 0x2c, 1, glideslope_scale_icon_cb);  // 9: four circles and a centre bar
+    icon(0x490, {283, 112}, VAR_GS_RECEIVED, 1, glideslope_scale_icon_cb);  // 9: four circles and a centre bar
 
 SliderElement nd_gs_diamond_hollow =
-    slider_y(0x500, {286, 148}, 0x29, 0.3937, pass_y_value_cb);  // 10: magenta; full deviation (127) moves it 50 px
+    slider_y(0x500, {286, 148}, VAR_GS_DEVIATION, 0.3937, pass_y_value_cb);  // 10: magenta; full deviation (127) moves it 50 px
 
-SliderElement nd_gs_diamond_filled = slider_y(0x510, {286, 148}, 0x29, 0.3937, pass_y_value_cb);  // 11
+SliderElement nd_gs_diamond_filled = slider_y(0x510, {286, 148}, VAR_GS_DEVIATION, 0.3937, pass_y_value_cb);  // 11
 
 StringElement nd_heading_text =
-    text({137, 0}, 36, 18, 3, COURIER_ON_NAVY, 0xffffff, nd_heading_readout_cb, {0x54});  // 12
+    text({137, 0}, 36, 18, 3, COURIER_ON_NAVY, 0xffffff, nd_heading_readout_cb, {VAR_HEADING});  // 12
 
 StringElement nd_gs_text =
-    text({40, 189}, 27, 23, 3, COURIER_ON_NAVY, 0xfafafa, nd_gs_readout_cb, {0x340});  // 13: ground speed, kt
+    text({40, 189}, 27, 23, 3, COURIER_ON_NAVY, 0xfafafa, nd_gs_readout_cb, {VAR_GROUND_SPEED});  // 13: ground speed, kt
 
 StringElement nd_tas_text = text({40, 173}, 27, 23, 3, COURIER_ON_NAVY, 0xffffff, nd_tas_readout_cb,
-                                 {0x340});  // 14: true airspeed, kt (the source is not read)
+                                 {VAR_GROUND_SPEED});  // 14: true airspeed, kt (the source is not read)
 
 StringElement nd_wind_text =
-    text({40, 153}, 27, 23, 3, COURIER_ON_NAVY, 0xffffff, nd_wind_speed_cb, {0x158, 0x157});  // 15: wind speed, kt
+    text({40, 153}, 27, 23, 3, COURIER_ON_NAVY, 0xffffff, nd_wind_speed_cb, {VAR_WIND_DIRECTION, VAR_WIND_SPEED});  // 15: wind speed, kt
 
 NeedleElement nd_wind_arrow{  // 16: where the wind blows to, relative to the nose
     .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x520, .position = {20, 160}, .reference = {5, 15},
                .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .source = var(0x158),
+    .source = var(VAR_WIND_DIRECTION),
     .max_degrees_per_tick = 6,
     .callback = nd_wind_arrow_cb,
 };
 
-StringElement nd_dme1 = text({43, 227}, 45, 20, 5, COURIER_ON_NAVY, 0xfafafa, dme_distance_cb, {0x1f});  // 17
-StringElement nd_dme2 = text({238, 227}, 45, 20, 5, COURIER_ON_NAVY, 0xfafafa, dme_distance_cb, {0x23});  // 18
-StringElement nd_course_text = text({31, 0}, 27, 18, 3, COURIER_ON_NAVY, 0xffffff, degrees_readout_cb, {0x2d});  // 19
+StringElement nd_dme1 = text({43, 227}, 45, 20, 5, COURIER_ON_NAVY, 0xfafafa, dme_distance_cb, {VAR_DME1});  // 17
+StringElement nd_dme2 = text({238, 227}, 45, 20, 5, COURIER_ON_NAVY, 0xfafafa, dme_distance_cb, {VAR_DME2});  // 18
+StringElement nd_course_text = text({31, 0}, 27, 18, 3, COURIER_ON_NAVY, 0xffffff, degrees_readout_cb, {VAR_COURSE});  // 19
 
 StringElement nd_waypoint_distance =
-    text({235, 18}, 70, 20, 7, COURIER_ON_NAVY, 0x8c00f0, nd_waypoint_distance_cb, {0x343});  // 20: GPS, NM
+    text({235, 18}, 70, 20, 7, COURIER_ON_NAVY, 0x8c00f0, nd_waypoint_distance_cb, {VAR_GPS_DISTANCE});  // 20: GPS, NM
 
 StringElement nd_waypoint_id =
-    text({255, 0}, 50, 20, 5, COURIER_ON_NAVY, 0x8c00f0, nd_waypoint_id_cb, {0x347});  // 21: GPS waypoint identifier
+    text({255, 0}, 50, 20, 5, COURIER_ON_NAVY, 0x8c00f0, nd_waypoint_id_cb, {VAR_GPS_IDENT});  // 21: GPS waypoint identifier
 
 SpriteElement nd_gps_bar{  // 22: hollow; full GPS deviation (1) moves it 47 px
     .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x460, .position = {92, 125}, .reference = {155, 198},
                .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .source_x = var(0x351),
+    .source_x = var(VAR_GPS_DEVIATION),
     .scale_x = -47,
     .scale_y = 0,
-    .source_rotation = var(0x2d),
+    .source_rotation = var(VAR_COURSE),
     .scale_rotation = -1,
     .texture_scale_x = 1,
     .texture_scale_y = 1,
@@ -175,8 +175,8 @@ SpriteElement nd_gps_bar{  // 22: hollow; full GPS deviation (1) moves it 47 px
 };
 
 StaticElement nd_aircraft_symbol = picture(0x530, {143, 192});  // 23
-IconElement nd_adf_legend = icon(0x540, {3, 213}, 0x14, 1, bearing_legend_icon_cb);  // 24
-IconElement nd_vor2_legend = icon(0x550, {247, 215}, 0x3a, 1, bearing_legend_icon_cb);  // 25
+IconElement nd_adf_legend = icon(0x540, {3, 213}, VAR_ADF_VALID, 1, bearing_legend_icon_cb);  // 24
+IconElement nd_vor2_legend = icon(0x550, {247, 215}, VAR_VOR2_VALID, 1, bearing_legend_icon_cb);  // 25
 
 MOUSERECT nd_mouse[] = {
     mouse_parent(),

@@ -13,14 +13,14 @@
 // ---------------------------------------------------------------------------
 // Variable records, refreshed by the gauge callback in this order.
 
-MODULE_VAR nd_course_deviation = var(0x28);
-MODULE_VAR nd_gs_received = var(0x2c);
-MODULE_VAR nd_gs_deviation = var(0x29);
-MODULE_VAR nd_airspeed = var(0x3d);
-MODULE_VAR nd_altitude_m = var(0x49);
-MODULE_VAR nd_variation = var(0x52);
-MODULE_VAR nd_no_wind = var(0x3c);
-MODULE_VAR nd_gps_source = var(0x350);
+MODULE_VAR nd_course_deviation = var(VAR_COURSE_DEVIATION);
+MODULE_VAR nd_gs_received = var(VAR_GS_RECEIVED);
+MODULE_VAR nd_gs_deviation = var(VAR_GS_DEVIATION);
+MODULE_VAR nd_airspeed = var(VAR_AIRSPEED);
+MODULE_VAR nd_altitude_m = var(VAR_ALTITUDE_M);
+MODULE_VAR nd_variation = var(VAR_VARIATION);
+MODULE_VAR nd_no_wind = var(VAR_NO_WIND);
+MODULE_VAR nd_gps_source = var(VAR_GPS_SOURCE);
 
 namespace {
 

@@ -8,8 +8,8 @@
 namespace {
 
 // The gauge's records, in the order the gauge callback binds them.
-MODULE_VAR ann_engine1_running = var(0x83);   // non-zero once engine 1 has started
-MODULE_VAR ann_engine2_running = var(0xa6);
+MODULE_VAR ann_engine1_running = var(VAR_ENGINE1_RUNNING);   // non-zero once engine 1 has started
+MODULE_VAR ann_engine2_running = var(VAR_ENGINE2_RUNNING);
 
 constexpr f64 LIT = 1.0;
 constexpr f64 DARK = -1.0;
@@ -71,7 +71,7 @@ void HOSTCALL ann_gauge_cb(GaugeHeader*, s32 service, u32) {
 
 namespace {
 
-constexpr IconElement lamp(u32 bitmap, Point position, u32 variable, ElementCallback cb) {
+constexpr IconElement lamp(u32 bitmap, Point position, VarId variable, ElementCallback cb) {
     return {
         .header = {.kind = ELEMENT_ICON, .bitmap = bitmap, .position = position, .failure = fail_20_3,
                    .image_flags = IMAGE_SYMBOL},
@@ -85,28 +85,28 @@ constexpr IconElement lamp(u32 bitmap, Point position, u32 variable, ElementCall
 StaticElement ann_background = picture(0x1900, {0, 0}, IMAGE_TRANSPARENT, nullptr);
 
 IconElement ann_lamps[] = {
-    lamp(0x1910, {141, 65}, 0x2dc, ann_oil_pressure_low_cb),   // 1  #1 ENG OIL PRESS
-    lamp(0x1920, {246, 65}, 0x2de, ann_oil_pressure_low_cb),   // 2  #2 ENG OIL PRESS
-    lamp(0x1930, {2, 13}, 0xd, ann_switch_off_cb),             // 3  PITOT HEAT 1 & 2
-    lamp(0x1940, {36, 52}, 0x2dc, ann_both_engines_off_cb),    // 4  BRAKE PRESS
-    lamp(0x1950, {71, 36}, 0x233, panel_lights_icon_cb),       // 5  ICE DETECT
-    lamp(0x1960, {71, 52}, 0x23d, panel_lights_icon_cb),       // 6  DE ICE PRESS
-    lamp(0x1970, {106, 0}, 0x2e2, ann_engine1_off_cb),         // 7  #1 DC GEN
-    lamp(0x1980, {106, 13}, 0x2e2, ann_engine2_off_cb),        // 8  #2 DC GEN
-    lamp(0x1990, {175, 0}, 0x27e, ann_below_5_cb),             // 9  #1 FUEL PRESS
-    lamp(0x2000, {210, 0}, 0x291, ann_below_5_cb),             // 10 #2 FUEL PRESS
-    lamp(0x2010, {175, 13}, 0x27e, ann_engine1_off_cb),        // 11 #1 AC GEN
-    lamp(0x2020, {210, 13}, 0x27e, ann_engine2_off_cb),        // 12 #2 AC GEN
-    lamp(0x2030, {175, 30}, 0x27e, ann_engine1_off_cb),        // 13 #1 BLEED
-    lamp(0x2050, {175, 42}, 0x27e, ann_engine1_off_cb),        // 14 #1 TRU
-    lamp(0x2040, {210, 30}, 0x27e, ann_engine2_off_cb),        // 15 #2 BLEED
-    lamp(0x2060, {210, 42}, 0x27e, ann_engine2_off_cb),        // 16 #2 TRU
-    lamp(0x2070, {281, 26}, 0x96, ann_below_20_cb),            // 17 #1 HYD PRESS
-    lamp(0x2080, {316, 26}, 0xb9, ann_below_20_cb),            // 18 #2 HYD PRESS
-    lamp(0x2090, {285, 39}, 0x27e, ann_engine1_off_cb),        // 19 #1 PUMP
-    lamp(0x2100, {319, 39}, 0x27e, ann_engine2_off_cb),        // 20 #2 PUMP
-    lamp(0x2110, {350, 26}, 0x143, ann_parking_brake_cb),      // 21 PARKING BRAKE
-    lamp(0x2120, {350, 65}, 0x364, panel_lights_icon_cb),      // 22 MASTER CAUTION
+    lamp(0x1910, {141, 65}, VAR_OIL_P_ANN_L, ann_oil_pressure_low_cb),   // 1  #1 ENG OIL PRESS
+    lamp(0x1920, {246, 65}, VAR_OIL_P_ANN_R, ann_oil_pressure_low_cb),   // 2  #2 ENG OIL PRESS
+    lamp(0x1930, {2, 13}, VAR_PITOT_HEAT_SWITCH, ann_switch_off_cb),             // 3  PITOT HEAT 1 & 2
+    lamp(0x1940, {36, 52}, VAR_OIL_P_ANN_L, ann_both_engines_off_cb),    // 4  BRAKE PRESS
+    lamp(0x1950, {71, 36}, VAR_ANN_LAMP_5, panel_lights_icon_cb),       // 5  ICE DETECT
+    lamp(0x1960, {71, 52}, VAR_ANN_LAMP_6, panel_lights_icon_cb),       // 6  DE ICE PRESS
+    lamp(0x1970, {106, 0}, VAR_ENGINE_OFF_LAMPS, ann_engine1_off_cb),         // 7  #1 DC GEN
+    lamp(0x1980, {106, 13}, VAR_ENGINE_OFF_LAMPS, ann_engine2_off_cb),        // 8  #2 DC GEN
+    lamp(0x1990, {175, 0}, VAR_FF_L, ann_below_5_cb),             // 9  #1 FUEL PRESS
+    lamp(0x2000, {210, 0}, VAR_FF_R, ann_below_5_cb),             // 10 #2 FUEL PRESS
+    lamp(0x2010, {175, 13}, VAR_FF_L, ann_engine1_off_cb),        // 11 #1 AC GEN
+    lamp(0x2020, {210, 13}, VAR_FF_L, ann_engine2_off_cb),        // 12 #2 AC GEN
+    lamp(0x2030, {175, 30}, VAR_FF_L, ann_engine1_off_cb),        // 13 #1 BLEED
+    lamp(0x2050, {175, 42}, VAR_FF_L, ann_engine1_off_cb),        // 14 #1 TRU
+    lamp(0x2040, {210, 30}, VAR_FF_L, ann_engine2_off_cb),        // 15 #2 BLEED
+    lamp(0x2060, {210, 42}, VAR_FF_L, ann_engine2_off_cb),        // 16 #2 TRU
+    lamp(0x2070, {281, 26}, VAR_HYD_PRESS_1, ann_below_20_cb),            // 17 #1 HYD PRESS
+    lamp(0x2080, {316, 26}, VAR_HYD_PRESS_2, ann_below_20_cb),            // 18 #2 HYD PRESS
+    lamp(0x2090, {285, 39}, VAR_FF_L, ann_engine1_off_cb),        // 19 #1 PUMP
+    lamp(0x2100, {319, 39}, VAR_FF_L, ann_engine2_off_cb),        // 20 #2 PUMP
+    lamp(0x2110, {350, 26}, VAR_PARKING_BRAKE, ann_parking_brake_cb),      // 21 PARKING BRAKE
+    lamp(0x2120, {350, 65}, VAR_ANN_LAMP_22, panel_lights_icon_cb),      // 22 MASTER CAUTION
 };
 
 MOUSERECT ann_mouse[] = {

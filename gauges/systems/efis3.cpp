@@ -13,20 +13,20 @@
 // of variable 0x36 to the simulator as key events.
 #include <cmath>
 
+#include "gauges/systems/systems.h"
 #include "module/gauge_kit.h"
 #include "module/linkage.h"
 
 // ---------------------------------------------------------------------------
-// Module state: the over-limit conditions the needle callbacks record, read
-// by the readouts' colours and by the gauge callback's needle swap.
+// Module state (gauges/systems/systems.h)
 
-s32 efis3_nh_over_left = 0;          // left NH above 100 %
-s32 efis3_nh_over_right = 0;         // right NH above 100 %
-s32 efis3_oil_press_low_left = 0;    // left oil pressure below 40 PSI
-s32 efis3_oil_press_low_right = 0;   // right oil pressure below 40 PSI
+s32 efis3_nh_over_left = 0;
+s32 efis3_nh_over_right = 0;
+s32 efis3_oil_press_low_left = 0;
+s32 efis3_oil_press_low_right = 0;
 
 // The variable the gauge callback relays as key events.
-MODULE_VAR efis3_trigger_var = var(0x36);
+MODULE_VAR efis3_trigger_var = var(VAR_TRIGGER);
 
 // ---------------------------------------------------------------------------
 // Callbacks
@@ -69,7 +69,7 @@ namespace {
 constexpr u32 TEXT_GREY = 0xdcdcdc;
 constexpr u32 TEXT_RED = 0x0000fa;
 
-constexpr StringElement readout(Point position, s32 w, s32 h, u32 source, u32 chars, ElementCallback callback) {
+constexpr StringElement readout(Point position, s32 w, s32 h, VarId source, u32 chars, ElementCallback callback) {
     return text(position, w, h, chars, COURIER_BOLD_ON_BLACK, TEXT_GREY, callback, {source});
 }
 
@@ -153,75 +153,75 @@ const NonlinearityEntry efis3_oil_temp_right_scale[] = {
 StaticElement efis3_background = picture(0x100, {0, 0});  // 0
 
 // Torque, %.
-StringElement efis3_trq_left_text = readout({60, 50}, 24, 12, 0x194, 3, efis3_trq_cb);  // 1
+StringElement efis3_trq_left_text = readout({60, 50}, 24, 12, VAR_TRQ_L, 3, efis3_trq_cb);  // 1
 NeedleElement efis3_trq_left_needle =  // 2
-    needle(0x110, {74, 44}, {1, 2}, 0x194, efis3_trq_left_scale, efis3_trq_needle_cb);
-StringElement efis3_trq_right_text = readout({126, 50}, 24, 12, 0x1bb, 3, efis3_trq_cb);  // 3
+    needle(0x110, {74, 44}, {1, 2}, VAR_TRQ_L, efis3_trq_left_scale, efis3_trq_needle_cb);
+StringElement efis3_trq_right_text = readout({126, 50}, 24, 12, VAR_TRQ_R, 3, efis3_trq_cb);  // 3
 NeedleElement efis3_trq_right_needle =  // 4
-    needle(0x110, {138, 44}, {1, 2}, 0x1bb, efis3_trq_right_scale, efis3_trq_needle_cb);
+    needle(0x110, {138, 44}, {1, 2}, VAR_TRQ_R, efis3_trq_right_scale, efis3_trq_needle_cb);
 
 // Propeller speed, RPM.
-StringElement efis3_prop_left_text = readout({60, 116}, 32, 12, 0x2bc, 4, efis3_prop_cb);  // 5
+StringElement efis3_prop_left_text = readout({60, 116}, 32, 12, VAR_PROP_L, 4, efis3_prop_cb);  // 5
 NeedleElement efis3_prop_left_needle =  // 6
-    needle(0x120, {74, 110}, {1, 2}, 0x2bc, efis3_prop_left_scale, efis3_prop_needle_cb);
-StringElement efis3_prop_right_text = readout({124, 116}, 32, 12, 0x2c4, 4, efis3_prop_cb);  // 7
+    needle(0x120, {74, 110}, {1, 2}, VAR_PROP_L, efis3_prop_left_scale, efis3_prop_needle_cb);
+StringElement efis3_prop_right_text = readout({124, 116}, 32, 12, VAR_PROP_R, 4, efis3_prop_cb);  // 7
 NeedleElement efis3_prop_right_needle =  // 8
-    needle(0x120, {138, 110}, {1, 2}, 0x2c4, efis3_prop_right_scale, efis3_prop_needle_cb);
+    needle(0x120, {138, 110}, {1, 2}, VAR_PROP_R, efis3_prop_right_scale, efis3_prop_needle_cb);
 
 // Inter-turbine temperature, degrees C.
-StringElement efis3_itt_left_text = readout({63, 168}, 24, 12, 0x277, 3, efis3_itt_cb);  // 9
+StringElement efis3_itt_left_text = readout({63, 168}, 24, 12, VAR_ITT_L, 3, efis3_itt_cb);  // 9
 NeedleElement efis3_itt_left_needle =  // 10
-    needle(0x120, {74, 160}, {1, 2}, 0x277, efis3_itt_left_scale, efis3_itt_needle_cb);
-StringElement efis3_itt_right_text = readout({127, 168}, 24, 12, 0x28a, 3, efis3_itt_cb);  // 11
+    needle(0x120, {74, 160}, {1, 2}, VAR_ITT_L, efis3_itt_left_scale, efis3_itt_needle_cb);
+StringElement efis3_itt_right_text = readout({127, 168}, 24, 12, VAR_ITT_R, 3, efis3_itt_cb);  // 11
 NeedleElement efis3_itt_right_needle =  // 12
-    needle(0x120, {138, 160}, {1, 2}, 0x28a, efis3_itt_right_scale, efis3_itt_needle_cb);
+    needle(0x120, {138, 160}, {1, 2}, VAR_ITT_R, efis3_itt_right_scale, efis3_itt_needle_cb);
 
 // NH, % RPM: whole percent, tenths, and the red and white needles.
-StringElement efis3_nh_left_text = readout({17, 85}, 24, 12, 0x270, 3, efis3_nh_left_cb);  // 13
-StringElement efis3_nh_left_tenths = readout({42, 85}, 7, 11, 0x270, 1, efis3_nh_tenths_left_cb);  // 14
+StringElement efis3_nh_left_text = readout({17, 85}, 24, 12, VAR_NH_L, 3, efis3_nh_left_cb);  // 13
+StringElement efis3_nh_left_tenths = readout({42, 85}, 7, 11, VAR_NH_L, 1, efis3_nh_tenths_left_cb);  // 14
 NeedleElement efis3_nh_left_needle_red =  // 15
-    needle(0x140, {34, 78}, {1, 2}, 0x270, efis3_nh_left_scale, efis3_nh_needle_left_cb);
+    needle(0x140, {34, 78}, {1, 2}, VAR_NH_L, efis3_nh_left_scale, efis3_nh_needle_left_cb);
 NeedleElement efis3_nh_left_needle_white =  // 16
-    needle(0x130, {34, 78}, {1, 2}, 0x270, efis3_nh_left_scale, efis3_nh_needle_left_cb);
-StringElement efis3_nh_right_text = readout({162, 85}, 24, 12, 0x283, 3, efis3_nh_right_cb);  // 17
-StringElement efis3_nh_right_tenths = readout({187, 85}, 7, 11, 0x283, 1, efis3_nh_tenths_right_cb);  // 18
+    needle(0x130, {34, 78}, {1, 2}, VAR_NH_L, efis3_nh_left_scale, efis3_nh_needle_left_cb);
+StringElement efis3_nh_right_text = readout({162, 85}, 24, 12, VAR_NH_R, 3, efis3_nh_right_cb);  // 17
+StringElement efis3_nh_right_tenths = readout({187, 85}, 7, 11, VAR_NH_R, 1, efis3_nh_tenths_right_cb);  // 18
 NeedleElement efis3_nh_right_needle_red =  // 19
-    needle(0x140, {179, 78}, {1, 2}, 0x283, efis3_nh_right_scale, efis3_nh_needle_right_cb);
+    needle(0x140, {179, 78}, {1, 2}, VAR_NH_R, efis3_nh_right_scale, efis3_nh_needle_right_cb);
 NeedleElement efis3_nh_right_needle_white =  // 20
-    needle(0x130, {179, 78}, {1, 2}, 0x283, efis3_nh_right_scale, efis3_nh_needle_right_cb);
+    needle(0x130, {179, 78}, {1, 2}, VAR_NH_R, efis3_nh_right_scale, efis3_nh_needle_right_cb);
 
 // Fuel flow, PPH, and NL, % RPM.
-StringElement efis3_ff_left_text = readout({6, 131}, 32, 12, 0x27e, 4, efis3_ff_cb);  // 21
-StringElement efis3_ff_right_text = readout({169, 131}, 32, 12, 0x291, 4, efis3_ff_cb);  // 22
-StringElement efis3_nl_left_text = readout({11, 174}, 24, 12, 0x271, 3, efis3_nl_cb);  // 23
-StringElement efis3_nl_right_text = readout({176, 174}, 24, 12, 0x284, 3, efis3_nl_cb);  // 24
+StringElement efis3_ff_left_text = readout({6, 131}, 32, 12, VAR_FF_L, 4, efis3_ff_cb);  // 21
+StringElement efis3_ff_right_text = readout({169, 131}, 32, 12, VAR_FF_R, 4, efis3_ff_cb);  // 22
+StringElement efis3_nl_left_text = readout({11, 174}, 24, 12, VAR_NL_L, 3, efis3_nl_cb);  // 23
+StringElement efis3_nl_right_text = readout({176, 174}, 24, 12, VAR_NL_R, 3, efis3_nl_cb);  // 24
 
 // Oil pressure, PSI: readout, red and white needles.
-StringElement efis3_oil_press_left_text = readout({56, 197}, 14, 11, 0x94, 2, efis3_oil_press_cb);  // 25
+StringElement efis3_oil_press_left_text = readout({56, 197}, 14, 11, VAR_OIL_P_L, 2, efis3_oil_press_cb);  // 25
 NeedleElement efis3_oil_press_left_needle_red =  // 26
-    needle(0x170, {42, 213}, {2, 3}, 0x94, efis3_oil_press_left_scale, efis3_oil_press_needle_left_cb);
+    needle(0x170, {42, 213}, {2, 3}, VAR_OIL_P_L, efis3_oil_press_left_scale, efis3_oil_press_needle_left_cb);
 NeedleElement efis3_oil_press_left_needle_white =  // 27
-    needle(0x160, {42, 213}, {2, 3}, 0x94, efis3_oil_press_left_scale, efis3_oil_press_needle_left_cb);
-StringElement efis3_oil_press_right_text = readout({190, 197}, 14, 11, 0xb7, 2, efis3_oil_press_cb);  // 28
+    needle(0x160, {42, 213}, {2, 3}, VAR_OIL_P_L, efis3_oil_press_left_scale, efis3_oil_press_needle_left_cb);
+StringElement efis3_oil_press_right_text = readout({190, 197}, 14, 11, VAR_OIL_P_R, 2, efis3_oil_press_cb);  // 28
 NeedleElement efis3_oil_press_right_needle_red =  // 29
-    needle(0x170, {174, 213}, {2, 3}, 0xb7, efis3_oil_press_right_scale, efis3_oil_press_needle_right_cb);
+    needle(0x170, {174, 213}, {2, 3}, VAR_OIL_P_R, efis3_oil_press_right_scale, efis3_oil_press_needle_right_cb);
 NeedleElement efis3_oil_press_right_needle_white =  // 30
-    needle(0x160, {174, 213}, {2, 3}, 0xb7, efis3_oil_press_right_scale, efis3_oil_press_needle_right_cb);
+    needle(0x160, {174, 213}, {2, 3}, VAR_OIL_P_R, efis3_oil_press_right_scale, efis3_oil_press_needle_right_cb);
 
 // Oil temperature, degrees C.
-StringElement efis3_oil_temp_left_text = readout({8, 198}, 21, 11, 0x93, 3, efis3_oil_temp_cb);  // 31
+StringElement efis3_oil_temp_left_text = readout({8, 198}, 21, 11, VAR_OIL_T_L, 3, efis3_oil_temp_cb);  // 31
 NeedleElement efis3_oil_temp_left_needle =  // 32
-    needle(0x150, {43, 215}, {2, 3}, 0x93, efis3_oil_temp_left_scale, efis3_oil_temp_needle_cb);
-StringElement efis3_oil_temp_right_text = readout({141, 198}, 21, 11, 0xb6, 3, efis3_oil_temp_cb);  // 33
+    needle(0x150, {43, 215}, {2, 3}, VAR_OIL_T_L, efis3_oil_temp_left_scale, efis3_oil_temp_needle_cb);
+StringElement efis3_oil_temp_right_text = readout({141, 198}, 21, 11, VAR_OIL_T_R, 3, efis3_oil_temp_cb);  // 33
 NeedleElement efis3_oil_temp_right_needle =  // 34
-    needle(0x150, {175, 215}, {2, 3}, 0xb6, efis3_oil_temp_right_scale, efis3_oil_temp_needle_cb);
+    needle(0x150, {175, 215}, {2, 3}, VAR_OIL_T_R, efis3_oil_temp_right_scale, efis3_oil_temp_needle_cb);
 
 // Fuel quantity, LBS, and fuel temperature, degrees C; static air temperature.
-StringElement efis3_fuel_qty_left_text = readout({74, 198}, 28, 11, 0x130, 4, efis3_fuel_qty_cb);  // 35
-StringElement efis3_fuel_qty_right_text = readout({114, 198}, 28, 11, 0x12f, 4, efis3_fuel_qty_cb);  // 36
-StringElement efis3_fuel_temp_left_text = readout({82, 208}, 21, 11, 0x15e, 3, efis3_fuel_temp_left_cb);  // 37
-StringElement efis3_fuel_temp_right_text = readout({115, 208}, 21, 11, 0x15e, 3, efis3_fuel_temp_right_cb);  // 38
-StringElement efis3_sat_text = readout({103, 221}, 21, 11, 0x320, 3, efis3_sat_cb);  // 39
+StringElement efis3_fuel_qty_left_text = readout({74, 198}, 28, 11, VAR_FUEL_Q_L, 4, efis3_fuel_qty_cb);  // 35
+StringElement efis3_fuel_qty_right_text = readout({114, 198}, 28, 11, VAR_FUEL_Q_R, 4, efis3_fuel_qty_cb);  // 36
+StringElement efis3_fuel_temp_left_text = readout({82, 208}, 21, 11, VAR_FUEL_T, 3, efis3_fuel_temp_left_cb);  // 37
+StringElement efis3_fuel_temp_right_text = readout({115, 208}, 21, 11, VAR_FUEL_T, 3, efis3_fuel_temp_right_cb);  // 38
+StringElement efis3_sat_text = readout({103, 221}, 21, 11, VAR_SAT, 3, efis3_sat_cb);  // 39
 
 MOUSERECT efis3_mouse[] = {
     mouse_parent(),
@@ -229,7 +229,7 @@ MOUSERECT efis3_mouse[] = {
     mouse_end(),
 };
 
-ElementChain efis3_chain{
+ElementChain<efis3::ELEMENT_COUNT> efis3_chain{
     &efis3_gauge,
     {
         &efis3_background.header,                   // 0
@@ -273,18 +273,6 @@ ElementChain efis3_chain{
         &efis3_fuel_temp_right_text.header,         // 38
         &efis3_sat_text.header,                     // 39
     },
-};
-
-// The needle pairs the gauge callback swaps.
-enum Efis3Element : u32 {
-    NH_LEFT_RED = 15,
-    NH_LEFT_WHITE = 16,
-    NH_RIGHT_RED = 19,
-    NH_RIGHT_WHITE = 20,
-    OIL_PRESS_LEFT_RED = 26,
-    OIL_PRESS_LEFT_WHITE = 27,
-    OIL_PRESS_RIGHT_RED = 29,
-    OIL_PRESS_RIGHT_WHITE = 30,
 };
 
 // Full scale of the host's scaled engine variables: 16384 is 100 % torque,
@@ -529,10 +517,10 @@ void HOSTCALL efis3_gauge_cb(GaugeHeader* gauge, s32 service, u32) {
 
     // The flags were set by the needle callbacks of the previous frame.
     ElementHeader* root = gauge_root(gauge);
-    swap_needles(root, NH_LEFT_RED, NH_LEFT_WHITE, efis3_nh_over_left);
-    swap_needles(root, NH_RIGHT_RED, NH_RIGHT_WHITE, efis3_nh_over_right);
-    swap_needles(root, OIL_PRESS_LEFT_RED, OIL_PRESS_LEFT_WHITE, efis3_oil_press_low_left);
-    swap_needles(root, OIL_PRESS_RIGHT_RED, OIL_PRESS_RIGHT_WHITE, efis3_oil_press_low_right);
+    swap_needles(root, efis3::NH_L_RED, efis3::NH_L_WHITE, efis3_nh_over_left);
+    swap_needles(root, efis3::NH_R_RED, efis3::NH_R_WHITE, efis3_nh_over_right);
+    swap_needles(root, efis3::OIL_P_L_RED, efis3::OIL_P_L_WHITE, efis3_oil_press_low_left);
+    swap_needles(root, efis3::OIL_P_R_RED, efis3::OIL_P_R_WHITE, efis3_oil_press_low_right);
 
     efis3_trigger_on_value();
 }

@@ -10,10 +10,10 @@ namespace {
 
 // The gauge's own records, in the order the gauge callback binds them. The
 // lights read these, not element variables.
-MODULE_VAR gear_left_position = var(0x14d);    // 0 up .. 16383 down
-MODULE_VAR gear_right_position = var(0x14e);
-MODULE_VAR gear_nose_position = var(0x14c);
-MODULE_VAR gear_handle = var(0x14b);           // non-zero: handle down
+MODULE_VAR gear_left_position = var(VAR_GEAR_LEFT);    // 0 up .. 16383 down
+MODULE_VAR gear_right_position = var(VAR_GEAR_RIGHT);
+MODULE_VAR gear_nose_position = var(VAR_GEAR_NOSE);
+MODULE_VAR gear_handle = var(VAR_GEAR_HANDLE);           // non-zero: handle down
 
 MODULE_VAR* const gear_vars[] = {&gear_left_position, &gear_right_position, &gear_nose_position, &gear_handle};
 
@@ -82,10 +82,10 @@ constexpr IconElement light(u32 bitmap, Point position, ElementCallback cb) {
 StaticElement gear_background = picture(0x200, {0, 0}, IMAGE_TRANSPARENT, nullptr);
 
 // The legends, lit under the panel lights.
-IconElement gear_lights = icon(0x2230, {0, 0}, 0xa, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
+IconElement gear_lights = icon(0x2230, {0, 0}, VAR_PANEL_LIGHTS, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
 
 // Frames: down, up.
-IconElement gear_handle_icon = icon(0x210, {46, 52}, 0, 2, gear_handle_icon_cb, IMAGE_OVERLAY, nullptr);
+IconElement gear_handle_icon = icon(0x210, {46, 52}, VAR_NONE, 2, gear_handle_icon_cb, IMAGE_OVERLAY, nullptr);
 
 IconElement gear_left_door = light(0x220, {12, 17}, gear_left_door_cb);       // L DOOR, amber
 IconElement gear_left_down = light(0x230, {12, 30}, gear_left_down_cb);       // LEFT, green

@@ -5,7 +5,7 @@
 namespace {
 
 StaticElement gs1_placard = picture(0x2240, {0, 0}, IMAGE_TRANSPARENT, nullptr);
-IconElement gs1_lettering = icon(0x2250, {0, 0}, 0xa, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
+IconElement gs1_lettering = icon(0x2250, {0, 0}, VAR_PANEL_LIGHTS, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
 
 // A mouse table with no areas: the placard answers no click.
 MOUSERECT gs1_mouse[] = {

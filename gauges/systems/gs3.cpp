@@ -5,7 +5,7 @@
 namespace {
 
 StaticElement gs3_placard = picture(0x2280, {0, 0}, IMAGE_TRANSPARENT, nullptr);
-IconElement gs3_lettering = icon(0x2290, {0, 0}, 0xa, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
+IconElement gs3_lettering = icon(0x2290, {0, 0}, VAR_PANEL_LIGHTS, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
 
 ElementChain gs3_chain{&gs3_gauge, {&gs3_placard.header, &gs3_lettering.header}};
 

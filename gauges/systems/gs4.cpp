@@ -5,7 +5,7 @@
 namespace {
 
 StaticElement gs4_placard = picture(0x2300, {0, 0}, IMAGE_TRANSPARENT, nullptr);
-IconElement gs4_lettering = icon(0x2310, {0, 0}, 0xa, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
+IconElement gs4_lettering = icon(0x2310, {0, 0}, VAR_PANEL_LIGHTS, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
 
 ElementChain gs4_chain{&gs4_gauge, {&gs4_placard.header, &gs4_lettering.header}};
 

@@ -5,7 +5,7 @@
 namespace {
 
 StaticElement gs5_placard = picture(0x2320, {0, 0}, IMAGE_TRANSPARENT, nullptr);
-IconElement gs5_lettering = icon(0x2330, {0, 0}, 0xa, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
+IconElement gs5_lettering = icon(0x2330, {0, 0}, VAR_PANEL_LIGHTS, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
 
 ElementChain gs5_chain{&gs5_gauge, {&gs5_placard.header, &gs5_lettering.header}};
 

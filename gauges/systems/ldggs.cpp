@@ -7,7 +7,7 @@
 namespace {
 
 StaticElement ldggs_background = picture(0x2200, {0, 0}, IMAGE_TRANSPARENT, nullptr);
-IconElement ldggs_lights = icon(0x2210, {0, 0}, 0xa, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
+IconElement ldggs_lights = icon(0x2210, {0, 0}, VAR_PANEL_LIGHTS, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
 
 // A small green lamp on the panel.
 StaticElement ldggs_mark = picture(0x2220, {86, 51});

@@ -13,12 +13,12 @@ f64 HOSTCALL moh_switch_icon_cb(ElementHeader* e) { return source_value(e) != 0 
 namespace {
 
 StaticElement moh_background = picture(0x1800, {0, 0}, IMAGE_OVERLAY, nullptr);
-IconElement moh_lights = icon(0x1810, {0, 0}, 0xa, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
-IconElement moh_landing = switch_icon(0x1820, {11, 2}, 0xe, moh_switch_icon_cb);
-IconElement moh_taxi = switch_icon(0x1830, {96, 2}, 0x171, moh_switch_icon_cb);
-IconElement moh_nav = switch_icon(0x1830, {196, 2}, 0x26b, moh_switch_icon_cb);
-IconElement moh_strobe = switch_icon(0x1830, {285, 2}, 0xb, moh_switch_icon_cb);
-IconElement moh_beacon = switch_icon(0x1830, {239, 2}, 0x170, moh_switch_icon_cb);
+IconElement moh_lights = icon(0x1810, {0, 0}, VAR_PANEL_LIGHTS, 1, panel_lights_icon_cb, IMAGE_OVERLAY | IMAGE_PANEL_LIT);
+IconElement moh_landing = switch_icon(0x1820, {11, 2}, VAR_LANDING_LIGHTS_SWITCH, moh_switch_icon_cb);
+IconElement moh_taxi = switch_icon(0x1830, {96, 2}, VAR_TAXI_SWITCH, moh_switch_icon_cb);
+IconElement moh_nav = switch_icon(0x1830, {196, 2}, VAR_WING_LIGHT_SWITCH, moh_switch_icon_cb);
+IconElement moh_strobe = switch_icon(0x1830, {285, 2}, VAR_STROBE_SWITCH, moh_switch_icon_cb);
+IconElement moh_beacon = switch_icon(0x1830, {239, 2}, VAR_BEACON_SWITCH, moh_switch_icon_cb);
 
 MOUSERECT moh_mouse[] = {
     mouse_parent(),

@@ -21,10 +21,10 @@ f64 engine_start_began_ms = 0.0;
 namespace {
 
 // The gauge's records, in the order the gauge callback binds them.
-MODULE_VAR oh_engine1_running = var(0x83);   // non-zero once engine 1 has started
-MODULE_VAR oh_engine2_running = var(0xa6);
-MODULE_VAR oh_pitot_heat = var(0xd);
-MODULE_VAR oh_panel_lights = var(0xa);
+MODULE_VAR oh_engine1_running = var(VAR_ENGINE1_RUNNING);   // non-zero once engine 1 has started
+MODULE_VAR oh_engine2_running = var(VAR_ENGINE2_RUNNING);
+MODULE_VAR oh_pitot_heat = var(VAR_PITOT_HEAT_SWITCH);
+MODULE_VAR oh_panel_lights = var(VAR_PANEL_LIGHTS);
 
 MODULE_VAR* const oh_vars[] = {&oh_engine1_running, &oh_engine2_running, &oh_pitot_heat, &oh_panel_lights};
 
@@ -145,17 +145,17 @@ void HOSTCALL oh_gauge_cb(GaugeHeader*, s32 service, u32) {
 namespace {
 
 StaticElement oh_background = picture(0x1550, {0, 0}, IMAGE_OVERLAY, nullptr);
-IconElement oh_lights = icon(0x1560, {0, 0}, 0xa, 1, panel_lights_icon_cb);
-IconElement oh_selector = icon(0x1570, {505, 55}, 0, 3, oh_selector_icon_cb, IMAGE_OVERLAY, nullptr);
-IconElement oh_start_legend = icon(0x1580, {456, 69}, 0, 1, oh_start_lamp_cb, IMAGE_SYMBOL, nullptr);
-IconElement oh_select_legend = icon(0x1590, {456, 55}, 0, 1, oh_select_lamp_cb, IMAGE_SYMBOL, nullptr);
-IconElement oh_pitot_heat_switches = switch_icon(0x1600, {56, 54}, 0xd, oh_switch_icon_cb);
-IconElement oh_landing_lights = switch_icon(0x1610, {45, 169}, 0xe, oh_switch_icon_cb);
-IconElement oh_taxi_light = switch_icon(0x1620, {195, 169}, 0x171, oh_switch_icon_cb);
-IconElement oh_wing_light = switch_icon(0x1630, {350, 170}, 0x26b, oh_switch_icon_cb);
-IconElement oh_anticollision_light = switch_icon(0x1640, {401, 155}, 0xb, oh_switch_icon_cb);
-IconElement oh_position_light = switch_icon(0x1650, {453, 171}, 0x170, oh_switch_icon_cb);
-IconElement oh_logo_light = switch_icon(0x1660, {509, 171}, 0x26c, oh_switch_icon_cb);
+IconElement oh_lights = icon(0x1560, {0, 0}, VAR_PANEL_LIGHTS, 1, panel_lights_icon_cb);
+IconElement oh_selector = icon(0x1570, {505, 55}, VAR_NONE, 3, oh_selector_icon_cb, IMAGE_OVERLAY, nullptr);
+IconElement oh_start_legend = icon(0x1580, {456, 69}, VAR_NONE, 1, oh_start_lamp_cb, IMAGE_SYMBOL, nullptr);
+IconElement oh_select_legend = icon(0x1590, {456, 55}, VAR_NONE, 1, oh_select_lamp_cb, IMAGE_SYMBOL, nullptr);
+IconElement oh_pitot_heat_switches = switch_icon(0x1600, {56, 54}, VAR_PITOT_HEAT_SWITCH, oh_switch_icon_cb);
+IconElement oh_landing_lights = switch_icon(0x1610, {45, 169}, VAR_LANDING_LIGHTS_SWITCH, oh_switch_icon_cb);
+IconElement oh_taxi_light = switch_icon(0x1620, {195, 169}, VAR_TAXI_SWITCH, oh_switch_icon_cb);
+IconElement oh_wing_light = switch_icon(0x1630, {350, 170}, VAR_WING_LIGHT_SWITCH, oh_switch_icon_cb);
+IconElement oh_anticollision_light = switch_icon(0x1640, {401, 155}, VAR_STROBE_SWITCH, oh_switch_icon_cb);
+IconElement oh_position_light = switch_icon(0x1650, {453, 171}, VAR_BEACON_SWITCH, oh_switch_icon_cb);
+IconElement oh_logo_light = switch_icon(0x1660, {509, 171}, VAR_LOGO_SWITCH, oh_switch_icon_cb);
 StaticElement oh_ignition1 = picture(0x1670, {341, 35}, IMAGE_OVERLAY, nullptr);
 StaticElement oh_ignition2 = picture(0x1680, {409, 35}, IMAGE_OVERLAY, nullptr);
 
@@ -176,7 +176,7 @@ MOUSERECT oh_mouse[] = {
     mouse_end(),
 };
 
-ElementChain oh_chain{&oh_gauge,
+ElementChain<oh::ELEMENT_COUNT> oh_chain{&oh_gauge,
                           {&oh_background.header, &oh_lights.header, &oh_selector.header, &oh_start_legend.header,
                            &oh_select_legend.header, &oh_pitot_heat_switches.header, &oh_landing_lights.header,
                            &oh_taxi_light.header, &oh_wing_light.header, &oh_anticollision_light.header,

@@ -98,34 +98,34 @@ const NonlinearityEntry rudder_points[] = {
     {{97, 54}, 20, 0},
 };
 NeedleElement pfcs_rudder =
-    needle(0x610, {110, 44}, {1, 1}, 0x13c, rudder_points, rudder_deflection_cb, IMAGE_SYMBOL, fail_20_3, TURN_RATE);
+    needle(0x610, {110, 44}, {1, 1}, VAR_RUDDER, rudder_points, rudder_deflection_cb, IMAGE_SYMBOL, fail_20_3, TURN_RATE);
 
 const NonlinearityEntry spoiler_lo_points[] = {
     {{29, 33}, 0, 0},
     {{40, 16}, 20, 0},
 };
-NeedleElement pfcs_spoiler_lo = needle(0x620, {44, 31}, {1, 1}, 0x146, spoiler_lo_points, surface_deflection_cb,
+NeedleElement pfcs_spoiler_lo = needle(0x620, {44, 31}, {1, 1}, VAR_SPOILERS_LEFT, spoiler_lo_points, surface_deflection_cb,
                                        IMAGE_SYMBOL, fail_20_3, TURN_RATE);
 
 const NonlinearityEntry spoiler_ro_points[] = {
     {{178, 14}, 20, 0},
     {{189, 30}, 0, 0},
 };
-NeedleElement pfcs_spoiler_ro = needle(0x620, {175, 30}, {1, 1}, 0x147, spoiler_ro_points, surface_deflection_cb,
+NeedleElement pfcs_spoiler_ro = needle(0x620, {175, 30}, {1, 1}, VAR_SPOILERS_RIGHT, spoiler_ro_points, surface_deflection_cb,
                                        IMAGE_SYMBOL, fail_20_3, TURN_RATE);
 
 const NonlinearityEntry spoiler_li_points[] = {
     {{49, 32}, 0, 0},
     {{58, 16}, 20, 0},
 };
-NeedleElement pfcs_spoiler_li = needle(0x620, {62, 31}, {1, 1}, 0x146, spoiler_li_points, surface_deflection_cb,
+NeedleElement pfcs_spoiler_li = needle(0x620, {62, 31}, {1, 1}, VAR_SPOILERS_LEFT, spoiler_li_points, surface_deflection_cb,
                                        IMAGE_SYMBOL, fail_20_3, TURN_RATE);
 
 const NonlinearityEntry spoiler_ri_points[] = {
     {{160, 15}, 20, 0},
     {{169, 30}, 0, 0},
 };
-NeedleElement pfcs_spoiler_ri = needle(0x620, {156, 30}, {1, 1}, 0x147, spoiler_ri_points, surface_deflection_cb,
+NeedleElement pfcs_spoiler_ri = needle(0x620, {156, 30}, {1, 1}, VAR_SPOILERS_RIGHT, spoiler_ri_points, surface_deflection_cb,
                                        IMAGE_SYMBOL, fail_20_3, TURN_RATE);
 
 const NonlinearityEntry left_elevator_points[] = {
@@ -133,7 +133,7 @@ const NonlinearityEntry left_elevator_points[] = {
     {{82, 43}, 0, 0},
     {{88, 30}, 20, 0},
 };
-NeedleElement pfcs_left_elevator = needle(0x630, {99, 42}, {1, 1}, 0x13d, left_elevator_points, surface_deflection_cb,
+NeedleElement pfcs_left_elevator = needle(0x630, {99, 42}, {1, 1}, VAR_ELEVATOR, left_elevator_points, surface_deflection_cb,
                                           IMAGE_SYMBOL, fail_20_3, TURN_RATE);
 
 const NonlinearityEntry right_elevator_points[] = {
@@ -141,30 +141,11 @@ const NonlinearityEntry right_elevator_points[] = {
     {{136, 40}, 0, 0},
     {{133, 50}, -20, 0},
 };
-NeedleElement pfcs_right_elevator = needle(0x630, {121, 42}, {1, 1}, 0x13d, right_elevator_points,
+NeedleElement pfcs_right_elevator = needle(0x630, {121, 42}, {1, 1}, VAR_ELEVATOR, right_elevator_points,
                                            surface_deflection_cb, IMAGE_SYMBOL, fail_20_3, TURN_RATE);
 
-// Page 2: FLAP DEG, HYD PRESS PSI x 1000 (PK BRK, STBY, 1, 2, 3), HYD QTY % x 100 (1, 2, 3).
-StaticElement pfcs_page2_legends = picture(0x650, {0, 0});
-
-const NonlinearityEntry flap_points[] = {
-    {{27, 1}, 0, 0},
-    {{42, 3}, 50, 0},
-    {{51, 10}, 100, 0},
-    {{57, 27}, 150, 0},
-    {{12, 48}, 350, 0},
-};
-NeedleElement pfcs_flap =
-    needle(0x660, {27, 26}, {1, 3}, 0x14a, flap_points, flap_angle_cb, IMAGE_SYMBOL, fail_20_3, TURN_RATE);
-
-SliderElement pfcs_brake_pressure = slider_y(0x670, {70, 54}, 0x143, BAR_SCALE, brake_press_cb);
-SliderElement pfcs_stby_pressure = slider_y(0x670, {88, 54}, 0xff, BAR_SCALE, hyd_press_cb);
-SliderElement pfcs_pressure1 = slider_y(0x670, {106, 54}, 0x96, BAR_SCALE, hyd_press_cb);
-SliderElement pfcs_pressure2 = slider_y(0x670, {125, 54}, 0xb9, BAR_SCALE, hyd_press_cb);
-SliderElement pfcs_pressure3 = slider_y(0x670, {144, 54}, 0xdc, BAR_SCALE, hyd_press_cb);
-SliderElement pfcs_quantity1 = slider_y(0x680, {169, 52}, 0x97, BAR_SCALE, hyd_qty_cb);
-SliderElement pfcs_quantity2 = slider_y(0x680, {187, 52}, 0xba, BAR_SCALE, hyd_qty_cb);
-SliderElement pfcs_quantity3 = slider_y(0x680, {203, 52}, 0xdd, BAR_SCALE, hyd_qty_fixed_cb);
+// Page 2 (gauges/systems/systems.h).
+FlapPage pfcs_page2 = flap_page();
 
 MOUSERECT pfcs_mouse[] = {
     mouse_parent(),
@@ -177,11 +158,42 @@ ElementChain pfcs_chain{&pfcs_gauge,
                             {&pfcs_background.header, &pfcs_page1_legends.header, &pfcs_rudder.header,
                              &pfcs_spoiler_lo.header, &pfcs_spoiler_ro.header, &pfcs_spoiler_li.header,
                              &pfcs_spoiler_ri.header, &pfcs_left_elevator.header, &pfcs_right_elevator.header,
-                             &pfcs_page2_legends.header, &pfcs_flap.header, &pfcs_brake_pressure.header,
-                             &pfcs_stby_pressure.header, &pfcs_pressure1.header, &pfcs_pressure2.header,
-                             &pfcs_pressure3.header, &pfcs_quantity1.header, &pfcs_quantity2.header,
-                             &pfcs_quantity3.header}};
+                             &pfcs_page2.legends.header, &pfcs_page2.flap.header,
+                             &pfcs_page2.brake_pressure.header, &pfcs_page2.stby_pressure.header,
+                             &pfcs_page2.pressure1.header, &pfcs_page2.pressure2.header,
+                             &pfcs_page2.pressure3.header, &pfcs_page2.quantity1.header,
+                             &pfcs_page2.quantity2.header, &pfcs_page2.quantity3.header}};
 
 }  // namespace
 
 GaugeHeader pfcs_gauge = make_gauge_header("PFCS", pfcs_chain.head, 223, pfcs_mouse, pfcs_gauge_cb);
+
+namespace {
+
+// Where the flap needle points: 0 to 35 degrees of flap (350 tenths) round
+// the dial.
+const NonlinearityEntry flap_points[] = {
+    {{27, 1}, 0, 0},
+    {{42, 3}, 50, 0},
+    {{51, 10}, 100, 0},
+    {{57, 27}, 150, 0},
+    {{12, 48}, 350, 0},
+};
+
+}  // namespace
+
+FlapPage flap_page() {
+    return {
+        .legends = picture(0x650, {0, 0}),
+        .flap = needle(0x660, {27, 26}, {1, 3}, VAR_FLAP_POSITION, flap_points, flap_angle_cb, IMAGE_SYMBOL,
+                       fail_20_3, TURN_RATE),
+        .brake_pressure = slider_y(0x670, {70, 54}, VAR_PARKING_BRAKE, BAR_SCALE, brake_press_cb),
+        .stby_pressure = slider_y(0x670, {88, 54}, VAR_HYD_PRESS_STBY, BAR_SCALE, hyd_press_cb),
+        .pressure1 = slider_y(0x670, {106, 54}, VAR_HYD_PRESS_1, BAR_SCALE, hyd_press_cb),
+        .pressure2 = slider_y(0x670, {125, 54}, VAR_HYD_PRESS_2, BAR_SCALE, hyd_press_cb),
+        .pressure3 = slider_y(0x670, {144, 54}, VAR_HYD_PRESS_3, BAR_SCALE, hyd_press_cb),
+        .quantity1 = slider_y(0x680, {169, 52}, VAR_HYD_QTY_1, BAR_SCALE, hyd_qty_cb),
+        .quantity2 = slider_y(0x680, {187, 52}, VAR_HYD_QTY_2, BAR_SCALE, hyd_qty_cb),
+        .quantity3 = slider_y(0x680, {203, 52}, VAR_HYD_QTY_3, BAR_SCALE, hyd_qty_fixed_cb),
+    };
+}

@@ -37,15 +37,11 @@ constexpr f64 CONDITION_MAX_FROM = 60;
 enum ConditionFrame { FUEL_OFF = 0, START_FEATHER = 1, MIN = 2, MAX = 3 };
 
 // The gauge's own records.
-MODULE_VAR pwr_panel_lights = var(0xa);
-MODULE_VAR pwr_condition1_companion = var(0x81);   // 16384 = 100 %
-MODULE_VAR pwr_condition2_companion = var(0xa4);
+MODULE_VAR pwr_panel_lights = var(VAR_PANEL_LIGHTS);
+MODULE_VAR pwr_condition1_companion = var(VAR_COMPANION1);   // 16384 = 100 %
+MODULE_VAR pwr_condition2_companion = var(VAR_COMPANION2);
 
 MODULE_VAR* const pwr_vars[] = {&pwr_panel_lights, &pwr_condition1_companion, &pwr_condition2_companion};
-
-// Element numbers the frame step shows and hides.
-constexpr u32 TRIM_MARKER_UNLIT = 7;
-constexpr u32 TRIM_MARKER_LIT = 8;
 
 f64 condition_lever(ElementHeader* e, const MODULE_VAR& companion, ConditionLeverState& lever) {
     const f64 v = source_value(e);
@@ -142,8 +138,8 @@ void HOSTCALL pwr_gauge_cb(GaugeHeader* g, s32 service, u32) {
             lookup_var(*v);
         ElementHeader* root = gauge_root(g);
         const bool lit = pwr_panel_lights.value != 0;
-        show_if(root, TRIM_MARKER_LIT, lit);
-        show_if(root, TRIM_MARKER_UNLIT, !lit);
+        show_if(root, pwr::TRIM_LIT, lit);
+        show_if(root, pwr::TRIM_UNLIT, !lit);
         end_start_phase(pwr_condition_lever2_state);
         end_start_phase(pwr_condition_lever1_state);
     }
@@ -157,33 +153,33 @@ namespace {
 StaticElement pwr_background = picture(0x1700, {0, 0}, IMAGE_TRANSPARENT, nullptr);
 
 // The legends, lit under the panel lights.
-IconElement pwr_lights = icon(0x1710, {0, 0}, 0xa, 1, panel_lights_icon_cb);
+IconElement pwr_lights = icon(0x1710, {0, 0}, VAR_PANEL_LIGHTS, 1, panel_lights_icon_cb);
 
 // Frames: FUEL OFF, START & FEATHER, MIN, MAX.
-IconElement pwr_condition_lever2 = icon(0x1720, {269, 36}, 0xa5, 4, pwr_condition_lever2_cb, IMAGE_OVERLAY, nullptr);
-IconElement pwr_condition_lever1 = icon(0x1730, {242, 36}, 0x82, 4, pwr_condition_lever1_cb, IMAGE_OVERLAY, nullptr);
+IconElement pwr_condition_lever2 = icon(0x1720, {269, 36}, VAR_CONDITION2, 4, pwr_condition_lever2_cb, IMAGE_OVERLAY, nullptr);
+IconElement pwr_condition_lever1 = icon(0x1730, {242, 36}, VAR_CONDITION1, 4, pwr_condition_lever1_cb, IMAGE_OVERLAY, nullptr);
 
 // The power levers rise 100 pixels from 0 to 16384.
 constexpr f64 POWER_LEVER_SCALE = -0.006103515625;   // -100/16384
 
 SliderElement pwr_power_lever2{
     .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x1740, .position = {185, 100}, .image_flags = IMAGE_OVERLAY},
-    .source_x = var(0),
+    .source_x = var(VAR_NONE),
     .scale_x = 0,
-    .source_y = var(0xa3),
+    .source_y = var(VAR_POWER_LEVER2),
     .scale_y = POWER_LEVER_SCALE,
 };
 
 SliderElement pwr_power_lever1{
     .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x1750, .position = {130, 100}, .image_flags = IMAGE_OVERLAY},
-    .source_x = var(0),
+    .source_x = var(VAR_NONE),
     .scale_x = 0,
-    .source_y = var(0x80),
+    .source_y = var(VAR_POWER_LEVER1),
     .scale_y = POWER_LEVER_SCALE,
 };
 
 // Frames: 0, 5, 10, 15, 35.
-IconElement pwr_flap_lever = icon(0x1760, {310, 36}, 0x148, 5, pwr_flap_lever_cb, IMAGE_OVERLAY, nullptr);
+IconElement pwr_flap_lever = icon(0x1760, {310, 36}, VAR_FLAP_LEVER, 5, pwr_flap_lever_cb, IMAGE_OVERLAY, nullptr);
 
 // The trim marker travels 45 pixels over the trim range and bows 2.9 pixels.
 constexpr f64 TRIM_SCALE_X = 0.000177001953125;   // 2.9/16384
@@ -191,24 +187,24 @@ constexpr f64 TRIM_SCALE_Y = 0.00274658203125;    // 45/16384
 
 SliderElement pwr_trim_marker_unlit{
     .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x1780, .position = {60, 150}, .image_flags = IMAGE_OVERLAY},
-    .source_x = var(0x13e),
+    .source_x = var(VAR_TRIM),
     .scale_x = TRIM_SCALE_X,
-    .source_y = var(0x13e),
+    .source_y = var(VAR_TRIM),
     .scale_y = TRIM_SCALE_Y,
     .callback_x = pwr_trim_marker_x_cb,
 };
 
 SliderElement pwr_trim_marker_lit{
     .header = {.kind = ELEMENT_SLIDER, .bitmap = 0x1790, .position = {60, 150}, .image_flags = IMAGE_SYMBOL},
-    .source_x = var(0x13e),
+    .source_x = var(VAR_TRIM),
     .scale_x = TRIM_SCALE_X,
-    .source_y = var(0x13e),
+    .source_y = var(VAR_TRIM),
     .scale_y = TRIM_SCALE_Y,
     .callback_x = pwr_trim_marker_x_cb,
 };
 
 // Frames: released, set.
-IconElement pwr_parking_brake = icon(0x1770, {53, 36}, 0x143, 2, pwr_parking_brake_cb, IMAGE_OVERLAY, nullptr);
+IconElement pwr_parking_brake = icon(0x1770, {53, 36}, VAR_PARKING_BRAKE, 2, pwr_parking_brake_cb, IMAGE_OVERLAY, nullptr);
 
 // Each condition lever has an upper and a lower grip: up arrow moves it
 // forward, down arrow back. Lever 2's events are lever 1's plus 5.
@@ -229,7 +225,7 @@ MOUSERECT pwr_mouse[] = {
     mouse_end(),
 };
 
-ElementChain pwr_chain{&pwr_gauge,
+ElementChain<pwr::ELEMENT_COUNT> pwr_chain{&pwr_gauge,
                            {&pwr_background.header, &pwr_lights.header, &pwr_condition_lever2.header,
                             &pwr_condition_lever1.header, &pwr_power_lever2.header, &pwr_power_lever1.header,
                             &pwr_flap_lever.header, &pwr_trim_marker_unlit.header, &pwr_trim_marker_lit.header,

@@ -43,8 +43,8 @@ echo "32-package: $zipfile ($(du -k "$zipfile" | cut -f1) KiB)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$panelhost" gauges --json >"$work/gauges.json"
-callouts=$(sed -n 's/^set(CALLOUT_NAMES \(.*\))$/\1/p' resources/callouts.cmake)
-[ -n "$callouts" ] || fail "resources/callouts.cmake: no set(CALLOUT_NAMES ...) line to take the call-out names from"
+callouts=$(sed -n 's/^set(CALLOUT_NAMES \(.*\))$/\1/p' resources/callouts/CMakeLists.txt)
+[ -n "$callouts" ] || fail "resources/callouts/CMakeLists.txt: no set(CALLOUT_NAMES ...) line to take the call-out names from"
 
 python3 - "$zipfile" "$work" "$work/gauges.json" "$callouts" <<'EOF'
 import json, re, struct, sys, zipfile

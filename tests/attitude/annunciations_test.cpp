@@ -68,8 +68,8 @@ const VerticalCase vertical_cases[] = {
 TEST(EadiVerticalModes, ShowActiveArmedAndVsLegends) {
     TestBed bed({"EADI"});
     for (const auto& c : vertical_cases) {
-        bed.global<int>("ap_alt_sel") = c.alt_sel;
-        bed.global<int>("ap_vs_mode") = c.vs_mode;
+        bed.global(MODULE_GLOBAL(ap_alt_sel)) = c.alt_sel;
+        bed.global(MODULE_GLOBAL(ap_vs_mode)) = c.vs_mode;
         bed.set(VAR_ALT_HOLD, c.alt_hold_var).set(VAR_APPROACH, c.approach).frame(0);
         EXPECT_EQ(bed.element("EADI", VERTICAL_MODE).value, c.active) << c.what;
         EXPECT_EQ(bed.element("EADI", GS_ARMED).value, c.gs_armed) << c.what;
@@ -98,9 +98,9 @@ const TargetCase target_cases[] = {
 TEST(EadiAltitudeTarget, ReadoutAndMarker) {
     TestBed bed({"EADI"});
     for (const auto& c : target_cases) {
-        bed.global<int>("ap_alt_sel") = c.alt_sel;
-        bed.global<int>("ap_alt_hold") = c.alt_hold;
-        bed.global<double>("ap_alt_preselect") = c.preselect;
+        bed.global(MODULE_GLOBAL(ap_alt_sel)) = c.alt_sel;
+        bed.global(MODULE_GLOBAL(ap_alt_hold)) = c.alt_hold;
+        bed.global(MODULE_GLOBAL(ap_alt_preselect)) = c.preselect;
         bed.set(VAR_ALT_TARGET, c.host_target).set(VAR_ALTITUDE, c.altitude).frame(0);
         EXPECT_EQ(bed.element("EADI", ALT_TARGET_TEXT).text, c.text) << c.what;
         EXPECT_EQ(bed.element("EADI", ALT_TARGET_TEXT).value, c.host_target) << c.what;
@@ -119,7 +119,7 @@ TEST(EadiVsTarget, ShowsThePilotsVerticalSpeedInFiveCharacters) {
     };
     TestBed bed({"EADI"});
     for (const auto& c : cases) {
-        bed.global<int>("ap_vs_mode") = c.vs_mode;
+        bed.global(MODULE_GLOBAL(ap_vs_mode)) = c.vs_mode;
         bed.set(VAR_VS_TARGET, c.target).frame(0);
         EXPECT_EQ(bed.element("EADI", VS_TARGET_TEXT).text, c.text) << c.target;
         EXPECT_EQ(bed.element("EADI", VS_TARGET_TEXT).value, c.target);
@@ -151,9 +151,9 @@ TEST(EadiAltitudeAlert, ChimesInFourOpenTenFootBands) {
 
 TEST(EadiAltitudeAlert, ComparesWithTheHostTargetWhetherOrNotVsIsShown) {
     TestBed bed({"EADI"});
-    bed.global<int>("ap_alt_hold") = 1;
-    bed.global<double>("ap_alt_preselect") = 5000;
-    bed.global<int>("ap_vs_mode") = 0;   // VS text blank
+    bed.global(MODULE_GLOBAL(ap_alt_hold)) = 1;
+    bed.global(MODULE_GLOBAL(ap_alt_preselect)) = 5000;
+    bed.global(MODULE_GLOBAL(ap_vs_mode)) = 0;   // VS text blank
     bed.set(VAR_ALT_TARGET, 10000).set(VAR_ALTITUDE, 5255).frame(0);
     EXPECT_TRUE(bed.sounds().empty());   // near the preselection, far from the host's target
     bed.set(VAR_ALTITUDE, 9255).frame(55);

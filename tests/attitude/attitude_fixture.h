@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gauges/attitude/attitude.h"
+#include "module/cockpit_state.h"
 #include "module/variables.h"
 #include "tests/testbed/testbed.h"
 

@@ -60,8 +60,8 @@ TEST(EadiAttitudeSphere, PitchStopsAt45Degrees) {
     TestBed bed({"EADI", "SATT"});
     for (const auto& c : cases) {
         bed.set(VAR_PITCH, c[0]).frame(0);
-        EXPECT_EQ(bed.element("EADI", 1).y, c[1]) << c[0];
-        EXPECT_EQ(bed.element("SATT", 1).y, c[1]) << c[0];
+        EXPECT_EQ(bed.element("EADI", ATTITUDE_SPHERE).y, c[1]) << c[0];
+        EXPECT_EQ(bed.element("SATT", satt::ATTITUDE_SPHERE).y, c[1]) << c[0];
     }
 }
 
@@ -84,7 +84,7 @@ TEST(EadiDhText, ShowsTheSettingInThreeCharacters) {
     };
     TestBed bed({"EADI"});
     for (const auto& [dh, text] : cases) {
-        bed.global<double>("decision_height") = dh;
+        bed.global(MODULE_GLOBAL(decision_height)) = dh;
         bed.frame(0);
         EXPECT_EQ(bed.element("EADI", DH_TEXT).text, text) << dh;
         EXPECT_EQ(bed.element("EADI", DH_TEXT).value, dh);
@@ -117,7 +117,7 @@ TEST(BaroText, ShowsInchesWithTwoDecimals) {
     for (const auto& [inhg, text] : cases) {
         bed.set(VAR_INHG, inhg).frame(0);
         EXPECT_EQ(bed.element("EADI", BARO_TEXT).text, text) << inhg;
-        EXPECT_EQ(bed.element("SATT", 13).text, text) << inhg;
+        EXPECT_EQ(bed.element("SATT", satt::INHG_TEXT).text, text) << inhg;
         EXPECT_EQ(bed.element("EADI", BARO_TEXT).value, inhg);
     }
 }
@@ -129,9 +129,9 @@ TEST(EadiTexts, NeverWriteBeyondTheirCharacterCount) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     TestBed bed({"EADI", "SATT"});
     for (double v : {nan, 1e300, -1e300, -2147483648.0, 4294967296.0}) {
-        bed.global<double>("decision_height") = v;
-        bed.global<double>("ap_alt_preselect") = v;
-        bed.global<int>("ap_vs_mode") = 2;
+        bed.global(MODULE_GLOBAL(decision_height)) = v;
+        bed.global(MODULE_GLOBAL(ap_alt_preselect)) = v;
+        bed.global(MODULE_GLOBAL(ap_vs_mode)) = 2;
         bed.set(VAR_INHG, v).set(VAR_HPA, v).set(VAR_ALT_TARGET, v).set(VAR_VS_TARGET, v);
         bed.set(VAR_ALTITUDE_M, v).set(VAR_ALTITUDE, v).frame(0);
         for (const auto& g : bed.last().gauges)

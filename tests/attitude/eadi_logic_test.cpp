@@ -139,7 +139,7 @@ TEST(EadiRadioAltitude, IsHeightAboveGroundLessTheAntenna) {
     TestBed bed({"EADI"});
     for (const auto& c : cases) {
         bed.set(VAR_ALTITUDE_M, c.altitude_m).set(VAR_GROUND_ELEVATION, c.ground_256ths).frame(0);
-        EXPECT_NEAR(bed.global<double>("radio_altitude"), c.feet, 1e-9) << c.altitude_m << " m";
+        EXPECT_NEAR(bed.global(MODULE_GLOBAL(radio_altitude)), c.feet, 1e-9) << c.altitude_m << " m";
     }
 }
 
@@ -182,7 +182,7 @@ TEST(EadiRadioAltitude, GroundTapeRisesBelow420Feet) {
 
 TEST(EadiDecisionHeight, KnobStepsBy5Within0To1000) {
     TestBed bed({"EADI"});
-    double& dh = bed.global<double>("decision_height");
+    double& dh = bed.global(MODULE_GLOBAL(decision_height));
     EXPECT_EQ(dh, 200);
     bed.click("EADI", 1);
     EXPECT_EQ(dh, 205);
@@ -217,7 +217,7 @@ TEST(EadiDhAlert, BlinksOnTheClockAfterDescendingThroughDh) {
     set_radio_altitude(bed, 500);
     bed.frame(10000);
     EXPECT_FALSE(dh_lit(bed));
-    EXPECT_EQ(bed.global<double>("dh_alert_inhibit"), 0);   // armed above DH
+    EXPECT_EQ(bed.global(MODULE_GLOBAL(dh_alert_inhibit)), 0);   // armed above DH
 
     set_radio_altitude(bed, 150);
     const u32 start = 20000;
@@ -239,20 +239,20 @@ TEST(EadiDhAlert, NeverArmsUntilOnceAboveDh) {
 
 TEST(EadiDhAlert, ExactlyAtDhNeitherArmsNorTriggers) {
     TestBed bed({"EADI"});
-    double& dh = bed.global<double>("decision_height");
+    double& dh = bed.global(MODULE_GLOBAL(decision_height));
     dh = 1000;   // out of the way while the radio altitude settles
     set_radio_altitude(bed, 200.3);
     bed.frame(10000);
-    dh = bed.global<double>("radio_altitude");
+    dh = bed.global(MODULE_GLOBAL(radio_altitude));
     bed.frames(5, 100);
-    EXPECT_EQ(bed.global<double>("dh_alert_inhibit"), 1);
+    EXPECT_EQ(bed.global(MODULE_GLOBAL(dh_alert_inhibit)), 1);
     dh += 1;   // 1 ft below DH, never armed
     bed.frames(5, 100);
-    EXPECT_EQ(bed.global<int>("dh_blink_running"), 0);
+    EXPECT_EQ(bed.global(MODULE_GLOBAL(dh_blink_running)), 0);
     dh -= 2;   // 1 ft above: armed
     bed.frame(bed.clock() + 100);
-    EXPECT_EQ(bed.global<double>("dh_alert_inhibit"), 0);
-    EXPECT_EQ(bed.global<int>("dh_blink_running"), 0);
+    EXPECT_EQ(bed.global(MODULE_GLOBAL(dh_alert_inhibit)), 0);
+    EXPECT_EQ(bed.global(MODULE_GLOBAL(dh_blink_running)), 0);
     dh += 2;   // 1 ft below, armed: flashing
     bed.frame(bed.clock() + 100);
     bed.frame(bed.clock() + 100);
@@ -268,7 +268,7 @@ TEST(EadiDhAlert, TouchdownDisarmsAfterTheRunningSequence) {
     set_radio_altitude(bed, 5);             // on the runway
     bed.frame(21000);
     EXPECT_TRUE(dh_lit(bed));               // the running sequence completes
-    EXPECT_EQ(bed.global<double>("dh_alert_inhibit"), 1);
+    EXPECT_EQ(bed.global(MODULE_GLOBAL(dh_alert_inhibit)), 1);
     bed.frame(23000);
     EXPECT_TRUE(dh_lit(bed));
     for (u32 t = 23500; t < 30000; t += 100) {
@@ -312,7 +312,7 @@ TEST(EadiDhAlert, DarkAtStartAndAcrossTheClockWrap) {
     EXPECT_TRUE(dh_lit(bed));
     bed.frame(start + 3600);
     EXPECT_FALSE(dh_lit(bed));
-    EXPECT_EQ(bed.global<int>("dh_blink_running"), 0);
+    EXPECT_EQ(bed.global(MODULE_GLOBAL(dh_blink_running)), 0);
 }
 
 }  // namespace

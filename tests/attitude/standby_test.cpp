@@ -10,12 +10,6 @@ using namespace attitude_test;
 
 namespace {
 
-// SATT elements.
-constexpr u32 SATT_ROLL_POINTER = 3;
-constexpr u32 SATT_SIDESLIP_BAR = 4;
-constexpr u32 SATT_HPA_TEXT = 15;
-constexpr u32 SATT_HPA_LABEL = 16;
-constexpr u32 SATT_IN_LABEL = 14;
 // SATT mouse areas.
 constexpr std::size_t BARO_DEC = 0, BARO_INC = 1, STD_BUTTON = 2;
 
@@ -26,15 +20,15 @@ TEST(SattHpaText, KeepsTheFirstFourCharacters) {
     TestBed bed({"SATT"});
     for (const auto& [hpa, text] : cases) {
         bed.set(VAR_HPA, hpa).frame(0);
-        EXPECT_EQ(bed.element("SATT", SATT_HPA_TEXT).text, text) << hpa;
-        EXPECT_EQ(bed.element("SATT", SATT_HPA_TEXT).value, hpa);
+        EXPECT_EQ(bed.element("SATT", satt::HPA_TEXT).text, text) << hpa;
+        EXPECT_EQ(bed.element("SATT", satt::HPA_TEXT).value, hpa);
     }
-    bed.global<double>("decision_height") = 350;
+    bed.global(MODULE_GLOBAL(decision_height)) = 350;
     bed.frame(0);
-    EXPECT_EQ(bed.element("SATT", SATT_HPA_LABEL).text, "hPa");
-    EXPECT_EQ(bed.element("SATT", SATT_HPA_LABEL).value, 350);
-    EXPECT_EQ(bed.element("SATT", SATT_IN_LABEL).text, "IN");
-    EXPECT_EQ(bed.element("SATT", SATT_IN_LABEL).value, 350);
+    EXPECT_EQ(bed.element("SATT", satt::HPA_LABEL).text, "hPa");
+    EXPECT_EQ(bed.element("SATT", satt::HPA_LABEL).value, 350);
+    EXPECT_EQ(bed.element("SATT", satt::IN_LABEL).text, "IN");
+    EXPECT_EQ(bed.element("SATT", satt::IN_LABEL).value, 350);
 }
 
 TEST(SattStdButton, SetsStandardPressureOnEveryOtherPress) {
@@ -54,7 +48,7 @@ TEST(SattStdButton, SetsStandardPressureOnEveryOtherPress) {
     EXPECT_EQ(keys(bed.click("SATT", STD_BUTTON)), (Keys{{0x101f8, 16213}}));
     // Held down, the button does not repeat.
     EXPECT_EQ(keys(bed.hold("SATT", STD_BUTTON, 5)), Keys{});
-    EXPECT_EQ(bed.global<int>("satt_std_latch"), 0);
+    EXPECT_EQ(bed.global(MODULE_GLOBAL(satt_std_latch)), 0);
 }
 
 TEST(SharedRollPointer, EachSideslipBarFollowsItsOwnGaugesPointer) {
@@ -70,12 +64,12 @@ TEST(SharedRollPointer, EachSideslipBarFollowsItsOwnGaugesPointer) {
         };
         u32 t = 0;
         for (const auto& s : story) {
-            bed.global<double>("roll_pointer_angle") = 999;   // a stale value must not leak in
+            bed.global(MODULE_GLOBAL(roll_pointer_angle)) = 999;   // a stale value must not leak in
             bed.set(VAR_BANK, s[0]).set(VAR_SIDESLIP, s[1]).frame(t += 55);
             for (const char* g : {"EADI", "SATT"}) {
                 SCOPED_TRACE(g);
-                double pointer = bed.element(g, g == std::string("EADI") ? ROLL_POINTER : SATT_ROLL_POINTER).value;
-                double bar = bed.element(g, g == std::string("EADI") ? SIDESLIP_BAR : SATT_SIDESLIP_BAR).value;
+                double pointer = bed.element(g, g == std::string("EADI") ? u32{ROLL_POINTER} : u32{satt::ROLL_POINTER}).value;
+                double bar = bed.element(g, g == std::string("EADI") ? u32{SIDESLIP_BAR} : u32{satt::SIDESLIP_BAR}).value;
                 EXPECT_DOUBLE_EQ(pointer, s[2]);
                 EXPECT_DOUBLE_EQ(bar, pointer + s[1] * 7 / 127);
             }
@@ -86,8 +80,8 @@ TEST(SharedRollPointer, EachSideslipBarFollowsItsOwnGaugesPointer) {
 TEST(SattAlone, ComputesItsOwnRollPointer) {
     TestBed bed({"SATT"});
     bed.set(VAR_BANK, 15).set(VAR_SIDESLIP, -127).frame(0);
-    EXPECT_EQ(bed.element("SATT", SATT_ROLL_POINTER).value, 15);
-    EXPECT_DOUBLE_EQ(bed.element("SATT", SATT_SIDESLIP_BAR).value, 8);
+    EXPECT_EQ(bed.element("SATT", satt::ROLL_POINTER).value, 15);
+    EXPECT_DOUBLE_EQ(bed.element("SATT", satt::SIDESLIP_BAR).value, 8);
 }
 
 TEST(WcompCard, MovesLeftAsTheHeadingGrows) {
@@ -95,8 +89,8 @@ TEST(WcompCard, MovesLeftAsTheHeadingGrows) {
     TestBed bed({"WCOMP"});
     for (const auto& c : cases) {
         bed.set(VAR_COMPASS, c[0]).frame(0);
-        EXPECT_EQ(bed.element("WCOMP", 1).x, c[1]) << c[0];
-        EXPECT_EQ(bed.element("WCOMP", 1).y, 1);
+        EXPECT_EQ(bed.element("WCOMP", wcomp::CARD).x, c[1]) << c[0];
+        EXPECT_EQ(bed.element("WCOMP", wcomp::CARD).y, 1);
     }
 }
 

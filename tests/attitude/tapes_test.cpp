@@ -107,12 +107,12 @@ TEST(Tapes, StopAtTheEndsOfTheirScale) {
     for (const auto& c : speed) {
         bed.set(VAR_AIRSPEED, c.value).frame(0);
         EXPECT_EQ(bed.element("EADI", SPEED_TAPE).y, c.position) << c.value << " kt";
-        EXPECT_EQ(bed.element("SATT", 5).y, c.position) << c.value << " kt";
+        EXPECT_EQ(bed.element("SATT", satt::SPEED_TAPE).y, c.position) << c.value << " kt";
     }
     for (const auto& c : altitude) {
         bed.set(VAR_ALTITUDE, c.value).frame(0);
         EXPECT_EQ(bed.element("EADI", ALT_TAPE).y, c.position) << c.value << " ft";
-        EXPECT_EQ(bed.element("SATT", 6).y, c.position) << c.value << " ft";
+        EXPECT_EQ(bed.element("SATT", satt::ALT_TAPE).y, c.position) << c.value << " ft";
     }
 }
 

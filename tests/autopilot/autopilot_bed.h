@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gauges/autopilot/autopilot.h"
 #include "module/variables.h"
 #include "tests/testbed/testbed.h"
 
@@ -118,17 +119,17 @@ public:
         return *this;
     }
 
-    Mode mode() { return {global<s32>("ap_alt_hold"), global<s32>("ap_alt_sel"), global<s32>("ap_vs_mode")}; }
+    Mode mode() { return {global(MODULE_GLOBAL(ap_alt_hold)), global(MODULE_GLOBAL(ap_alt_sel)), global(MODULE_GLOBAL(ap_vs_mode))}; }
     void put(const Mode& m) {
-        global<s32>("ap_alt_hold") = m.alt_hold;
-        global<s32>("ap_alt_sel") = m.alt_sel;
-        global<s32>("ap_vs_mode") = m.vs_mode;
+        global(MODULE_GLOBAL(ap_alt_hold)) = m.alt_hold;
+        global(MODULE_GLOBAL(ap_alt_sel)) = m.alt_sel;
+        global(MODULE_GLOBAL(ap_vs_mode)) = m.vs_mode;
     }
 
-    f64& preselect() { return global<f64>("ap_alt_preselect"); }
-    f64& preselect_last() { return global<f64>("ap_alt_preselect_last"); }
-    f64& vs_target() { return global<f64>("ap_vs_target"); }
-    f64& vs_sent() { return global<f64>("ap_vs_sent"); }
+    f64& preselect() { return global(MODULE_GLOBAL(ap_alt_preselect)); }
+    f64& preselect_last() { return global(MODULE_GLOBAL(ap_alt_preselect_last)); }
+    f64& vs_target() { return global(MODULE_GLOBAL(ap_vs_target)); }
+    f64& vs_sent() { return global(MODULE_GLOBAL(ap_vs_sent)); }
 
     // One frame, 55 ms after the last; its key events.
     std::vector<Key> step() { return keys(frames(1).key_events); }

@@ -175,7 +175,7 @@ TEST(FdLamp, LitWhileTheFlightDirectorIsOn) {
     AutopilotBed bed;
     for (const auto& c : cases) {
         bed.set(VAR_FD_ON, c.fd).step();
-        EXPECT_EQ(bed.element("AP1", 4).value, c.lamp) << "FD " << c.fd;
+        EXPECT_EQ(bed.element("AP1", ap1::FD_LAMP).value, c.lamp) << "FD " << c.fd;
     }
 }
 
@@ -196,7 +196,7 @@ TEST(ApLamp, WarnsOncePerDisconnection) {
     for (const auto& s : story) {
         bed.set(VAR_AP_MASTER, s.engaged).step();
         ++n;
-        EXPECT_EQ(bed.element("AP1", 3).value, s.lamp) << "frame " << n;
+        EXPECT_EQ(bed.element("AP1", ap1::AP_LAMP).value, s.lamp) << "frame " << n;
         std::vector<std::string> expected;
         if (s.warning)
             expected.push_back("ap_warn");
@@ -212,10 +212,10 @@ TEST(ApLamp, WithoutASoundDeviceTheLampStillGoesOut) {
     AutopilotBed bed({"AP1"}, "none");
     bed.set(VAR_AP_MASTER, 1).step();
     bed.set(VAR_AP_MASTER, 0).step();
-    EXPECT_EQ(bed.element("AP1", 3).value, -1);
+    EXPECT_EQ(bed.element("AP1", ap1::AP_LAMP).value, -1);
     for (const auto& s : bed.last().sounds)
         EXPECT_NE(s.result, "started") << s.sound;   // nothing is heard
-    EXPECT_EQ(bed.global<s32>("ap_was_engaged"), 0);
+    EXPECT_EQ(bed.global(MODULE_GLOBAL(ap_was_engaged)), 0);
 }
 
 }  // namespace

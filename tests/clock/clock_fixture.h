@@ -15,15 +15,7 @@ namespace clock_test {
 using testbed::TestBed;
 
 // CLK elements by their place in the chain.
-enum Clk : u32 {
-    LIT_LEGENDS = 2,
-    GMT_HOURS = 3,
-    GMT_MINUTES = 4,
-    LOWER_RIGHT = 5,
-    LOWER_LEFT = 6,
-    SECOND_HAND = 7,
-    MODE_KNOB = 8,
-};
+using enum clk::Element;
 
 // Mouse areas.
 enum ClkArea : int {
@@ -75,9 +67,9 @@ struct Clock {
     std::string gmt() const { return bed.element("CLK", GMT_HOURS).text + bed.element("CLK", GMT_MINUTES).text; }
     double hand() const { return bed.element("CLK", SECOND_HAND).value; }
 
-    ClockTimer& et() { return bed.global<ClockTimer>("clk_et"); }
-    ClockTimer& chr() { return bed.global<ClockTimer>("clk_chr"); }
-    int& mode() { return bed.global<int>("clk_display_mode"); }
+    ClockTimer& et() { return bed.global(MODULE_GLOBAL(clk_et)); }
+    ClockTimer& chr() { return bed.global(MODULE_GLOBAL(clk_chr)); }
+    int& mode() { return bed.global(MODULE_GLOBAL(clk_display_mode)); }
 };
 
 }  // namespace clock_test

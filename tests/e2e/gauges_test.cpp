@@ -11,9 +11,12 @@ namespace {
 using e2e::Scratch;
 
 // The module's registry as `panelhost gauges --json` lists it, in Linkage
-// order: names, default sizes, root bitmaps and their sizes, every element's
-// kind in chain order, every mouse area (box, cursor, flags, key event or
-// callback) and which gauges have a gauge callback. The reviewed copy is
+// order: names, default sizes, root bitmaps and their sizes, every element in
+// chain order with every field its table sets (kind, bitmap, position,
+// reference, failure list, image flags, sources, scales, ranges, frames, text
+// boxes, fonts and colours, whether it has a callback), every mouse area
+// (box, cursor, flags, key event or callback) and which gauges have a gauge
+// callback. The reviewed copy is
 // tests/e2e/golden/gauges.json; an intended change of the module's tables is
 // accepted by running this test with COCKPIT_UPDATE_GOLDEN=1 and reviewing
 // the file's diff.

@@ -305,20 +305,21 @@ TEST(Efis3Needles, WhiteNeedlesFromTheFirstFrameAndNothingElseHidden) {
 
 TEST(Efis3Needles, FlagsFollowEveryCallAndStartClear) {
     TestBed bed({"EFIS3"});
-    const char* flags[] = {"efis3_nh_over_left", "efis3_nh_over_right", "efis3_oil_press_low_left",
-                           "efis3_oil_press_low_right"};
-    for (const char* f : flags)
-        EXPECT_EQ(bed.global<s32>(f), 0) << f;
+    const testbed::Global<s32> flags[] = {MODULE_GLOBAL(efis3_nh_over_left), MODULE_GLOBAL(efis3_nh_over_right),
+                                          MODULE_GLOBAL(efis3_oil_press_low_left),
+                                          MODULE_GLOBAL(efis3_oil_press_low_right)};
+    for (auto f : flags)
+        EXPECT_EQ(bed.global(f), 0) << f.name;
     bed.set(VAR_NH_L, 101).set(VAR_NH_R, 100).set(VAR_OIL_P_L, oil_psi(39)).set(VAR_OIL_P_R, oil_psi(41)).frame(0);
-    EXPECT_EQ(bed.global<s32>("efis3_nh_over_left"), 1);
-    EXPECT_EQ(bed.global<s32>("efis3_nh_over_right"), 0);
-    EXPECT_EQ(bed.global<s32>("efis3_oil_press_low_left"), 1);
-    EXPECT_EQ(bed.global<s32>("efis3_oil_press_low_right"), 0);
+    EXPECT_EQ(bed.global(MODULE_GLOBAL(efis3_nh_over_left)), 1);
+    EXPECT_EQ(bed.global(MODULE_GLOBAL(efis3_nh_over_right)), 0);
+    EXPECT_EQ(bed.global(MODULE_GLOBAL(efis3_oil_press_low_left)), 1);
+    EXPECT_EQ(bed.global(MODULE_GLOBAL(efis3_oil_press_low_right)), 0);
     bed.set(VAR_NH_L, 99).set(VAR_NH_R, 102).set(VAR_OIL_P_L, oil_psi(41)).set(VAR_OIL_P_R, oil_psi(-5)).frame(55);
-    EXPECT_EQ(bed.global<s32>("efis3_nh_over_left"), 0);
-    EXPECT_EQ(bed.global<s32>("efis3_nh_over_right"), 1);
-    EXPECT_EQ(bed.global<s32>("efis3_oil_press_low_left"), 0);
-    EXPECT_EQ(bed.global<s32>("efis3_oil_press_low_right"), 1);
+    EXPECT_EQ(bed.global(MODULE_GLOBAL(efis3_nh_over_left)), 0);
+    EXPECT_EQ(bed.global(MODULE_GLOBAL(efis3_nh_over_right)), 1);
+    EXPECT_EQ(bed.global(MODULE_GLOBAL(efis3_oil_press_low_left)), 0);
+    EXPECT_EQ(bed.global(MODULE_GLOBAL(efis3_oil_press_low_right)), 1);
 }
 
 }  // namespace

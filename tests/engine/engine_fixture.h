@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "gauges/systems/systems.h"
 #include "module/variables.h"
 #include "tests/testbed/testbed.h"
 
@@ -13,47 +14,7 @@ namespace engine_test {
 using testbed::TestBed;
 
 // EFIS3 elements by their place in the chain.
-enum Efis3 : u32 {
-    TRQ_L_TEXT = 1,
-    TRQ_L_NEEDLE = 2,
-    TRQ_R_TEXT = 3,
-    TRQ_R_NEEDLE = 4,
-    PROP_L_TEXT = 5,
-    PROP_L_NEEDLE = 6,
-    PROP_R_TEXT = 7,
-    PROP_R_NEEDLE = 8,
-    ITT_L_TEXT = 9,
-    ITT_L_NEEDLE = 10,
-    ITT_R_TEXT = 11,
-    ITT_R_NEEDLE = 12,
-    NH_L_TEXT = 13,
-    NH_L_TENTHS = 14,
-    NH_L_RED = 15,
-    NH_L_WHITE = 16,
-    NH_R_TEXT = 17,
-    NH_R_TENTHS = 18,
-    NH_R_RED = 19,
-    NH_R_WHITE = 20,
-    FF_L_TEXT = 21,
-    FF_R_TEXT = 22,
-    NL_L_TEXT = 23,
-    NL_R_TEXT = 24,
-    OIL_P_L_TEXT = 25,
-    OIL_P_L_RED = 26,
-    OIL_P_L_WHITE = 27,
-    OIL_P_R_TEXT = 28,
-    OIL_P_R_RED = 29,
-    OIL_P_R_WHITE = 30,
-    OIL_T_L_TEXT = 31,
-    OIL_T_L_NEEDLE = 32,
-    OIL_T_R_TEXT = 33,
-    OIL_T_R_NEEDLE = 34,
-    FUEL_Q_L_TEXT = 35,
-    FUEL_Q_R_TEXT = 36,
-    FUEL_T_L_TEXT = 37,
-    FUEL_T_R_TEXT = 38,
-    SAT_TEXT = 39,
-};
+using enum efis3::Element;
 
 constexpr u32 GREY = 0xdcdcdc;
 constexpr u32 RED = 0x0000fa;

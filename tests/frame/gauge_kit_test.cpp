@@ -220,7 +220,7 @@ TEST(Texts, NoBufferMeansNoWrite) {
 
 TEST(LowBits, IntegersRideInTheLowWordOfTheValue) {
     for (u32 bits : {0u, 1u, 0x80u, 0x1234u, 0x80000000u, 0xFFFFFFFFu}) {
-        MODULE_VAR v = var(0x2e);
+        MODULE_VAR v = var(VAR_NAV_FLAGS);
         v.value = bits_value(bits);
         EXPECT_EQ(var_bits(v), bits);
         IconElement icon{};
@@ -229,7 +229,7 @@ TEST(LowBits, IntegersRideInTheLowWordOfTheValue) {
         EXPECT_EQ(source_bits(&icon.header), bits);
     }
     // A plain number's low word is its mantissa's tail, not its value.
-    MODULE_VAR v = var(0x49);
+    MODULE_VAR v = var(VAR_ALTITUDE_M);
     v.value = 1.0;   // 0x3FF00000_00000000
     EXPECT_EQ(var_bits(v), 0u);
     v.value = -0.0;
@@ -240,7 +240,7 @@ TEST(LowBits, HostTextsAreReachableThroughTheirHandle) {
     panelhost::Variables vars;
     vars.set_text(0x2f, "IKLO");
     vars.set_text(0x347, std::string(300, 'Q'));
-    MODULE_VAR v = var(0x2f);
+    MODULE_VAR v = var(VAR_NAV_IDENT);
     v.value = vars.value(0x2f);
     EXPECT_STREQ(var_text(v), "IKLO");
     // The handle is all the module keeps: the text sits below 4 GiB.
@@ -260,7 +260,7 @@ TEST(LowBits, HostTextsAreReachableThroughTheirHandle) {
 // Four elements of different kinds linked the way a gauge file does it.
 GaugeHeader chain_gauge{};
 StaticElement c_root{.header = {.kind = ELEMENT_STATIC, .bitmap = 0x9000, .image_flags = 0x1}};
-NeedleElement c_needle{.header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x9010, .image_flags = 0x7}, .source = var(0x50)};
+NeedleElement c_needle{.header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x9010, .image_flags = 0x7}, .source = var(VAR_BANK_SIGNED)};
 StringElement c_string{.header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP, .image_flags = 0x7}, .char_count = 4};
 IconElement c_icon{.header = {.kind = ELEMENT_ICON, .bitmap = 0x9020, .image_flags = 0x7}, .frames = 1};
 ElementChain<4> chain{&chain_gauge, {&c_root.header, &c_needle.header, &c_string.header, &c_icon.header}};

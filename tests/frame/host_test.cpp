@@ -17,8 +17,8 @@ std::vector<std::string> calls;   // what the module saw, in order
 std::vector<MousePoint> points;
 std::vector<u32> mouse_flags;
 
-MODULE_VAR alpha_vs = var(0x41);
-MODULE_VAR alpha_id = var(0x2f);
+MODULE_VAR alpha_vs = var(VAR_VERTICAL_SPEED);
+MODULE_VAR alpha_id = var(VAR_NAV_IDENT);
 u32 alpha_sends = 0;   // key event the gauge callback sends each frame (0: none)
 
 GaugeHeader alpha_gauge{};
@@ -78,14 +78,14 @@ int HOSTCALL area_cb(MousePoint* p, u32 flags) {
 }
 
 StaticElement a_root{.header = {.kind = ELEMENT_STATIC, .bitmap = 0x100}};
-NeedleElement a_needle{.header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x110}, .source = var(0x50), .callback = needle_cb};
+NeedleElement a_needle{.header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x110}, .source = var(VAR_BANK_SIGNED), .callback = needle_cb};
 StringElement a_string{.header = {.kind = ELEMENT_STRING, .bitmap = NO_BITMAP},
-                       .source = {var(0x2f), var(0), var(0)},
+                       .source = {var(VAR_NAV_IDENT), var(VAR_NONE), var(VAR_NONE)},
                        .char_count = 4,
                        .callback = string_cb};
 IconElement a_icon{.header = {.kind = ELEMENT_ICON, .bitmap = 0x120, .image_flags = 0x7}, .frames = 1, .callback = icon_cb};
 // No callbacks: the host reports the source values.
-SliderElement a_slider{.header = {.kind = ELEMENT_SLIDER, .bitmap = 0x130}, .source_x = var(0x28), .source_y = var(0x29)};
+SliderElement a_slider{.header = {.kind = ELEMENT_SLIDER, .bitmap = 0x130}, .source_x = var(VAR_COURSE_DEVIATION), .source_y = var(VAR_GS_DEVIATION)};
 ElementChain<5> a_chain{&alpha_gauge, {&a_root.header, &a_needle.header, &a_string.header, &a_icon.header,
                                        &a_slider.header}};
 MOUSERECT a_mouse[] = {

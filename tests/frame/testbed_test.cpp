@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "module/cockpit_state.h"
 #include "tests/testbed/testbed.h"
 
 using testbed::TestBed;
@@ -7,12 +8,12 @@ using testbed::TestBed;
 TEST(TestBed, EachBedLoadsAFreshModule) {
     {
         TestBed bed({"EADI"});
-        bed.global<double>("decision_height") = 355.0;
+        bed.global(MODULE_GLOBAL(decision_height)) = 355.0;
         bed.frame(0);
         EXPECT_EQ(bed.last().gauges.size(), 1u);
     }
     TestBed bed({"EADI"});
-    EXPECT_EQ(bed.global<double>("decision_height"), 200.0);
+    EXPECT_EQ(bed.global(MODULE_GLOBAL(decision_height)), 200.0);
 }
 
 TEST(TestBed, InstallsAllGaugesInLinkageOrderByDefault) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "gauges/gpws/gpws.h"
+#include "module/cockpit_state.h"
 #include "module/variables.h"
 #include "tests/testbed/testbed.h"
 
@@ -14,8 +16,7 @@ constexpr double GEAR_DOWN = 16383;
 constexpr double FLAPS_FULL = 16383;
 
 // Element numbers of the GPWS chain.
-constexpr u32 BELOW_GS_LAMP = 1;
-constexpr u32 PULL_UP_LAMP = 2;
+using enum gpws::Element;
 
 // Mouse areas of the GPWS panel.
 constexpr std::size_t TEST_BUTTON = 0;
@@ -39,7 +40,7 @@ struct Gpws {
     // Sets the sensors. The radio altitude is what the EADI publishes; here
     // the test publishes it.
     Gpws& fly(const Flight& f) {
-        bed.global<double>("radio_altitude") = f.height;
+        bed.global(MODULE_GLOBAL(radio_altitude)) = f.height;
         bed.set(VAR_VERTICAL_SPEED, f.vertical_speed / FPM_PER_VS_UNIT)
             .set(VAR_AIRSPEED, f.speed)
             .set(VAR_FLAPS, f.flaps)
@@ -58,8 +59,8 @@ struct Gpws {
     void press_test() { bed.click("GPWS", TEST_BUTTON); }
     void press_gs_cancel() { bed.click("GPWS", GS_CANCEL_BUTTON); }
 
-    int& gs_inhibit() { return bed.global<int>("gpws_gs_inhibit"); }
-    double& test_running() { return bed.global<double>("gpws_test_running"); }
+    int& gs_inhibit() { return bed.global(MODULE_GLOBAL(gpws_gs_inhibit)); }
+    double& test_running() { return bed.global(MODULE_GLOBAL(gpws_test_running)); }
 };
 
 // The call-out heard in a frame, "" for none, as a one-element list.

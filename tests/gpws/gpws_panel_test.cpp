@@ -91,10 +91,10 @@ TEST(Panel, ReadsFlapsThroughTheSharedRecord) {
     Gpws gpws;
     const Flight flaps_up{.height = 200, .vertical_speed = -100, .speed = 150, .flaps = 0};
     gpws.fly(flaps_up).frame(1000);
-    EXPECT_EQ(gpws.bed.global<MODULE_VAR>("flaps_var").value, 0.0);
+    EXPECT_EQ(gpws.bed.global(MODULE_GLOBAL(flaps_var)).value, 0.0);
     EXPECT_EQ(gpws.sounds(), callout("too_low_flap"));
     gpws.bed.set(VAR_FLAPS, 12000).frame(1055);
-    EXPECT_EQ(gpws.bed.global<MODULE_VAR>("flaps_var").value, 12000.0);
+    EXPECT_EQ(gpws.bed.global(MODULE_GLOBAL(flaps_var)).value, 12000.0);
     EXPECT_TRUE(gpws.sounds().empty());
 }
 

@@ -20,83 +20,9 @@ namespace {
 // ---------------------------------------------------------------------------
 // The chain
 
-struct ChainRow {
-    u32 kind, bitmap;
-    s32 x, y, ref_x, ref_y;
-    std::vector<u32> sources;   // first source ids (strings: up to two)
-};
-
-const ChainRow ehsi_rows[] = {
-    {ELEMENT_STATIC, 0x1000, 0, 0, 0, 0, {}},
-    {ELEMENT_NEEDLE, 0x1010, 180, 104, 86, 86, {0x54}},
-    {ELEMENT_NEEDLE, 0x1020, 180, 104, 47, 73, {0x2d}},
-    {ELEMENT_SPRITE, 0x1030, 94, 18, 181, 105, {0x28, 0x2d}},     // x, rotation
-    {ELEMENT_SPRITE, 0x1030, 94, 18, 181, 105, {0x351, 0x2d}},
-    {ELEMENT_NEEDLE, 0x1040, 181, 105, 4, -22, {0x2d}},
-    {ELEMENT_NEEDLE, 0x1050, 181, 105, 15, -84, {0x6b}},
-    {ELEMENT_ICON, 0x1060, 284, 56, 0, 0, {0x2c}},
-    {ELEMENT_SLIDER, 0x1070, 281, 96, 0, 0, {0, 0x29}},           // x, y
-    {ELEMENT_STATIC, 0x1080, 167, 92, 0, 0, {}},
-    {ELEMENT_STRING, NO_BITMAP, 10, 20, 0, 0, {0, 0}},
-    {ELEMENT_STRING, NO_BITMAP, 54, 12, 0, 0, {0x6b, 0}},
-    {ELEMENT_STRING, NO_BITMAP, 335, 25, 0, 0, {0x2f, 0x347}},
-    {ELEMENT_STRING, NO_BITMAP, 335, 45, 0, 0, {0x18, 0}},
-    {ELEMENT_STRING, NO_BITMAP, 335, 65, 0, 0, {0x1f, 0x343}},
-    {ELEMENT_STRING, NO_BITMAP, 403, 65, 0, 0, {0, 0}},
-    {ELEMENT_NEEDLE, 0x1090, 181, 105, 5, 80, {0x27}},
-    {ELEMENT_NEEDLE, 0x1100, 181, 105, 5, 80, {0x3b}},
-    {ELEMENT_ICON, 0x540, 10, 160, 0, 0, {0x14}},
-    {ELEMENT_ICON, 0x550, 370, 160, 0, 0, {0x3a}},
-    {ELEMENT_STRING, NO_BITMAP, 52, 186, 0, 0, {0x1f, 0}},
-    {ELEMENT_STRING, NO_BITMAP, 345, 186, 0, 0, {0x23, 0}},
-};
-
-std::vector<u32> source_ids(const ElementHeader* e) {
-    switch (e->kind) {
-    case ELEMENT_NEEDLE: return {reinterpret_cast<const NeedleElement*>(e)->source.id};
-    case ELEMENT_ICON: return {reinterpret_cast<const IconElement*>(e)->source.id};
-    case ELEMENT_SLIDER: {
-        const auto* s = reinterpret_cast<const SliderElement*>(e);
-        return {s->source_x.id, s->source_y.id};
-    }
-    case ELEMENT_SPRITE: {
-        const auto* s = reinterpret_cast<const SpriteElement*>(e);
-        return {s->source_x.id, s->source_rotation.id};
-    }
-    case ELEMENT_STRING: {
-        const auto* s = reinterpret_cast<const StringElement*>(e);
-        return {s->source[0].id, s->source[1].id};
-    }
-    default: return {};
-    }
-}
-
-TEST(EhsiChain, ElementsAsTheHostReadsThem) {
-    TestBed bed({"EHSI"});
-    GaugeHeader* g = bed.host().gauge("EHSI");
-    EXPECT_EQ(g->size, 452u);
-    EXPECT_NE(g->callback, nullptr);
-    EXPECT_TRUE(Host::mouse_areas(g).empty());
-    const auto chain = Host::chain(g);
-    ASSERT_EQ(chain.size(), std::size(ehsi_rows));
-    for (std::size_t n = 0; n < chain.size(); ++n) {
-        const ElementHeader* e = chain[n];
-        const ChainRow& r = ehsi_rows[n];
-        SCOPED_TRACE(n);
-        EXPECT_EQ(e->kind, r.kind);
-        EXPECT_EQ(e->bitmap, r.bitmap);
-        EXPECT_EQ(e->position.x, r.x);
-        EXPECT_EQ(e->position.y, r.y);
-        EXPECT_EQ(e->reference.x, r.ref_x);
-        EXPECT_EQ(e->reference.y, r.ref_y);
-        EXPECT_EQ(e->image_flags, 0x7u);
-        ASSERT_NE(e->failure, nullptr);
-        EXPECT_EQ(e->failure[0].key, 20u);
-        EXPECT_EQ(e->failure[0].action, 3u);
-        EXPECT_EQ(e->failure[1].key, 0u);
-        EXPECT_EQ(source_ids(e), r.sources);
-    }
-}
+// Every element's kind, bitmap, position, flags, failure list and sources, as
+// the host reads them, are in the reviewed listing tests/e2e/golden/gauges.json
+// (the PanelhostGauges test); what follows checks what those numbers mean.
 
 TEST(EhsiChain, ScalesAndTurnRates) {
     TestBed bed({"EHSI"});

@@ -72,7 +72,7 @@ TEST(GpsSwitch, OneAreaOverTheWholeSwitchSendsTheToggle) {
     ASSERT_EQ(click.key_events.size(), 1u);
     EXPECT_EQ(click.key_events[0].id, KEY_NAV_SOURCE_TOGGLE);
     bed.frame(0);
-    EXPECT_EQ(bed.element("GPS", GPS_LEVER).value, 0);
+    EXPECT_EQ(bed.element("GPS", gps::LEVER).value, 0);
 }
 
 TEST(GpsSwitch, LeverDownForNavUpForGpsAbsentOtherwise) {
@@ -80,16 +80,16 @@ TEST(GpsSwitch, LeverDownForNavUpForGpsAbsentOtherwise) {
     TestBed bed({"GPS"});
     for (const auto& c : cases) {
         bed.set(VAR_GPS_SOURCE, c[0]).frame(0);
-        EXPECT_EQ(bed.element("GPS", GPS_LEVER).value, c[1]) << c[0];
+        EXPECT_EQ(bed.element("GPS", gps::LEVER).value, c[1]) << c[0];
     }
 }
 
 TEST(GpsSwitch, LegendsLitByThePanelLights) {
     TestBed bed({"GPS"});
     bed.set(VAR_PANEL_LIGHTS, 0).frame(0);
-    EXPECT_EQ(bed.element("GPS", GPS_LIGHTS).value, -1);
+    EXPECT_EQ(bed.element("GPS", gps::LIGHTS).value, -1);
     bed.set(VAR_PANEL_LIGHTS, 1).frame(55);
-    EXPECT_EQ(bed.element("GPS", GPS_LIGHTS).value, 1);
+    EXPECT_EQ(bed.element("GPS", gps::LIGHTS).value, 1);
 }
 
 }  // namespace

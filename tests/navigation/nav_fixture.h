@@ -13,12 +13,6 @@ namespace nav_test {
 
 using testbed::TestBed;
 
-// GPS switch elements.
-enum Gps : u32 {
-    GPS_LIGHTS = 1,
-    GPS_LEVER = 2,
-};
-
 // The key event the GPS switch sends.
 constexpr u32 KEY_NAV_SOURCE_TOGGLE = 0x10347;
 

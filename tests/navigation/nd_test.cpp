@@ -19,100 +19,9 @@ namespace {
 // ---------------------------------------------------------------------------
 // The chain
 
-struct ChainRow {
-    u32 kind, bitmap;
-    s32 x, y, ref_x, ref_y;
-    u32 source;   // sprites: rotation; sliders: y; others: the first
-};
-
-const ChainRow nd_rows[] = {
-    {ELEMENT_STATIC, 0x400, 0, 0, 0, 0, 0},
-    {ELEMENT_SPRITE, 0x410, 0, 0, 157, 224, 0x54},
-    {ELEMENT_SPRITE, 0x420, 0, 0, 151, 224, 0x6b},
-    {ELEMENT_SPRITE, 0x430, 0, 0, 151, 224, 0x27},
-    {ELEMENT_SPRITE, 0x440, 0, 0, 151, 224, 0x3b},
-    {ELEMENT_SPRITE, 0x450, 102, 150, 153, 198, 0x2d},
-    {ELEMENT_SPRITE, 0x460, 92, 125, 155, 198, 0x2d},
-    {ELEMENT_SPRITE, 0x470, 92, 125, 155, 198, 0x2d},
-    {ELEMENT_SPRITE, 0x480, 0, 0, 151, 224, 0x342},
-    {ELEMENT_ICON, 0x490, 283, 112, 0, 0, 0x2c},
-    {ELEMENT_SLIDER, 0x500, 286, 148, 0, 0, 0x29},
-    {ELEMENT_SLIDER, 0x510, 286, 148, 0, 0, 0x29},
-    {ELEMENT_STRING, NO_BITMAP, 137, 0, 0, 0, 0x54},
-    {ELEMENT_STRING, NO_BITMAP, 40, 189, 0, 0, 0x340},
-    {ELEMENT_STRING, NO_BITMAP, 40, 173, 0, 0, 0x340},
-    {ELEMENT_STRING, NO_BITMAP, 40, 153, 0, 0, 0x158},
-    {ELEMENT_NEEDLE, 0x520, 20, 160, 5, 15, 0x158},
-    {ELEMENT_STRING, NO_BITMAP, 43, 227, 0, 0, 0x1f},
-    {ELEMENT_STRING, NO_BITMAP, 238, 227, 0, 0, 0x23},
-    {ELEMENT_STRING, NO_BITMAP, 31, 0, 0, 0, 0x2d},
-    {ELEMENT_STRING, NO_BITMAP, 235, 18, 0, 0, 0x343},
-    {ELEMENT_STRING, NO_BITMAP, 255, 0, 0, 0, 0x347},
-    {ELEMENT_SPRITE, 0x460, 92, 125, 155, 198, 0x2d},
-    {ELEMENT_STATIC, 0x530, 143, 192, 0, 0, 0},
-    {ELEMENT_ICON, 0x540, 3, 213, 0, 0, 0x14},
-    {ELEMENT_ICON, 0x550, 247, 215, 0, 0, 0x3a},
-};
-
-u32 main_source(const ElementHeader* e) {
-    switch (e->kind) {
-    case ELEMENT_NEEDLE: return reinterpret_cast<const NeedleElement*>(e)->source.id;
-    case ELEMENT_ICON: return reinterpret_cast<const IconElement*>(e)->source.id;
-    case ELEMENT_SLIDER: return reinterpret_cast<const SliderElement*>(e)->source_y.id;
-    case ELEMENT_SPRITE: return reinterpret_cast<const SpriteElement*>(e)->source_rotation.id;
-    case ELEMENT_STRING: return reinterpret_cast<const StringElement*>(e)->source[0].id;
-    default: return 0;
-    }
-}
-
-TEST(NdChain, ElementsAsTheHostReadsThem) {
-    TestBed bed({"ND"});
-    GaugeHeader* g = bed.host().gauge("ND");
-    EXPECT_EQ(g->size, 307u);
-    EXPECT_NE(g->callback, nullptr);
-    EXPECT_TRUE(Host::mouse_areas(g).empty());
-    const auto chain = Host::chain(g);
-    ASSERT_EQ(chain.size(), std::size(nd_rows));
-    for (std::size_t n = 0; n < chain.size(); ++n) {
-        const ElementHeader* e = chain[n];
-        const ChainRow& r = nd_rows[n];
-        SCOPED_TRACE(n);
-        EXPECT_EQ(e->kind, r.kind);
-        EXPECT_EQ(e->bitmap, r.bitmap);
-        EXPECT_EQ(e->position.x, r.x);
-        EXPECT_EQ(e->position.y, r.y);
-        EXPECT_EQ(e->reference.x, r.ref_x);
-        EXPECT_EQ(e->reference.y, r.ref_y);
-        EXPECT_EQ(main_source(e), r.source);
-        if (n == 0) {
-            EXPECT_EQ(e->image_flags, 0x2u);
-            EXPECT_EQ(e->failure, nullptr);
-            continue;
-        }
-        EXPECT_EQ(e->image_flags, 0x7u);
-        ASSERT_NE(e->failure, nullptr);
-        EXPECT_EQ(e->failure[0].key, 20u);
-        EXPECT_EQ(e->failure[0].action, 3u);
-        EXPECT_EQ(e->failure[1].key, 0u);
-        if (e->kind == ELEMENT_SPRITE) {
-            const auto* s = reinterpret_cast<const SpriteElement*>(e);
-            EXPECT_EQ(s->scale_rotation, -1);
-            EXPECT_EQ(s->scale_y, 0);
-            EXPECT_EQ(s->source_y.id, 0u);
-            EXPECT_EQ(s->texture_scale_x, 1.0f);
-            EXPECT_EQ(s->texture_scale_y, 1.0f);
-        }
-        if (e->kind == ELEMENT_STRING) {
-            const auto* s = reinterpret_cast<const StringElement*>(e);
-            EXPECT_STREQ(s->font, "Courier New");
-            EXPECT_EQ(s->font_weight, 400u);
-            EXPECT_EQ(s->background_color, 0x472e00u);
-            EXPECT_EQ(s->highlight_color, 0x5c5c5cu);
-            EXPECT_EQ(s->charset, 1u);
-            EXPECT_EQ(s->draw_flags, 0x25u);
-        }
-    }
-}
+// Every element's kind, bitmap, position, flags, failure list and sources, as
+// the host reads them, are in the reviewed listing tests/e2e/golden/gauges.json
+// (the PanelhostGauges test); what follows checks what those numbers mean.
 
 TEST(NdChain, DeviationScalesAndStringFields) {
     TestBed bed({"ND"});
@@ -306,7 +215,7 @@ TEST(NdSpeeds, TrueAirspeedGrowsWithAltitudeAndJumpsAbove26000Feet) {
     bed.set(VAR_AIRSPEED, 200);
     for (const auto& c : cases) {
         bed.set(VAR_ALTITUDE_M, c.feet / 3.2804).frame(0);
-        const double tas = bed.global<double>("nd_true_airspeed_kt");
+        const double tas = bed.global(MODULE_GLOBAL(nd_true_airspeed_kt));
         EXPECT_NEAR(tas / 200, c.factor, 1e-4) << c.feet << " ft";
         // The readout shows this frame's estimate.
         EXPECT_EQ(bed.element("ND", nd::TAS_TEXT).value, tas) << c.feet << " ft";
@@ -380,7 +289,7 @@ TEST(NdDeviation, StateFromSourceStationAndDeviationShownNextFrame) {
         bed.frame(0);
         SCOPED_TRACE(testing::Message() << "gps " << c.gps << " bits 0x" << std::hex << c.bits << std::dec << " dev "
                                         << c.deviation);
-        EXPECT_EQ(bed.global<int>("nd_nav_display_state"), c.state);
+        EXPECT_EQ(bed.global(MODULE_GLOBAL(nd_nav_display_state)), c.state);
         bed.frame(55);
         EXPECT_EQ(bed.shown("ND", nd::COURSE_ARROW), c.state != 0);
         EXPECT_EQ(bed.shown("ND", nd::NAV_BAR_HOLLOW), c.state == 1);
@@ -416,7 +325,7 @@ TEST(NdGlideSlope, FilledInside100HollowAtTheEdgeNoneWithoutSignal) {
     for (const auto& c : cases) {
         bed.set(VAR_GS_RECEIVED, c.received).set(VAR_GS_DEVIATION, c.deviation).frame(0);
         SCOPED_TRACE(testing::Message() << "received " << c.received << " dev " << c.deviation);
-        EXPECT_EQ(bed.global<int>("nd_gs_display_state"), c.state);
+        EXPECT_EQ(bed.global(MODULE_GLOBAL(nd_gs_display_state)), c.state);
         bed.frame(55);
         EXPECT_EQ(bed.shown("ND", nd::GS_DIAMOND_HOLLOW), c.state == 1);
         EXPECT_EQ(bed.shown("ND", nd::GS_DIAMOND_FILLED), c.state == 2);

@@ -96,7 +96,7 @@ TEST(NavigationDemo, TurnThenSourceSwitchAndBack) {
         EXPECT_EQ(nd[nd::NAV_BAR_FILLED]["shown"], r.nd_filled_bar);
         EXPECT_EQ(nd[nd::GPS_BAR]["shown"], r.nd_gps_bar);
         EXPECT_EQ(nd[nd::WAYPOINT_ID]["text"], r.nd_waypoint);
-        EXPECT_EQ(f["gauges"]["GPS"][GPS_LEVER]["value"], r.lever);
+        EXPECT_EQ(f["gauges"]["GPS"][gps::LEVER]["value"], r.lever);
     }
 }
 

@@ -18,9 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const globals[] = {"snd_pullup",   "snd_terrain",     "snd_too_low_terrain",
-                               "snd_too_low_gear", "snd_too_low_flap", "snd_sink_rate",
-                               "snd_glide_slope", "snd_alt",         "snd_ap_warn"};
+const testbed::Global<SoundBuffer*> globals[] = {
+    MODULE_GLOBAL(snd_pullup),       MODULE_GLOBAL(snd_terrain),  MODULE_GLOBAL(snd_too_low_terrain),
+    MODULE_GLOBAL(snd_too_low_gear), MODULE_GLOBAL(snd_too_low_flap), MODULE_GLOBAL(snd_sink_rate),
+    MODULE_GLOBAL(snd_glide_slope),  MODULE_GLOBAL(snd_alt),      MODULE_GLOBAL(snd_ap_warn)};
 const char* const files[] = {"pullup",   "terrain",     "too_low_terrain", "too_low_gear", "too_low_flap",
                              "sink_rate", "glide_slope", "alt",             "ap_warn"};
 
@@ -55,16 +56,16 @@ void module_play(TestBed& bed, SoundBuffer* sound, s32 volume, int loop) {
 
 TEST(SoundStartup, AllNineCalloutsLoadOnTheHostWindow) {
     TestBed bed({"GPWS"}, "FS98MAIN");
-    EXPECT_NE(bed.global<void*>("sound_device"), nullptr);
-    for (const char* g : globals) {
-        SoundBuffer* s = bed.global<SoundBuffer*>(g);
-        ASSERT_NE(s, nullptr) << g;
-        EXPECT_EQ(s->loaded, 1) << g;
-        EXPECT_NE(s->device_buffer, nullptr) << g;
-        EXPECT_EQ(s->wave_format.format_tag, 1) << g;
-        EXPECT_EQ(s->wave_format.bits_per_sample, 16) << g;
-        EXPECT_EQ(s->buffer_description.flags, 0x000100E2u) << g;
-        EXPECT_EQ(s->buffer_description.buffer_bytes, s->data_size) << g;
+    EXPECT_NE(bed.global(MODULE_GLOBAL(sound_device)), nullptr);
+    for (auto g : globals) {
+        SoundBuffer* s = bed.global(g);
+        ASSERT_NE(s, nullptr) << g.name;
+        EXPECT_EQ(s->loaded, 1) << g.name;
+        EXPECT_NE(s->device_buffer, nullptr) << g.name;
+        EXPECT_EQ(s->wave_format.format_tag, 1) << g.name;
+        EXPECT_EQ(s->wave_format.bits_per_sample, 16) << g.name;
+        EXPECT_EQ(s->buffer_description.flags, 0x000100E2u) << g.name;
+        EXPECT_EQ(s->buffer_description.buffer_bytes, s->data_size) << g.name;
     }
 }
 
@@ -81,9 +82,9 @@ TEST(SoundStartup, EachHostWindowOpensTheDeviceAndNoneLeavesEverythingNull) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.window);
         TestBed bed({"GPWS"}, c.window);
-        EXPECT_EQ(bed.global<void*>("sound_device") != nullptr, c.device);
-        for (const char* g : globals)
-            EXPECT_EQ(bed.global<SoundBuffer*>(g) != nullptr, c.device) << g;
+        EXPECT_EQ(bed.global(MODULE_GLOBAL(sound_device)) != nullptr, c.device);
+        for (auto g : globals)
+            EXPECT_EQ(bed.global(g) != nullptr, c.device) << g.name;
     }
 }
 
@@ -124,7 +125,7 @@ TEST(SoundStartup, AMissingFileLeavesOnlyItsGlobalNull) {
         fs::remove(sim.callout(files[missing]));
         TestBed bed({"GPWS"}, "FS98MAIN", sim.dir.string());
         for (std::size_t i = 0; i < std::size(globals); ++i)
-            EXPECT_EQ(bed.global<SoundBuffer*>(globals[i]) == nullptr, i == missing) << globals[i];
+            EXPECT_EQ(bed.global(globals[i]) == nullptr, i == missing) << globals[i].name;
     }
 }
 
@@ -133,8 +134,8 @@ TEST(SoundStartup, FileNamesAreFoundWhateverTheirLetterCase) {
     fs::rename(sim.callout("pullup"), sim.dir / "gauges" / "KORVANEL" / "PullUp.WAV");
     fs::rename(sim.dir / "gauges" / "KORVANEL", sim.dir / "gauges" / "korvanel");
     TestBed bed({"GPWS"}, "FS98MAIN", sim.dir.string());
-    ASSERT_NE(bed.global<SoundBuffer*>("snd_pullup"), nullptr);
-    EXPECT_EQ(bed.global<SoundBuffer*>("snd_pullup")->loaded, 1);
+    ASSERT_NE(bed.global(MODULE_GLOBAL(snd_pullup)), nullptr);
+    EXPECT_EQ(bed.global(MODULE_GLOBAL(snd_pullup))->loaded, 1);
 }
 
 TEST(SoundStartup, AFileThatDoesNotLoadStillMakesASilentSound) {
@@ -142,7 +143,7 @@ TEST(SoundStartup, AFileThatDoesNotLoadStillMakesASilentSound) {
     // Not a WAV file at all: the sound exists, with loaded 0, and plays nothing.
     { std::FILE* f = std::fopen(sim.callout("sink_rate").c_str(), "wb"); std::fputs("not a wave", f); std::fclose(f); }
     TestBed bed({"GPWS"}, "FS98MAIN", sim.dir.string());
-    SoundBuffer* s = bed.global<SoundBuffer*>("snd_sink_rate");
+    SoundBuffer* s = bed.global(MODULE_GLOBAL(snd_sink_rate));
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->loaded, 0);
     EXPECT_EQ(s->device_buffer, nullptr);
@@ -160,9 +161,9 @@ TEST(SoundStartup, ShutdownReleasesEverythingAndAfterANothingStartupDoesNotFail)
         SCOPED_TRACE(window);
         TestBed bed({"GPWS"}, window);
         bed.host().stop();
-        EXPECT_EQ(bed.global<void*>("sound_device"), nullptr);
-        for (const char* g : globals)
-            EXPECT_EQ(bed.global<SoundBuffer*>(g), nullptr) << g;
+        EXPECT_EQ(bed.global(MODULE_GLOBAL(sound_device)), nullptr);
+        for (auto g : globals)
+            EXPECT_EQ(bed.global(g), nullptr) << g.name;
     }
 }
 
@@ -171,7 +172,7 @@ TEST(SoundStartup, ShutdownReleasesEverythingAndAfterANothingStartupDoesNotFail)
 // cut short.
 TEST(SoundPlay, ARequestEveryFrameNeitherStacksNorCutsShort) {
     TestBed bed({"GPWS"});
-    SoundBuffer* pullup = bed.global<SoundBuffer*>("snd_pullup");
+    SoundBuffer* pullup = bed.global(MODULE_GLOBAL(snd_pullup));
     ASSERT_NE(pullup, nullptr);
     const std::uint32_t length_ms = static_cast<std::uint32_t>(
         std::uint64_t(pullup->data_size / pullup->wave_format.block_align) * 1000 / pullup->wave_format.samples_per_sec);
@@ -210,7 +211,7 @@ TEST(SoundPlay, ARequestEveryFrameNeitherStacksNorCutsShort) {
 
 TEST(SoundPlay, TheDeviceKeepsAValidVolumeAndRefusesOthers) {
     TestBed bed({"GPWS"});
-    SoundBuffer* alt = bed.global<SoundBuffer*>("snd_alt");
+    SoundBuffer* alt = bed.global(MODULE_GLOBAL(snd_alt));
     ASSERT_NE(alt, nullptr);
     struct Case {
         s32 asked;
@@ -229,7 +230,7 @@ TEST(SoundPlay, TheDeviceKeepsAValidVolumeAndRefusesOthers) {
 
 TEST(SoundPlay, ALoopPlaysOnForEver) {
     TestBed bed({"GPWS"});
-    SoundBuffer* warn = bed.global<SoundBuffer*>("snd_ap_warn");
+    SoundBuffer* warn = bed.global(MODULE_GLOBAL(snd_ap_warn));
     ASSERT_NE(warn, nullptr);
     platform::posix::set_time_ms(0);
     module_play(bed, warn, 0, 1);
@@ -245,7 +246,7 @@ TEST(SoundPlay, RequestsOnMissingSoundsAreRecordedSilent) {
     auto name_of = reinterpret_cast<const char* (*)(SoundBuffer* const*)>(
         bed.symbol("_Z17sound_global_namePKP11SoundBuffer"));
     for (std::size_t i = 0; i < std::size(globals); ++i)
-        EXPECT_STREQ(name_of(&bed.global<SoundBuffer*>(globals[i])), files[i]);
+        EXPECT_STREQ(name_of(&bed.global(globals[i])), files[i]);
     SoundBuffer* elsewhere = nullptr;
     EXPECT_EQ(name_of(&elsewhere), nullptr);
 

@@ -22,8 +22,8 @@ struct Overhead {
     // One frame `ms` after the last; the key events it sent.
     std::vector<Key> frame(u32 ms = 55) { return keys(bed.frame(clock += ms).key_events); }
 
-    int& global(const char* name) { return bed.global<int>(name); }
-    bool start_lit() const { return icon(bed, "OH", OH_START_LEGEND) == LEGEND_LIT; }
+    int& global(testbed::Global<int> g) { return bed.global(g); }
+    bool start_lit() const { return icon(bed, "OH", oh::START_LEGEND) == LEGEND_LIT; }
 };
 
 const std::vector<Key> none;
@@ -47,14 +47,14 @@ TEST(EngineStartSelector, StaysWherePut) {
     };
     Overhead oh;
     oh.frame();
-    EXPECT_EQ(icon(oh.bed, "OH", OH_SELECTOR), 0);
-    EXPECT_EQ(icon(oh.bed, "OH", OH_SELECT_LEGEND), LEGEND_DARK);
+    EXPECT_EQ(icon(oh.bed, "OH", oh::SELECTOR), 0);
+    EXPECT_EQ(icon(oh.bed, "OH", oh::SELECT_LEGEND), LEGEND_DARK);
     for (const auto& c : cases) {
         oh.click(c.area);
         oh.frame();
-        EXPECT_EQ(oh.global("engine_start_selector"), c.selector);
-        EXPECT_EQ(icon(oh.bed, "OH", OH_SELECTOR), c.frame);
-        EXPECT_EQ(icon(oh.bed, "OH", OH_SELECT_LEGEND), c.select_legend);
+        EXPECT_EQ(oh.global(MODULE_GLOBAL(engine_start_selector)), c.selector);
+        EXPECT_EQ(icon(oh.bed, "OH", oh::SELECTOR), c.frame);
+        EXPECT_EQ(icon(oh.bed, "OH", oh::SELECT_LEGEND), c.select_legend);
     }
 }
 
@@ -74,9 +74,9 @@ TEST(EngineStart, StarterHeldUntilTheEngineRuns) {
     oh.bed.set(VAR_ENGINE1_RUNNING, 1);
     EXPECT_EQ(oh.frame(), none);
     EXPECT_FALSE(oh.start_lit());
-    EXPECT_EQ(oh.global("engine1_start_active"), 0);
-    EXPECT_EQ(oh.global("engine1_start_timing"), 0);
-    EXPECT_EQ(oh.global("engine_start_selector"), 1) << "the selector stays where it was put";
+    EXPECT_EQ(oh.global(MODULE_GLOBAL(engine1_start_active)), 0);
+    EXPECT_EQ(oh.global(MODULE_GLOBAL(engine1_start_timing)), 0);
+    EXPECT_EQ(oh.global(MODULE_GLOBAL(engine_start_selector)), 1) << "the selector stays where it was put";
 }
 
 TEST(EngineStart, EngineTwoHasItsOwnStarterAndVariable) {
@@ -122,8 +122,8 @@ TEST_P(StartButton, StartsOnlyWhatItMay) {
     for (OhArea a : c.clicks)
         oh.click(a);
     EXPECT_EQ(oh.frame(), c.sent);
-    EXPECT_EQ(oh.global("engine1_start_active"), c.active1);
-    EXPECT_EQ(oh.global("engine2_start_active"), c.active2);
+    EXPECT_EQ(oh.global(MODULE_GLOBAL(engine1_start_active)), c.active1);
+    EXPECT_EQ(oh.global(MODULE_GLOBAL(engine2_start_active)), c.active2);
     EXPECT_EQ(oh.start_lit(), c.active1 != 0 || c.active2 != 0);
 }
 
@@ -142,21 +142,21 @@ TEST_P(StartLimit, GivesUpAfter24Seconds) {
     oh.click(OH_START);
     EXPECT_EQ(oh.frame(0), starter1);   // the start's clock is taken here
     const u32 began = oh.clock;
-    EXPECT_EQ(oh.bed.global<f64>("engine_start_began_ms"), static_cast<f64>(began));
+    EXPECT_EQ(oh.bed.global(MODULE_GLOBAL(engine_start_began_ms)), static_cast<f64>(began));
     for (u32 t = 1000; t <= 24000; t += 1000) {
         oh.clock = began + t - 1000;
         EXPECT_EQ(oh.frame(1000), starter1) << t << " ms into the start";
     }
     EXPECT_EQ(oh.frame(1), none) << "24001 ms";
     EXPECT_FALSE(oh.start_lit());
-    for (const char* flag : {"engine1_start_active", "engine2_start_active", "engine1_start_timing",
-                             "engine2_start_timing"})
-        EXPECT_EQ(oh.global(flag), 0) << flag;
+    for (auto flag : {MODULE_GLOBAL(engine1_start_active), MODULE_GLOBAL(engine2_start_active),
+                      MODULE_GLOBAL(engine1_start_timing), MODULE_GLOBAL(engine2_start_timing)})
+        EXPECT_EQ(oh.global(flag), 0) << flag.name;
     EXPECT_EQ(oh.frame(), none);
 
     oh.click(OH_START);
     EXPECT_EQ(oh.frame(), starter1);
-    EXPECT_EQ(oh.bed.global<f64>("engine_start_began_ms"), static_cast<f64>(oh.clock));
+    EXPECT_EQ(oh.bed.global(MODULE_GLOBAL(engine_start_began_ms)), static_cast<f64>(oh.clock));
 }
 
 INSTANTIATE_TEST_SUITE_P(Oh, StartLimit, ::testing::Values(1000u, 0xFFFFFFFFu - 10000u, 0xFFFFFFFFu),

@@ -110,9 +110,9 @@ TEST(SystemsDemo, EngineStartLeversFlapsAndGear) {
 
     // START lit through each start; the condition levers from FUEL OFF
     // through START & FEATHER and MIN to MAX.
-    EXPECT_EQ(changes(lines, [](const json& g) { return g.at("OH").at(OH_START_LEGEND).at("value").get<f64>(); }),
+    EXPECT_EQ(changes(lines, [](const json& g) { return g.at("OH").at(oh::START_LEGEND).at("value").get<f64>(); }),
               (std::vector<f64>{-1, 0, -1, 0, -1}));
-    for (u32 n : {PWR_CONDITION_LEVER1, PWR_CONDITION_LEVER2})
+    for (u32 n : {pwr::CONDITION_LEVER1, pwr::CONDITION_LEVER2})
         EXPECT_EQ(changes(lines, [n](const json& g) { return g.at("PWR").at(n).at("value").get<f64>(); }),
                   (std::vector<f64>{0, 1, 2, 3}))
             << n;
@@ -131,7 +131,7 @@ TEST(SystemsDemo, EngineStartLeversFlapsAndGear) {
     EXPECT_TRUE(last.at("PFCS").at(10).at("shown").get<bool>());
     EXPECT_NEAR(last.at("PFCS").at(10).at("value").get<f64>(), 150, 0.01);
     EXPECT_NEAR(last.at("FLAP").at(2).at("value").get<f64>(), 150, 0.01);
-    EXPECT_EQ(last.at("PWR").at(PWR_FLAP_LEVER).at("value").get<f64>(), 2);
+    EXPECT_EQ(last.at("PWR").at(pwr::FLAP_LEVER).at("value").get<f64>(), 2);
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST(PfcsPages, ClickTurnsThePageAtTheNextFrame) {
     EXPECT_EQ(shown(bed, "FLAP", 11), flap_all);
 
     bed.click("PFCS", PAGE_AREA, 100, 30);
-    EXPECT_EQ(bed.global<int>("pfcs_page"), 1);
+    EXPECT_EQ(bed.global(MODULE_GLOBAL(pfcs_page)), 1);
     EXPECT_EQ(Host::chain(bed.host().gauge("PFCS"))[PAGE2_FIRST]->image_flags & IMAGE_HIDDEN, IMAGE_HIDDEN)
         << "nothing changes before the next pre-update";
     bed.frame(1055);
@@ -112,7 +112,7 @@ TEST(PfcsPages, ClickTurnsThePageAtTheNextFrame) {
     bed.click("PFCS", PAGE_AREA);
     bed.frame(1110);
     EXPECT_EQ(shown(bed, "PFCS", 19), page(1));
-    EXPECT_EQ(bed.global<int>("pfcs_page"), 0);
+    EXPECT_EQ(bed.global(MODULE_GLOBAL(pfcs_page)), 0);
 }
 
 TEST(PfcsPages, TwoClicksInOneFrameLeaveThePage) {

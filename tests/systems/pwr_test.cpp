@@ -64,10 +64,10 @@ TEST(PowerLevers, FollowTheSimulator) {
     testbed::TestBed bed({"PWR"});
     bed.click("PWR", POWER_LEVER_AREA, 0, 5);
     bed.frame(1000);
-    EXPECT_EQ(bed.element("PWR", 5).y, 0.0);
+    EXPECT_EQ(bed.element("PWR", pwr::POWER_LEVER1).y, 0.0);
     bed.set(VAR_POWER_LEVER1, 16384).set(VAR_POWER_LEVER2, 8192).frame(1055);
-    EXPECT_EQ(bed.element("PWR", 5).y, 16384.0);
-    EXPECT_EQ(bed.element("PWR", 4).y, 8192.0);
+    EXPECT_EQ(bed.element("PWR", pwr::POWER_LEVER1).y, 16384.0);
+    EXPECT_EQ(bed.element("PWR", pwr::POWER_LEVER2).y, 8192.0);
 }
 
 // ---------------------------------------------------------------------------
@@ -87,8 +87,8 @@ struct Lever {
 
 void PrintTo(const Lever& l, std::ostream* os) { *os << l.name; }
 
-const Lever lever1{"lever_1", PWR_CONDITION_LEVER1, VAR_CONDITION1, VAR_COMPANION1, "pwr_condition_lever1_state"};
-const Lever lever2{"lever_2", PWR_CONDITION_LEVER2, VAR_CONDITION2, VAR_COMPANION2, "pwr_condition_lever2_state"};
+const Lever lever1{"lever_1", pwr::CONDITION_LEVER1, VAR_CONDITION1, VAR_COMPANION1, "pwr_condition_lever1_state"};
+const Lever lever2{"lever_2", pwr::CONDITION_LEVER2, VAR_CONDITION2, VAR_COMPANION2, "pwr_condition_lever2_state"};
 
 // One moment of a lever's story: set the variables, run a frame, read the picture.
 struct Step {
@@ -151,15 +151,15 @@ TEST(ConditionLever, LeversAreIndependent) {
     testbed::TestBed bed({"PWR"});
     bed.set(VAR_CONDITION1, 1).set(VAR_COMPANION1, 16384).set(VAR_COMPANION2, 16384).frame(1000);
     bed.set(VAR_CONDITION2, 1).frame(4000);
-    EXPECT_EQ(icon(bed, "PWR", PWR_CONDITION_LEVER1), START_FEATHER);
-    EXPECT_EQ(icon(bed, "PWR", PWR_CONDITION_LEVER2), START_FEATHER);
+    EXPECT_EQ(icon(bed, "PWR", pwr::CONDITION_LEVER1), START_FEATHER);
+    EXPECT_EQ(icon(bed, "PWR", pwr::CONDITION_LEVER2), START_FEATHER);
     bed.frame(6001);
-    EXPECT_EQ(icon(bed, "PWR", PWR_CONDITION_LEVER1), MAX);
-    EXPECT_EQ(icon(bed, "PWR", PWR_CONDITION_LEVER2), START_FEATHER);
+    EXPECT_EQ(icon(bed, "PWR", pwr::CONDITION_LEVER1), MAX);
+    EXPECT_EQ(icon(bed, "PWR", pwr::CONDITION_LEVER2), START_FEATHER);
     bed.set(VAR_COMPANION1, 0).frame(9001);
-    EXPECT_EQ(icon(bed, "PWR", PWR_CONDITION_LEVER1), MIN);
-    EXPECT_EQ(icon(bed, "PWR", PWR_CONDITION_LEVER2), MAX);
-    EXPECT_EQ(bed.global<ConditionLeverState>("pwr_condition_lever2_state").start_ms, 4000.0);
+    EXPECT_EQ(icon(bed, "PWR", pwr::CONDITION_LEVER1), MIN);
+    EXPECT_EQ(icon(bed, "PWR", pwr::CONDITION_LEVER2), MAX);
+    EXPECT_EQ(bed.global(MODULE_GLOBAL(pwr_condition_lever2_state)).start_ms, 4000.0);
 }
 
 // ---------------------------------------------------------------------------
@@ -180,7 +180,7 @@ TEST(FlapLever, GateFromTheSelectedAngle) {
     u32 clock = 1000;
     for (const auto& c : cases) {
         bed.set(VAR_FLAP_LEVER, c.value).frame(clock += 55);
-        EXPECT_EQ(icon(bed, "PWR", PWR_FLAP_LEVER), c.frame) << c.value;
+        EXPECT_EQ(icon(bed, "PWR", pwr::FLAP_LEVER), c.frame) << c.value;
     }
 }
 
@@ -191,7 +191,7 @@ TEST(ParkingBrakeLever, ReleasedOrSet) {
     u32 clock = 1000;
     for (const auto& c : cases) {
         bed.set(VAR_PARKING_BRAKE, c.value).frame(clock += 55);
-        EXPECT_EQ(icon(bed, "PWR", PWR_PARKING_BRAKE), c.frame) << c.value;
+        EXPECT_EQ(icon(bed, "PWR", pwr::PARKING_BRAKE), c.frame) << c.value;
     }
 }
 
@@ -207,7 +207,7 @@ TEST(TrimMarker, BowsAtBothEnds) {
     u32 clock = 1000;
     for (const auto& c : cases) {
         bed.set(VAR_TRIM, c.trim).frame(clock += 55);
-        for (u32 n : {PWR_TRIM_UNLIT, PWR_TRIM_LIT}) {
+        for (u32 n : {pwr::TRIM_UNLIT, pwr::TRIM_LIT}) {
             EXPECT_DOUBLE_EQ(bed.element("PWR", n).x, c.x) << c.trim;
             EXPECT_EQ(bed.element("PWR", n).y, c.trim) << "no callback: the host uses the trim itself";
         }
@@ -219,8 +219,8 @@ TEST(TrimMarker, LitUnderThePanelLights) {
     u32 clock = 1000;
     for (f64 lights : {1.0, 0.0, 2.0}) {
         bed.set(VAR_PANEL_LIGHTS, lights).frame(clock += 55);
-        EXPECT_EQ(bed.shown("PWR", PWR_TRIM_LIT), lights != 0) << lights;
-        EXPECT_EQ(bed.shown("PWR", PWR_TRIM_UNLIT), lights == 0) << lights;
+        EXPECT_EQ(bed.shown("PWR", pwr::TRIM_LIT), lights != 0) << lights;
+        EXPECT_EQ(bed.shown("PWR", pwr::TRIM_UNLIT), lights == 0) << lights;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gauges/systems/systems.h"
 #include "module/variables.h"
 #include "tests/testbed/testbed.h"
 
@@ -28,17 +29,6 @@ enum OhArea : std::size_t {
     OH_SELECT_2,
     OH_START,
 };
-
-// Element numbers.
-constexpr u32 PWR_CONDITION_LEVER2 = 2;
-constexpr u32 PWR_CONDITION_LEVER1 = 3;
-constexpr u32 PWR_FLAP_LEVER = 6;
-constexpr u32 PWR_TRIM_UNLIT = 7;
-constexpr u32 PWR_TRIM_LIT = 8;
-constexpr u32 PWR_PARKING_BRAKE = 9;
-constexpr u32 OH_SELECTOR = 2;
-constexpr u32 OH_START_LEGEND = 3;
-constexpr u32 OH_SELECT_LEGEND = 4;
 
 // A key event as the simulator received it.
 struct Key {

@@ -9,10 +9,12 @@
 //
 // Every TestBed loads its own copy of the module library, so module state
 // (which nothing in the module ever resets) starts from its load values in
-// each bed. Module globals can be read or written by name with global<T>().
+// each bed. Module globals are read or written with
+// bed.global(MODULE_GLOBAL(decision_height)), typed by their declaration.
 #pragma once
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "panelhost/core/host.h"
@@ -24,6 +26,18 @@ using panelhost::ElementResult;
 using panelhost::FrameResult;
 using panelhost::KeyEvent;
 using panelhost::SoundEvent;
+
+// A module global as a test reaches it in the loaded copy of the module: its
+// symbol's name, and its type as the module header that declares it says.
+template <class T>
+struct Global {
+    const char* name;
+};
+
+// MODULE_GLOBAL(decision_height): the global of that name, typed by its
+// declaration. A misspelt name, a global no header declares or a use with the
+// wrong type stops the build instead of reading the wrong bytes at run time.
+#define MODULE_GLOBAL(name) (::testbed::Global<std::remove_cvref_t<decltype(name)>>{#name})
 
 class TestBed {
 public:
@@ -55,11 +69,12 @@ public:
     const std::vector<KeyEvent>& key_events() const { return last_.key_events; }
     std::vector<std::string> sounds() const;
 
-    // A module-wide variable of the loaded module, by its (unmangled) name.
+    // A module-wide variable of the loaded module (see MODULE_GLOBAL).
     template <class T>
-    T& global(const std::string& name) {
-        return *static_cast<T*>(symbol(name));
+    T& global(Global<T> g) {
+        return *static_cast<T*>(symbol(g.name));
     }
+    // The address of a symbol of the loaded module, by its linker name.
     void* symbol(const std::string& name);
 
     panelhost::Host& host() { return *host_; }
