@@ -5,6 +5,10 @@
 // readout line, lubber line or needle it must meet, within a pixel.
 #include "tests/render/reading.h"
 
+#include "gauges/attitude/attitude.h"
+#include "gauges/autopilot/autopilot.h"
+#include "module/variables.h"
+
 namespace {
 
 using namespace reading;
@@ -12,23 +16,23 @@ using namespace reading;
 TEST(EadiReading, AirspeedTapeNumberSitsOnTheReadoutLine) {
     Drawn d("EADI");
     for (int kt : {40, 60, 120, 200, 250, 380, 450}) {
-        d.bed.set(0x3d, kt).frame(1000);
-        P index = d.lands(21, "index");
-        P number = d.lands(20, "kt " + std::to_string(kt));
+        d.bed.set(VAR_AIRSPEED, kt).frame(1000);
+        P index = d.lands(eadi::SPEED_BOX, "index");
+        P number = d.lands(eadi::SPEED_TAPE, "kt " + std::to_string(kt));
         EXPECT_NEAR(number.y, index.y, 1.0) << kt << " knots";
     }
     // Between numbers the readout line falls between them in proportion.
-    d.bed.set(0x3d, 163).frame(1000);
-    P index = d.lands(21, "index");
-    P a = d.lands(20, "kt 160"), b = d.lands(20, "kt 170");
+    d.bed.set(VAR_AIRSPEED, 163).frame(1000);
+    P index = d.lands(eadi::SPEED_BOX, "index");
+    P a = d.lands(eadi::SPEED_TAPE, "kt 160"), b = d.lands(eadi::SPEED_TAPE, "kt 170");
     EXPECT_NEAR(index.y, a.y + (b.y - a.y) * 0.3, 1.0);
 }
 
 TEST(EadiReading, AltitudeTapeNumberSitsOnTheReadoutLine) {
     Drawn d("EADI");
     for (int ft : {0, 500, 12500, 29000, 45500}) {
-        d.bed.set(0x4a, ft).frame(1000);
-        EXPECT_NEAR(d.lands(25, "ft " + std::to_string(ft)).y, d.lands(27, "index").y, 1.0) << ft << " feet";
+        d.bed.set(VAR_ALTITUDE, ft).frame(1000);
+        EXPECT_NEAR(d.lands(eadi::ALT_TAPE, "ft " + std::to_string(ft)).y, d.lands(eadi::ALT_BOX, "index").y, 1.0) << ft << " feet";
     }
 }
 
@@ -49,12 +53,12 @@ TEST(EadiReading, DrumsShowTheDigitsOfAirspeedAndAltitude) {
         double value;
         std::vector<std::pair<u32, int>> drums;   // element, digit
     } cases[] = {
-        {0x3d, 162, {{24, 1}, {23, 6}, {22, 2}}},
-        {0x3d, 85, {{24, 0}, {23, 8}, {22, 5}}},
-        {0x3d, 307, {{24, 3}, {23, 0}, {22, 7}}},
-        {0x4a, 12340, {{31, 1}, {30, 2}, {29, 3}}},
-        {0x4a, 8500, {{31, 0}, {30, 8}, {29, 5}}},
-        {0x4a, 35000, {{31, 3}, {30, 5}, {29, 0}}},
+        {VAR_AIRSPEED, 162, {{eadi::SPEED_DRUM_HUNDREDS, 1}, {eadi::SPEED_DRUM_TENS, 6}, {eadi::SPEED_DRUM_UNITS, 2}}},
+        {VAR_AIRSPEED, 85, {{eadi::SPEED_DRUM_HUNDREDS, 0}, {eadi::SPEED_DRUM_TENS, 8}, {eadi::SPEED_DRUM_UNITS, 5}}},
+        {VAR_AIRSPEED, 307, {{eadi::SPEED_DRUM_HUNDREDS, 3}, {eadi::SPEED_DRUM_TENS, 0}, {eadi::SPEED_DRUM_UNITS, 7}}},
+        {VAR_ALTITUDE, 12340, {{eadi::ALT_DRUM_TEN_THOUSANDS, 1}, {eadi::ALT_DRUM_THOUSANDS, 2}, {eadi::ALT_DRUM_HUNDREDS, 3}}},
+        {VAR_ALTITUDE, 8500, {{eadi::ALT_DRUM_TEN_THOUSANDS, 0}, {eadi::ALT_DRUM_THOUSANDS, 8}, {eadi::ALT_DRUM_HUNDREDS, 5}}},
+        {VAR_ALTITUDE, 35000, {{eadi::ALT_DRUM_TEN_THOUSANDS, 3}, {eadi::ALT_DRUM_THOUSANDS, 5}, {eadi::ALT_DRUM_HUNDREDS, 0}}},
     };
     for (auto& c : cases) {
         Drawn d("EADI");
@@ -67,19 +71,19 @@ TEST(EadiReading, DrumsShowTheDigitsOfAirspeedAndAltitude) {
 TEST(EadiReading, LastAltitudeDrumShowsTheTwentyFootMark) {
     for (int ft : {12300, 12320, 12340, 12360, 12380}) {
         Drawn d("EADI");
-        d.bed.set(0x4a, ft).frame(1000);
+        d.bed.set(VAR_ALTITUDE, ft).frame(1000);
         // A whole hundred reads "00" from the drum's top label.
         std::string name = "ft " + std::to_string(ft % 100 == 0 ? 100 : ft % 100);
-        EXPECT_NEAR(d.lands(28, name).y, d.window_middle(28), 1.0) << ft << " feet";
+        EXPECT_NEAR(d.lands(eadi::ALT_DRUM_FINE, name).y, d.window_middle(eadi::ALT_DRUM_FINE), 1.0) << ft << " feet";
     }
 }
 
 TEST(EadiReading, PitchLadderLineMeetsTheAircraftSymbol) {
     for (int pitch : {-20, -10, 0, 5, 15, 30}) {
         Drawn d("EADI");
-        d.bed.set(0x4e, pitch).set(0x50, 0).frame(1000);
-        P line = d.lands(1, "pitch " + std::to_string(pitch));
-        P symbol = d.lands(2, "centre");
+        d.bed.set(VAR_PITCH, pitch).set(VAR_BANK_SIGNED, 0).frame(1000);
+        P line = d.lands(eadi::ATTITUDE_SPHERE, "pitch " + std::to_string(pitch));
+        P symbol = d.lands(eadi::AIRCRAFT_SYMBOL, "centre");
         EXPECT_NEAR(line.y, symbol.y, 1.0) << pitch << " degrees";
         EXPECT_NEAR(line.x, symbol.x, 1.0) << pitch << " degrees";
     }
@@ -88,11 +92,11 @@ TEST(EadiReading, PitchLadderLineMeetsTheAircraftSymbol) {
 TEST(EadiReading, RollPointerPointsAtItsScaleTick) {
     for (int bank : {-45, -30, -10, 10, 20, 30, 60}) {
         Drawn d("EADI");
-        d.bed.set(0x4f, bank < 0 ? 360 + bank : bank).frame(1000);
-        ElementHeader* e = d.element(3);
-        Affine a = d.renderer.placement(e, d.bed.element("EADI", 3));
+        d.bed.set(VAR_BANK, bank < 0 ? 360 + bank : bank).frame(1000);
+        ElementHeader* e = d.element(eadi::ROLL_POINTER);
+        Affine a = d.renderer.placement(e, d.bed.element("EADI", eadi::ROLL_POINTER));
         P pivot{a.x(e->reference.x + 0.5, e->reference.y + 0.5), a.y(e->reference.x + 0.5, e->reference.y + 0.5)};
-        P tip = d.lands(3, "tip");
+        P tip = d.lands(eadi::ROLL_POINTER, "tip");
         P tick = mark(0x711, "roll " + std::to_string(bank));   // the window lies at the gauge's origin
         EXPECT_LT(off_line(pivot, tip, tick), 1.0) << bank << " degrees of bank";
     }
@@ -101,13 +105,13 @@ TEST(EadiReading, RollPointerPointsAtItsScaleTick) {
 TEST(EadiReading, VerticalSpeedNeedleCrossesItsScaleMark) {
     for (int fpm : {-3000, -1000, -500, 0, 500, 1000, 2000, 3000}) {
         Drawn d("EADI");
-        d.bed.set(0x41, fpm / 0.7689468503937007).frame(1000);
+        d.bed.set(VAR_VERTICAL_SPEED, fpm / 0.7689468503937007).frame(1000);
         // The needle is the line through the picture's centre row.
-        P a = d.lands(34, "tip", 0x940);
-        ElementHeader* e = d.element(34);
-        Affine m = d.renderer.placement(e, d.bed.element("EADI", 34));
+        P a = d.lands(eadi::VSI_NEEDLE, "tip", 0x940);
+        ElementHeader* e = d.element(eadi::VSI_NEEDLE);
+        Affine m = d.renderer.placement(e, d.bed.element("EADI", eadi::VSI_NEEDLE));
         P b{m.x(100, 100), m.y(100, 100)};
-        P tick = d.lands(33, "fpm " + std::to_string(fpm));
+        P tick = d.lands(eadi::VSI_SCALE, "fpm " + std::to_string(fpm));
         EXPECT_LT(off_line(a, b, tick), 1.0) << fpm << " feet per minute";
     }
 }
@@ -115,18 +119,18 @@ TEST(EadiReading, VerticalSpeedNeedleCrossesItsScaleMark) {
 TEST(SattReading, TapesAndDrumsRead) {
     Drawn d("SATT");
     for (int kt : {60, 140, 250}) {
-        d.bed.set(0x3d, kt).frame(1000);
-        EXPECT_NEAR(d.lands(5, "kt " + std::to_string(kt)).y, d.lands(12, "index").y, 1.0) << kt << " knots";
+        d.bed.set(VAR_AIRSPEED, kt).frame(1000);
+        EXPECT_NEAR(d.lands(satt::SPEED_TAPE, "kt " + std::to_string(kt)).y, d.lands(satt::SPEED_POINTER, "index").y, 1.0) << kt << " knots";
     }
     for (int ft : {1500, 12500, 30000}) {
-        d.bed.set(0x4a, ft).frame(1000);
-        EXPECT_NEAR(d.lands(6, "ft " + std::to_string(ft)).y, d.lands(7, "index").y, 1.0) << ft << " feet";
+        d.bed.set(VAR_ALTITUDE, ft).frame(1000);
+        EXPECT_NEAR(d.lands(satt::ALT_TAPE, "ft " + std::to_string(ft)).y, d.lands(satt::ALT_BOX, "index").y, 1.0) << ft << " feet";
     }
-    d.bed.set(0x4a, 12340).frame(1000);
-    EXPECT_EQ(drum_digit(d, 11), 1);
-    EXPECT_EQ(drum_digit(d, 10), 2);
-    EXPECT_EQ(drum_digit(d, 9), 3);
-    EXPECT_NEAR(d.lands(8, "ft 40").y, d.window_middle(8), 1.0);
+    d.bed.set(VAR_ALTITUDE, 12340).frame(1000);
+    EXPECT_EQ(drum_digit(d, satt::ALT_DRUM_TEN_THOUSANDS), 1);
+    EXPECT_EQ(drum_digit(d, satt::ALT_DRUM_THOUSANDS), 2);
+    EXPECT_EQ(drum_digit(d, satt::ALT_DRUM_HUNDREDS), 3);
+    EXPECT_NEAR(d.lands(satt::ALT_DRUM_FINE, "ft 40").y, d.window_middle(satt::ALT_DRUM_FINE), 1.0);
 }
 
 TEST(CompassReading, CardHeadingSitsUnderTheLubberLine) {
@@ -137,8 +141,8 @@ TEST(CompassReading, CardHeadingSitsUnderTheLubberLine) {
                  {330, "hdg 330"}, {360, "hdg 0 wrap"}};
     for (auto& c : cases) {
         Drawn d("WCOMP");
-        d.bed.set(0x53, c.heading).frame(1000);
-        EXPECT_NEAR(d.lands(1, c.mark).x, d.lands(2, "lubber").x, 1.0) << c.heading;
+        d.bed.set(VAR_COMPASS, c.heading).frame(1000);
+        EXPECT_NEAR(d.lands(wcomp::CARD, c.mark).x, d.lands(wcomp::FRAME, "lubber").x, 1.0) << c.heading;
     }
 }
 
@@ -146,8 +150,8 @@ TEST(CompassReading, CardHeadingSitsUnderTheLubberLine) {
 TEST(EadiReading, DrawnPixelsShowTheTapeTickWhereItLands) {
     Drawn d("EADI");
     // Maximum speed 250 knots (1/128 knot): the barber pole is out of the way.
-    d.bed.set(0x3d, 120).set(0x3f, 250 * 128).frame(1000);
-    P tick = d.lands(20, "kt 130");
+    d.bed.set(VAR_AIRSPEED, 120).set(VAR_MAX_SPEED, 250 * 128).frame(1000);
+    P tick = d.lands(eadi::SPEED_TAPE, "kt 130");
     panelhost::render::Image img(452, 284);
     d.renderer.draw_gauge(d.bed.host().gauge("EADI"), d.bed.last().gauges[0], img, 0, 0);
     uint32_t p = img.at(int(tick.x) - 8, int(std::floor(tick.y)));
@@ -160,14 +164,14 @@ TEST(EadiReading, DrawnPixelsShowTheTapeTickWhereItLands) {
 TEST(NeedleRules, TurnRateLimitsHowFarANeedleTurnsPerFrame) {
     Drawn d("AP2");
     // The HDG knob: no table, 6 degrees a frame at most.
-    d.bed.set(0x6b, 0).frame(1000);
+    d.bed.set(VAR_SELECTED_HEADING, 0).frame(1000);
     panelhost::render::Image img(58, 90);
     d.renderer.draw_gauge(d.bed.host().gauge("AP2"), d.bed.last().gauges[0], img, 0, 0);
     double turned[] = {6, 12, 18};
     for (double expect : turned) {
-        d.bed.set(0x6b, 90).frame(1055);
+        d.bed.set(VAR_SELECTED_HEADING, 90).frame(1055);
         d.renderer.draw_gauge(d.bed.host().gauge("AP2"), d.bed.last().gauges[0], img, 0, 0);
-        Affine a = d.renderer.placement(d.element(2), d.bed.element("AP2", 2));
+        Affine a = d.renderer.placement(d.element(ap2::HDG_KNOB), d.bed.element("AP2", ap2::HDG_KNOB));
         // The angle of the picture's x axis.
         double angle = std::atan2(a.c, a.a) * 180 / M_PI;
         EXPECT_NEAR(angle, std::min(expect + 6, 90.0), 1e-6);
