@@ -245,9 +245,24 @@ struct MOUSERECT {
 // ---------------------------------------------------------------------------
 // Gauges and the module
 
-// Service codes the host passes to gauge callbacks; gauges act on these two.
-constexpr s32 SERVICE_INSTALL = 2;
-constexpr s32 SERVICE_PRE_UPDATE = 6;
+// Service codes the host passes to a gauge's callback: one just before and
+// one just after each of the seven routines of the gauge header, in the
+// header's order (query, install, initialize, update, generate, draw, kill).
+// The gauges act on install and pre-update and ignore the rest.
+constexpr s32 SERVICE_PRE_QUERY = 0;
+constexpr s32 SERVICE_POST_QUERY = 1;
+constexpr s32 SERVICE_INSTALL = 2;   // before install: the gauge binds its variables
+constexpr s32 SERVICE_POST_INSTALL = 3;
+constexpr s32 SERVICE_PRE_INITIALIZE = 4;
+constexpr s32 SERVICE_POST_INITIALIZE = 5;
+constexpr s32 SERVICE_PRE_UPDATE = 6;   // before each update: the gauge looks its variables up and runs
+constexpr s32 SERVICE_POST_UPDATE = 7;
+constexpr s32 SERVICE_PRE_GENERATE = 8;
+constexpr s32 SERVICE_POST_GENERATE = 9;
+constexpr s32 SERVICE_PRE_DRAW = 10;
+constexpr s32 SERVICE_POST_DRAW = 11;
+constexpr s32 SERVICE_PRE_KILL = 12;
+constexpr s32 SERVICE_POST_KILL = 13;
 
 using GaugeCallback = void(HOSTCALL*)(GaugeHeader* gauge, s32 service, u32 extra);
 

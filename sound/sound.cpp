@@ -2,7 +2,6 @@
 // copied into static buffers of the sound device and played on request.
 #include "sound/sound.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -85,8 +84,8 @@ struct LoadState {
             platform::convert_header_free(header);
         if (file != nullptr)
             platform::riff_close(file);
-        std::free(raw);
-        std::free(source_format);
+        platform::memory_free(raw);
+        platform::memory_free(source_format);
     }
 };
 
@@ -114,7 +113,7 @@ SoundBuffer::~SoundBuffer() {
 }
 
 void SoundBuffer::release_sample_data() {
-    std::free(sample_data);
+    platform::memory_free(sample_data);
     sample_data = nullptr;
 }
 
@@ -165,7 +164,7 @@ int SoundBuffer::load_wave(const char* path) {
             return 0;
     }
 
-    s.source_format = static_cast<WaveFormat*>(std::malloc(sizeof(WaveFormat) + extra_size));
+    s.source_format = static_cast<WaveFormat*>(platform::memory_alloc(sizeof(WaveFormat) + extra_size));
     if (s.source_format == nullptr)
         return 0;
     std::memcpy(s.source_format, head, sizeof head);
@@ -196,7 +195,7 @@ int SoundBuffer::load_wave(const char* path) {
 
     // Whole blocks only: a trailing partial block is dropped.
     const u32 source_length = data.size / block_align * block_align;
-    s.raw = static_cast<u8*>(std::malloc(source_length > 0 ? source_length : 1));
+    s.raw = static_cast<u8*>(platform::memory_alloc(source_length > 0 ? source_length : 1));
     if (s.raw == nullptr)
         return 0;
     data_size = source_length;
@@ -241,7 +240,7 @@ int SoundBuffer::load_wave(const char* path) {
         return 0;
 
     release_sample_data();
-    sample_data = static_cast<u8*>(std::malloc(converted_size > 0 ? converted_size : 1));
+    sample_data = static_cast<u8*>(platform::memory_alloc(converted_size > 0 ? converted_size : 1));
     if (sample_data == nullptr)
         return 0;
     s.header = platform::convert_header_create(s.raw, source_length, sample_data, converted_size);
@@ -269,7 +268,7 @@ int SoundBuffer::load_wave(const char* path) {
     wave_format = target;
     // Shrink to what the conversion wrote; keep the larger block if the
     // system cannot.
-    if (void* shrunk = std::realloc(sample_data, data_size > 0 ? data_size : 1))
+    if (void* shrunk = platform::memory_resize(sample_data, data_size > 0 ? data_size : 1))
         sample_data = static_cast<u8*>(shrunk);
     ok = 1;
     return 1;
@@ -351,10 +350,16 @@ SoundBuffer* load_sound(const char* path) {
         return nullptr;
     if (sound_device == nullptr)
         return nullptr;
-    return new (std::nothrow) SoundBuffer(path);
+    void* place = platform::memory_alloc(sizeof(SoundBuffer));
+    return place != nullptr ? new (place) SoundBuffer(path) : nullptr;
 }
 
-void release_sound(SoundBuffer* sound) { delete sound; }
+void release_sound(SoundBuffer* sound) {
+    if (sound == nullptr)
+        return;
+    sound->~SoundBuffer();
+    platform::memory_free(sound);
+}
 
 void sound_startup() {
     create_sound_device();

@@ -74,8 +74,8 @@ inline void play_sound(SoundBuffer* const& sound, s32 volume, int loop) {
 void create_sound_device();
 void release_sound_device();
 
-// A new sound for the WAV file at `path`, or null when the file does not exist
-// or there is no sound device.
+// A new sound for the WAV file at `path`, or null when the file does not exist,
+// there is no sound device or no memory for the sound.
 SoundBuffer* load_sound(const char* path);
 void release_sound(SoundBuffer* sound);
 

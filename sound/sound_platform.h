@@ -8,6 +8,7 @@
 // virtual clock). The sound code above this seam is the same on both.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/panel.h"
@@ -55,6 +56,16 @@ struct BufferDescription {
 };
 
 namespace platform {
+
+// ---------------------------------------------------------------------------
+// Memory
+
+// The heap the call-outs' formats, samples and sounds are held in. Null
+// when the system has no memory to give; a resize that cannot be made
+// leaves the block as it was and gives null.
+void* memory_alloc(std::size_t bytes);
+void* memory_resize(void* block, std::size_t bytes);
+void memory_free(void* block);
 
 // ---------------------------------------------------------------------------
 // RIFF file reader

@@ -215,6 +215,12 @@ struct Services {
 
 namespace {
 std::vector<SoundEvent> pending_sounds;
+
+// A service code to the gauge's callback, when it has one.
+void service(GaugeHeader* g, s32 code) {
+    if (g->callback != nullptr)
+        g->callback(g, code, 0);
+}
 }
 
 Host* current_host() { return the_host; }
@@ -261,9 +267,12 @@ void Host::stop() {
     if (!started_ || stopped_)
         return;
     stopped_ = true;
-    for (GaugeHeader* g : installed_)
+    for (GaugeHeader* g : installed_) {
+        service(g, SERVICE_PRE_KILL);
         if (g->kill != nullptr)
             g->kill();
+        service(g, SERVICE_POST_KILL);
+    }
     if (module_.linkage->module_deinit != nullptr)
         sys::in_sim_root([&] { module_.linkage->module_deinit(); });
 }
@@ -319,17 +328,27 @@ void Host::install(const std::string& name) {
             s->text = buf.data();
         }
     }
+    // As the simulator brings a gauge onto the panel: each routine of its
+    // header between the callback's codes before and after it. The variables
+    // bound on the install code are the gauge's own.
+    service(g, SERVICE_PRE_QUERY);
     if (g->query != nullptr)
         g->query();
+    service(g, SERVICE_POST_QUERY);
+    installing_ = g;
+    service(g, SERVICE_INSTALL);
+    installing_ = nullptr;
     if (g->install != nullptr)
         g->install(nullptr);
+    service(g, SERVICE_POST_INSTALL);
+    service(g, SERVICE_PRE_INITIALIZE);
     if (g->initialize != nullptr)
         g->initialize();
-    if (g->callback != nullptr) {
-        installing_ = g;
-        g->callback(g, SERVICE_INSTALL, 0);
-        installing_ = nullptr;
-    }
+    service(g, SERVICE_POST_INITIALIZE);
+    service(g, SERVICE_PRE_GENERATE);
+    if (g->generate != nullptr)
+        g->generate(0);
+    service(g, SERVICE_POST_GENERATE);
     installed_.push_back(g);
     chains_.push_back(std::move(elements));
 }
@@ -435,8 +454,7 @@ const FrameResult& Host::frame() {
     pending_keys_.clear();
     for (std::size_t i = 0; i < installed_.size(); ++i) {
         GaugeHeader* g = installed_[i];
-        if (g->callback != nullptr)
-            g->callback(g, SERVICE_PRE_UPDATE, 0);
+        service(g, SERVICE_PRE_UPDATE);
         if (g->update != nullptr)
             g->update();
         GaugeFrame& gf = f.gauges[i];
@@ -451,8 +469,11 @@ const FrameResult& Host::frame() {
             // Visibility is what the host draws after the update.
             r.shown = (e->image_flags & IMAGE_HIDDEN) == 0;
         }
+        service(g, SERVICE_POST_UPDATE);
+        service(g, SERVICE_PRE_DRAW);
         if (g->draw != nullptr)
             g->draw();
+        service(g, SERVICE_POST_DRAW);
     }
     f.key_events.swap(pending_keys_);
     pending_keys_.clear();

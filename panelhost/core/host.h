@@ -157,7 +157,8 @@ public:
 
     // Hands the module the services table and calls its start routine.
     void start();
-    // Calls the module's end routine (once; also on destruction).
+    // Kills the installed gauges (service codes 12 and 13 around each kill
+    // routine) and calls the module's end routine (once; also on destruction).
     void stop();
 
     // The module's gauges in Linkage order.
@@ -166,7 +167,8 @@ public:
     static std::vector<ElementHeader*> chain(GaugeHeader* g);
     static std::vector<MouseArea> mouse_areas(GaugeHeader* g);
 
-    // Installs a gauge (service code 2), after start. Throws HostError for an
+    // Installs a gauge (its query, install, initialize and generate
+    // routines, with service codes 0 to 5, 8 and 9), after start. Throws HostError for an
     // unknown name. Gauges are updated in the order installed.
     void install(const std::string& name);
     const std::vector<GaugeHeader*>& installed() const { return installed_; }
@@ -178,8 +180,9 @@ public:
     u32 clock() const;
 
     // One frame at the current clock: each installed gauge's callback with
-    // service code 6, then every element of its chain in chain order. The
-    // result is the host's own and holds until the next frame.
+    // service code 6, then every element of its chain in chain order, then
+    // codes 7, 10, its draw routine and 11. The result is the host's own and
+    // holds until the next frame.
     const FrameResult& frame();
 
     // A click on child area `area` of an installed gauge, at x, y relative to

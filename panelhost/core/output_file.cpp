@@ -89,6 +89,8 @@ bool OutputFile::open(const std::string& path, std::string* error) {
     } else if (type == fs::file_type::regular || type == fs::file_type::not_found) {
         in_place_ = false;
         f_ = open_temp(target_, &temp_);
+        if (f_ != nullptr)
+            stop_id_ = sys::remove_on_stop(fs::absolute(temp_, ec).string());
         if (f_ != nullptr && type == fs::file_type::regular)
             fs::permissions(temp_, st.permissions(), ec);   // a replaced file keeps its permissions
     } else {
@@ -141,6 +143,8 @@ bool OutputFile::commit(std::string* error) {
         return false;
     }
     temp_.clear();
+    sys::forget_on_stop(stop_id_);
+    stop_id_ = -1;
     return true;
 }
 
@@ -151,6 +155,8 @@ void OutputFile::abandon() {
     if (!temp_.empty())
         std::remove(temp_.c_str());
     temp_.clear();
+    sys::forget_on_stop(stop_id_);
+    stop_id_ = -1;
 }
 
 bool write_output(const std::string& path, const std::string& bytes, std::string* error) {

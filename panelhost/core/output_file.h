@@ -5,7 +5,8 @@
 // - "-" is standard output, written as it goes;
 // - a regular file, or a name not yet taken, is written under a temporary
 //   name in the same folder (NAME.partial-PID) and renamed over NAME only
-//   once complete, so that a failure leaves NAME as it was;
+//   once complete, so that a failure leaves NAME as it was; a stop from
+//   outside (Ctrl-C, SIGTERM) removes the temporary file;
 // - a symbolic link is followed: its target gets the same treatment, and the
 //   link stays a link;
 // - a FIFO or a character device (a pipe, /dev/null, a terminal) cannot be
@@ -64,6 +65,7 @@ private:
     bool in_place_ = false;
     bool failed_ = false;
     int error_ = 0;        // errno of the first failure
+    int stop_id_ = -1;     // the temporary file, removed should the process be stopped (sys::remove_on_stop)
 };
 
 // Writes `bytes` as the whole of `path` by the rule above.

@@ -80,6 +80,14 @@ bool write_audio(OutputFile& out, u32 from_ms, u32 to_ms, std::string* error);
 
 // Moves a finished output over its final name, replacing what was there.
 bool replace_file(const std::string& from, const std::string& to);
+
+// Files that must not outlive the process should it be stopped from outside
+// (Ctrl-C, a request to end, a closed console or pipe): the temporary files
+// of outputs not yet complete. Such a stop removes every file named here and
+// then ends the process as the stop asks. `path` is absolute; the result is
+// the id that forget_on_stop takes, or -1 when the file cannot be named.
+int remove_on_stop(const std::string& path);
+void forget_on_stop(int id);
 int process_id();
 bool stderr_is_terminal();
 // Standard output written byte for byte (no line-ending translation).

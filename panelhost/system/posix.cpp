@@ -1,10 +1,15 @@
 // panelhost on Linux: the module runs on the platform stand-in, which this
 // file configures (clock, windows, working folder, sound device).
 #include <dlfcn.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 
 #include "panelhost/core/system.h"
 #include "platform/posix/posix_audio.h"
@@ -110,6 +115,70 @@ bool write_audio(OutputFile& out, u32 from_ms, u32 to_ms, std::string* error) {
 }
 
 bool replace_file(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+namespace {
+
+// The files a stop removes. A command writes a handful of outputs at once
+// (trace, audio, raw samples, a picture); sixteen leaves room to spare. A
+// slot is free, being filled, or named; the signal handler reads only named
+// slots, so it never sees a path half written.
+enum : int { SLOT_FREE, SLOT_FILLING, SLOT_NAMED };
+struct StopFile {
+    std::atomic<int> state{SLOT_FREE};
+    char path[PATH_MAX];
+};
+StopFile stop_files[16];
+
+// The signals that end panelhost from outside.
+const int stop_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+extern "C" void remove_files_and_stop(int sig) {
+    for (StopFile& f : stop_files)
+        if (f.state.load(std::memory_order_acquire) == SLOT_NAMED)
+            ::unlink(f.path);
+    // Then the stop the signal asked for, as though it had not been caught
+    // (the signal is held until this handler returns).
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+void catch_stop_signals() {
+    static std::atomic<bool> caught{false};
+    if (caught.exchange(true))
+        return;
+    for (int sig : stop_signals) {
+        struct sigaction now {};
+        if (::sigaction(sig, nullptr, &now) != 0 || now.sa_handler != SIG_DFL)
+            continue;   // ignored when started (nohup), or handled already: left as it is
+        struct sigaction sa {};
+        sa.sa_handler = remove_files_and_stop;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(sig, &sa, nullptr);
+    }
+}
+
+}  // namespace
+
+int remove_on_stop(const std::string& path) {
+    catch_stop_signals();
+    if (path.empty() || path.size() >= PATH_MAX)
+        return -1;
+    for (int id = 0; id < static_cast<int>(std::size(stop_files)); ++id) {
+        StopFile& f = stop_files[id];
+        int free = SLOT_FREE;
+        if (!f.state.compare_exchange_strong(free, SLOT_FILLING))
+            continue;
+        std::memcpy(f.path, path.c_str(), path.size() + 1);
+        f.state.store(SLOT_NAMED, std::memory_order_release);
+        return id;
+    }
+    return -1;
+}
+
+void forget_on_stop(int id) {
+    if (id >= 0 && id < static_cast<int>(std::size(stop_files)))
+        stop_files[id].state.store(SLOT_FREE, std::memory_order_release);
+}
+
 int process_id() { return static_cast<int>(::getpid()); }
 bool stderr_is_terminal() { return ::isatty(2) != 0; }
 void binary_stdout() {}

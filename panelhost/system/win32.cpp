@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -221,6 +222,48 @@ bool write_audio(OutputFile& out, u32, u32, std::string* error) {
 
 bool replace_file(const std::string& from, const std::string& to) {
     return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+namespace {
+
+// The files a stop removes (a handful of outputs at once, room to spare),
+// and the console's stop events, which Windows delivers on a thread of its
+// own: a slot is free, being filled, or named, and only named ones are read.
+enum : LONG { SLOT_FREE, SLOT_FILLING, SLOT_NAMED };
+struct StopFile {
+    volatile LONG state;
+    char path[MAX_PATH];
+};
+StopFile stop_files[16];
+
+BOOL WINAPI remove_files_on_stop(DWORD) {
+    for (StopFile& f : stop_files)
+        if (InterlockedCompareExchange(&f.state, SLOT_NAMED, SLOT_NAMED) == SLOT_NAMED)
+            DeleteFileA(f.path);
+    return FALSE;   // and then the stop Windows would have made
+}
+
+}  // namespace
+
+int remove_on_stop(const std::string& path) {
+    static const BOOL handled = SetConsoleCtrlHandler(remove_files_on_stop, TRUE);
+    (void)handled;
+    if (path.empty() || path.size() >= MAX_PATH)
+        return -1;
+    for (int id = 0; id < static_cast<int>(std::size(stop_files)); ++id) {
+        StopFile& f = stop_files[id];
+        if (InterlockedCompareExchange(&f.state, SLOT_FILLING, SLOT_FREE) != SLOT_FREE)
+            continue;
+        std::memcpy(f.path, path.c_str(), path.size() + 1);
+        InterlockedExchange(&f.state, SLOT_NAMED);
+        return id;
+    }
+    return -1;
+}
+
+void forget_on_stop(int id) {
+    if (id >= 0 && id < static_cast<int>(std::size(stop_files)))
+        InterlockedExchange(&stop_files[id].state, SLOT_FREE);
 }
 
 int process_id() { return static_cast<int>(GetCurrentProcessId()); }

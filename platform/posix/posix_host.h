@@ -42,11 +42,6 @@ struct PlayReport {
 void set_play_listener(std::function<void(const PlayReport&)> listener);
 void report_play(const PlayReport& report);
 
-// For tests of the loader's failure paths: while set, the converter refuses
-// every conversion at the convert step, after its stream and header are
-// prepared, as a converter that gives up on a file mid-way does.
-void set_conversion_failure(bool fail);
-
 // For tests of how buffers are filled: while above 0, the sound device makes
 // each new buffer this many bytes larger than asked (rounded up to whole
 // frames), as a device that rounds its buffers up, and a lock of the size
@@ -72,7 +67,19 @@ enum Fault : std::uint32_t {
     FAULT_CONVERTER_UNPREPARE = 1u << 12,
     FAULT_CONVERTER_CLOSE = 1u << 13,
     FAULT_DEVICE = 1u << 14,            // no sound device
+    FAULT_CONVERTER_RUN = 1u << 15,     // the conversion fails after its stream and header are prepared,
+                                        // as a converter that gives up on a file mid-way does
 };
 void set_faults(std::uint32_t faults);
+
+// For tests of running out of memory: the n-th allocation from now (1: the
+// next one) fails, and only that one, as on a system whose memory ran out
+// for a moment; 0 lets every allocation through. Counted are the sound
+// code's own (platform::memory_alloc and memory_resize) and the stand-in's
+// records for a file reader, a converter, a conversion, the device and its
+// buffers, which the real system allocates too.
+void fail_allocation(std::uint32_t n);
+// Whether the allocation asked to fail has not come yet.
+bool allocation_failure_pending();
 
 }  // namespace platform::posix

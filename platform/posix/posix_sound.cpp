@@ -27,7 +27,29 @@ namespace {
 // The faults a test asked for (posix::set_faults).
 std::uint32_t faults = 0;
 bool fault(std::uint32_t which) { return (faults & which) != 0; }
+
+// Allocations to go before the one that fails (posix::fail_allocation); 0
+// while none is to fail.
+std::uint32_t allocations_before_failure = 0;
+
+// Whether this allocation is the one a test asked to fail.
+bool allocation_refused() { return allocations_before_failure != 0 && --allocations_before_failure == 0; }
+
+// The stand-in's own records, from the memory a real system might not have.
+template <class T>
+T* allocate() {
+    return allocation_refused() ? nullptr : new (std::nothrow) T{};
+}
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Memory
+
+void* memory_alloc(std::size_t bytes) { return allocation_refused() ? nullptr : std::malloc(bytes); }
+void* memory_resize(void* block, std::size_t bytes) {
+    return allocation_refused() ? nullptr : std::realloc(block, bytes);
+}
+void memory_free(void* block) { std::free(block); }
 
 // ---------------------------------------------------------------------------
 // RIFF reader
@@ -100,7 +122,7 @@ RiffFile* riff_open(const char* path) {
         ::close(fd);
         return nullptr;
     }
-    auto* f = new (std::nothrow) RiffFile;
+    auto* f = allocate<RiffFile>();
     if (f == nullptr) {
         ::close(fd);
         return nullptr;
@@ -231,8 +253,6 @@ struct ConvertHeader {
 };
 
 namespace {
-bool refuse_conversions = false;
-
 // Reads all `n` bytes at `p`, eight at a time, and folds them into one.
 u8 read_every_byte(const u8* p, u32 n) {
     std::uint64_t fold = 0;
@@ -256,7 +276,7 @@ Converter* convert_open(const WaveFormat* source, const WaveFormat* target) {
     if (target->format_tag != WAVE_TAG_PCM || target->bits_per_sample != 16 || target->channels != source->channels ||
         target->samples_per_sec != source->samples_per_sec)
         return nullptr;
-    auto* c = new (std::nothrow) Converter;
+    auto* c = allocate<Converter>();
     if (c == nullptr)
         return nullptr;
     if (!posix::plan_decode(source, &c->plan, nullptr)) {
@@ -280,7 +300,7 @@ bool convert_size(Converter* c, u32 source_bytes, u32* target_bytes) {
 ConvertHeader* convert_header_create(u8* source, u32 source_length, u8* target, u32 target_length) {
     if (fault(posix::FAULT_CONVERTER_HEADER))
         return nullptr;
-    auto* h = new (std::nothrow) ConvertHeader{};
+    auto* h = allocate<ConvertHeader>();
     if (h == nullptr)
         return nullptr;
     h->source = source;
@@ -304,7 +324,7 @@ bool convert_prepare(Converter*, ConvertHeader* h) {
 }
 
 bool convert_run(Converter* c, ConvertHeader* h) {
-    if (!h->prepared || refuse_conversions)
+    if (!h->prepared || fault(posix::FAULT_CONVERTER_RUN))
         return false;
     std::uint64_t need = posix::decoded_bytes(c->plan, h->source_length);
     if (need > h->target_length)
@@ -403,7 +423,7 @@ constexpr u8 UNWRITTEN = 0x7F;
 SoundDevice* device_create() {
     // A new device starts a new recording; the latest one is the one
     // panelhost asks about.
-    auto* device = fault(posix::FAULT_DEVICE) ? nullptr : new (std::nothrow) SoundDevice;
+    auto* device = fault(posix::FAULT_DEVICE) ? nullptr : allocate<SoundDevice>();
     if (device != nullptr) {
         the_device = device;
         posix::clear_played_sounds();
@@ -442,7 +462,7 @@ DeviceBuffer* device_create_buffer(SoundDevice* device, const BufferDescription*
     // The smallest buffer a device takes, and whole frames.
     if (d->buffer_bytes < 4 || d->buffer_bytes % f.block_align != 0)
         return nullptr;
-    auto* b = new (std::nothrow) DeviceBuffer;
+    auto* b = allocate<DeviceBuffer>();
     if (b == nullptr)
         return nullptr;
     // Rounded up by whole frames when a test asks for it.
@@ -640,9 +660,10 @@ void platform::posix::use_large_pages() {
     std::free(block);
 }
 
-void platform::posix::set_conversion_failure(bool fail) { refuse_conversions = fail; }
 void platform::posix::set_buffer_slack(std::uint32_t bytes) { buffer_slack = bytes; }
 void platform::posix::set_faults(std::uint32_t which) { faults = which; }
+void platform::posix::fail_allocation(std::uint32_t n) { allocations_before_failure = n; }
+bool platform::posix::allocation_failure_pending() { return allocations_before_failure != 0; }
 
 void* platform::posix::sound_device_window() { return the_device != nullptr ? the_device->window : nullptr; }
 

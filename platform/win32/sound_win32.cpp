@@ -16,6 +16,13 @@ static_assert(sizeof(WaveFormat) == sizeof(WAVEFORMATEX), "the wave format recor
 namespace platform {
 
 // ---------------------------------------------------------------------------
+// Memory: the C runtime's heap.
+
+void* memory_alloc(std::size_t bytes) { return std::malloc(bytes); }
+void* memory_resize(void* block, std::size_t bytes) { return std::realloc(block, bytes); }
+void memory_free(void* block) { std::free(block); }
+
+// ---------------------------------------------------------------------------
 // RIFF reader: mmio, with the I/O state kept beside the handle between
 // mmioGetInfo and mmioSetInfo.
 

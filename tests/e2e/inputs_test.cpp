@@ -151,24 +151,33 @@ TEST(HostileInputs, ACallOutThatIsAPipeIsSkipped) {
 // file (it was twenty-four times the file). The run stops at the check of
 // the last step, after the whole file is held. (Each test runs in its own
 // process, so the largest child is this one.)
+//
+// Under AddressSanitizer the peak is the sanitizer's (shadow memory, freed
+// blocks held back), not the program's: the bound holds only without it.
+// There a tenth of the file is enough for what is left to check, that the
+// last step of a long file is reached and named.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool memory_is_the_sanitizers = true;
+#else
+constexpr bool memory_is_the_sanitizers = false;
+#endif
+
 TEST(HostileInputs, ALongScenarioIsHeldInASmallMultipleOfItsSize) {
+    const int pairs = memory_is_the_sanitizers ? 40000 : 400000;
     Scratch s;
     std::string text = "{\"gauges\": [\"EADI\"], \"steps\": [";
-    for (int i = 0; i < 400000; ++i)
+    for (int i = 0; i < pairs; ++i)
         text += "{\"vars\": {\"0x49\": " + std::to_string(i) + ".5}}, {\"frames\": 1}, ";
     text += "{\"click\": {\"gauge\": \"NOPE\", \"area\": 0}}]}";
     e2e::write_file(s / "long.json", text);
     auto r = e2e::panelhost({"run", (s / "long.json").string(), "--trace", (s / "t.jsonl").string()}, s);
     ASSERT_EQ(r.code, 2) << r.err;
-    ASSERT_NE(r.err.find("steps[800000] (click)"), std::string::npos) << r.err;
+    ASSERT_NE(r.err.find("steps[" + std::to_string(2 * pairs) + "] (click)"), std::string::npos) << r.err;
+    if (memory_is_the_sanitizers)
+        return;
     rusage usage{};
     ::getrusage(RUSAGE_CHILDREN, &usage);
     const double peak = double(usage.ru_maxrss) * 1024;
-#if defined(__SANITIZE_ADDRESS__)
-    // Under AddressSanitizer the peak is the sanitizer's (shadow memory, freed
-    // blocks held back), not the program's: the bound holds only without it.
-    return;
-#endif
     EXPECT_LT(peak, 15.0 * double(text.size()) + 32e6) << "peak " << peak / 1e6 << " MB for a file of "
                                                         << double(text.size()) / 1e6 << " MB";
 }

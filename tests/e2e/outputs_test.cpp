@@ -2,9 +2,15 @@
 // replaced only when complete, anything that cannot be replaced (a link's
 // target, a pipe, a device, standard output) is written in place, an output
 // never overwrites an input, and a write that fails says so with exit 1.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "tests/e2e/e2e_util.h"
 
@@ -158,6 +164,57 @@ TEST(Outputs, WhatCannotBeReplacedIsWrittenInPlace) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_FALSE(partial_left(s));
+}
+
+// A run stopped from outside (Ctrl-C, a request to end, a closed terminal or
+// pipe) while its outputs are half written leaves no temporary file and no
+// output looking finished behind it, and ends as the signal asks.
+TEST(Outputs, AStopFromOutsideLeavesNoTemporaryFile) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        SCOPED_TRACE(strsignal(sig));
+        Scratch s;
+        // Paced to the real clock, it would run for hours.
+        e2e::write_file(s / "s.json", R"({"gauges": ["CLK"], "steps": [{"frames": 200000}]})");
+        const std::string scenario = (s / "s.json").string(), trace = (s / "t.jsonl").string(),
+                          audio = (s / "a.wav").string();
+        const char* argv[] = {PANELHOST_PATH, "run",           scenario.c_str(), "--realtime", "--trace",
+                              trace.c_str(),  "--audio",       audio.c_str(),    nullptr};
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+        // Whatever the test itself was started with, the child takes the
+        // signals as a user's shell would hand them.
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, sig);
+        posix_spawnattr_setsigdefault(&attr, &defaults);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, PANELHOST_PATH, &files, &attr, const_cast<char**>(argv), environ), 0);
+        posix_spawn_file_actions_destroy(&files);
+        posix_spawnattr_destroy(&attr);
+        // Stopped once both outputs are being written.
+        auto partial_count = [&] {
+            int n = 0;
+            for (const auto& e : fs::directory_iterator(s.dir))
+                n += e.path().filename().string().find(".partial") != std::string::npos;
+            return n;
+        };
+        for (int tries = 0; tries < 600 && partial_count() < 2; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(partial_count(), 2) << "the run never began writing its outputs";
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+        EXPECT_FALSE(partial_left(s));
+        EXPECT_FALSE(fs::exists(s / "t.jsonl"));
+        EXPECT_FALSE(fs::exists(s / "a.wav"));
+    }
 }
 
 }  // namespace

@@ -102,6 +102,15 @@ StaticElement b_root{.header = {.kind = ELEMENT_STATIC, .bitmap = 0x200}};
 NeedleElement b_needle{.header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x210}, .callback = beta_needle_cb};
 ElementChain<2> b_chain{&beta_gauge, {&b_root.header, &b_needle.header}};
 
+// The seven routines of a header, each saying when the host called it.
+void HOSTCALL query_routine() { calls.push_back("query"); }
+void HOSTCALL install_routine(void*) { calls.push_back("install"); }
+void HOSTCALL initialize_routine() { calls.push_back("initialize"); }
+void HOSTCALL update_routine() { calls.push_back("update"); }
+void HOSTCALL generate_routine(u32 phase) { calls.push_back("generate " + std::to_string(phase)); }
+void HOSTCALL draw_routine() { calls.push_back("draw"); }
+void HOSTCALL kill_routine() { calls.push_back("kill"); }
+
 GaugeHeader header(const char* name, ElementHeader** elements, MOUSERECT* mouse, GaugeCallback cb) {
     GaugeHeader h{};
     h.version = GAUGE_HEADER_VERSION;
@@ -139,14 +148,50 @@ TEST(HostFrame, InstallThenEachFrameCallsTheGaugeThenItsElementsInChainOrder) {
     FakeModule m;
     m.host->install("ALPHA");
     m.host->install("BETA");
-    EXPECT_EQ(calls, (std::vector<std::string>{"ALPHA:2", "BETA:2"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"ALPHA:0", "ALPHA:1", "ALPHA:2", "ALPHA:3", "ALPHA:4", "ALPHA:5",
+                                               "ALPHA:8", "ALPHA:9", "BETA:0", "BETA:1", "BETA:2", "BETA:3", "BETA:4",
+                                               "BETA:5", "BETA:8", "BETA:9"}));
     for (int frame = 0; frame < 2; ++frame) {
         calls.clear();
         m.host->frame();
         // Code 2 came once, at install; the hidden icon is updated all the same.
-        EXPECT_EQ(calls, (std::vector<std::string>{"ALPHA:6", "needle", "string", "icon", "BETA:6", "beta needle"}))
+        EXPECT_EQ(calls, (std::vector<std::string>{"ALPHA:6", "needle", "string", "icon", "ALPHA:7", "ALPHA:10",
+                                                   "ALPHA:11", "BETA:6", "beta needle", "BETA:7", "BETA:10",
+                                                   "BETA:11"}))
             << "frame " << frame;
     }
+}
+
+// Each routine of a gauge's header comes between the callback's codes before
+// and after it, from the install to the end of the run; a gauge without a
+// callback still has its routines called.
+TEST(HostFrame, EveryRoutineComesBetweenItsServiceCodes) {
+    FakeModule m;
+    alpha_gauge.query = query_routine;
+    alpha_gauge.install = install_routine;
+    alpha_gauge.initialize = initialize_routine;
+    alpha_gauge.update = update_routine;
+    alpha_gauge.generate = generate_routine;
+    alpha_gauge.draw = draw_routine;
+    alpha_gauge.kill = kill_routine;
+    beta_gauge.query = query_routine;
+    beta_gauge.kill = kill_routine;
+    beta_gauge.callback = nullptr;
+    m.host->install("ALPHA");
+    EXPECT_EQ(calls, (std::vector<std::string>{"ALPHA:0", "query", "ALPHA:1", "ALPHA:2", "install", "ALPHA:3",
+                                               "ALPHA:4", "initialize", "ALPHA:5", "ALPHA:8", "generate 0",
+                                               "ALPHA:9"}));
+    m.host->install("BETA");
+    calls.clear();
+    m.host->frame();
+    EXPECT_EQ(calls, (std::vector<std::string>{"ALPHA:6", "update", "needle", "string", "icon", "ALPHA:7", "ALPHA:10",
+                                               "draw", "ALPHA:11", "beta needle"}));
+    calls.clear();
+    m.host->stop();
+    m.host->stop();   // once only
+    EXPECT_EQ(calls, (std::vector<std::string>{"ALPHA:12", "kill", "ALPHA:13", "kill"}));
+    // Only the install code binds the gauge's variables.
+    EXPECT_EQ(m.host->bound_ids("ALPHA"), (std::vector<u32>{0x41, 0x2f}));
 }
 
 TEST(HostFrame, GaugesUpdateInTheOrderInstalled) {

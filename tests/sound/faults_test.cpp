@@ -59,6 +59,7 @@ TEST(SoundFaults, EveryFailureEndsInAWholeSoundOrSilence) {
         {"the header cannot be prepared", posix::FAULT_CONVERTER_PREPARE, NOT_LOADED},
         {"the header cannot be unprepared", posix::FAULT_CONVERTER_UNPREPARE, NOT_LOADED},
         {"the converter cannot close", posix::FAULT_CONVERTER_CLOSE, NOT_LOADED},
+        {"the conversion gives up", posix::FAULT_CONVERTER_RUN, NOT_LOADED},
         {"no device buffer", posix::FAULT_BUFFER_REFUSED, NO_BUFFER},
         {"the lock fails", posix::FAULT_LOCK_REFUSED, SILENT_BUFFER},
         {"the lock comes in two regions", posix::FAULT_LOCK_SPLIT, PLAYS_WHOLE},
@@ -112,6 +113,75 @@ TEST(SoundFaults, EveryFailureEndsInAWholeSoundOrSilence) {
         release_sound_device();
         posix::clear_windows();
     }
+    fs::remove_all(wav.parent_path());
+}
+
+// A system short of memory may refuse any one allocation on the way from
+// the host's window to a playing call-out: the device, the sound, the file
+// reader, the format, the raw and the converted samples, the converter and
+// its conversion, the device buffer, the shrink of the samples to their
+// size. Each is refused in turn; whichever it is, the pilot hears the whole
+// call-out or silence, nothing is left open, and the sound is released
+// cleanly (the sanitizer build runs this too).
+TEST(SoundFaults, AnyOneAllocationRefusedEndsInAWholeSoundOrSilence) {
+    enum Outcome { NO_DEVICE, NO_SOUND, NOT_LOADED, NO_BUFFER, PLAYS_WHOLE };
+    const char* names[] = {"no device", "no sound", "not loaded", "no device buffer", "plays whole"};
+    std::vector<std::int16_t> samples;
+    // Long enough that the reader refills its buffer on the way.
+    fs::path wav = callout("pullup.wav", 40000, &samples);
+    std::vector<int> seen(5, 0);
+    bool whole_without_failure = false;
+    for (std::uint32_t n = 1; n < 100 && !whole_without_failure; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " refused");
+        posix::clear_windows();
+        posix::add_window("", "FS98MAIN");
+        posix::fail_allocation(n);
+        create_sound_device();
+        SoundBuffer* s = load_sound(wav.c_str());
+        const bool refused = !posix::allocation_failure_pending();
+        posix::fail_allocation(0);
+        std::vector<std::string> silent;
+        posix::set_play_listener([&](const posix::PlayReport& r) {
+            if (r.result == "silent")
+                silent.push_back(r.sound);
+        });
+        Outcome outcome = PLAYS_WHOLE;
+        if (sound_device == nullptr) {
+            outcome = NO_DEVICE;
+            EXPECT_EQ(s, nullptr);
+        } else if (s == nullptr) {
+            outcome = NO_SOUND;
+        } else {
+            if (s->loaded == 0) {
+                outcome = NOT_LOADED;
+                EXPECT_EQ(s->sample_data, nullptr);
+                EXPECT_EQ(s->data_size, 0u);
+            } else if (s->device_buffer == nullptr) {
+                outcome = NO_BUFFER;
+            }
+            s->play(0, 0);
+            if (outcome == PLAYS_WHOLE) {
+                ASSERT_FALSE(posix::played_sounds().empty());
+                EXPECT_EQ(*posix::played_sounds().back().samples, samples);
+                EXPECT_EQ(s->data_size, samples.size() * 2);
+            } else {
+                EXPECT_EQ(silent, std::vector<std::string>{"pullup"});
+            }
+        }
+        ++seen[outcome];
+        whole_without_failure = !refused;
+        if (!refused) {
+            EXPECT_EQ(outcome, PLAYS_WHOLE) << "nothing was refused, yet: " << names[outcome];
+        }
+        posix::set_play_listener(nullptr);
+        release_sound(s);
+        release_sound_device();
+        posix::clear_windows();
+    }
+    EXPECT_TRUE(whole_without_failure) << "the allocations never ran out";
+    // Every way the pilot can be left without the call-out was reached.
+    for (Outcome o : {NO_DEVICE, NO_SOUND, NOT_LOADED, NO_BUFFER})
+        EXPECT_GT(seen[o], 0) << names[o];
     fs::remove_all(wav.parent_path());
 }
 

@@ -337,8 +337,8 @@ TEST_F(Loader, AConversionThatFailsIsUnpreparedBeforeItsBuffersAreFreed) {
         {"IMA ADPCM", riff({{"fmt ", fmt_body(0x11, 1, 8000, 512, 4, ima_extra)}, {"data", Bytes(1024, 0x37)}})},
     };
     struct Refusing {
-        Refusing() { platform::posix::set_conversion_failure(true); }
-        ~Refusing() { platform::posix::set_conversion_failure(false); }
+        Refusing() { platform::posix::set_faults(platform::posix::FAULT_CONVERTER_RUN); }
+        ~Refusing() { platform::posix::set_faults(0); }
     };
     const int files_before = open_files();
     for (const auto& c : cases) {
