@@ -32,7 +32,10 @@ struct ServeOptions {
     unsigned long long port = 8080;
     std::string listen = "127.0.0.1";
     std::string gauges;   // comma-separated; empty: all
-    panelhost::flight::FlightOptions flight{.root = COCKPIT_FLIGHT_ROOT, .closed_loop = true, .command = "serve"};
+    // The page runs on the real clock, so JSBSim paces itself to it rather
+    // than waiting, held, for each frame to ask for its time.
+    panelhost::flight::FlightOptions flight{
+        .root = COCKPIT_FLIGHT_ROOT, .realtime = true, .closed_loop = true, .command = "serve"};
 };
 
 std::vector<panelhost::Option> options(ServeOptions& o) {
