@@ -26,14 +26,10 @@ d=scenarios/closed-loop
   --record-flight "$work/f.csv" 2>"$work/run.err" || { cat "$work/run.err"; exit 1; }
 if pgrep -f -- "--script=$PWD/$d/cruise.xml" >/dev/null; then echo "58-closed-loop: JSBSim outlived the run"; exit 1; fi
 python3 - "$work/t.jsonl" "$work/f.csv" <<'PY'
-import csv, json, sys
-rows = list(csv.reader(open(sys.argv[2])))
-head, prev, flight = rows[0], None, []
-for r in rows[1:]:
-    if prev:
-        r = [x if x != "" else p for x, p in zip(r, prev)]
-    prev = r
-    flight.append({h: float(x) for h, x in zip(head, r)})
+import json, sys
+sys.path.insert(0, "scripts/lib")
+from flight_csv import read_flight
+flight = read_flight(sys.argv[2])
 def at(t):
     return min(flight, key=lambda s: abs(s["Time"] - t))
 
@@ -100,14 +96,10 @@ PY
 "$panelhost" run $d/20-ils-approach.json --flight $d/approach.xml --closed-loop --trace "$work/ils.jsonl" \
   --record-flight "$work/ils.csv" 2>"$work/ils.err" || { cat "$work/ils.err"; exit 1; }
 python3 - "$work/ils.jsonl" "$work/ils.csv" <<'PY'
-import csv, json, sys
-rows = list(csv.reader(open(sys.argv[2])))
-head, prev, flight = rows[0], None, []
-for r in rows[1:]:
-    if prev:
-        r = [x if x != "" else p for x, p in zip(r, prev)]
-    prev = r
-    flight.append({h: float(x) for h, x in zip(head, r)})
+import json, sys
+sys.path.insert(0, "scripts/lib")
+from flight_csv import read_flight
+flight = read_flight(sys.argv[2])
 frames = [d for d in map(json.loads, open(sys.argv[1])) if "gauges" in d]
 def t(d):
     return (d["clock_ms"] - 1000) / 1000
