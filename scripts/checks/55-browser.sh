@@ -7,16 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
+source scripts/lib/browser_check.sh
 ./scripts/setup.sh
-for need in chromium:/usr/bin/chromium node:nodejs npm:npm; do
-  prog=${need%%:*}
-  pkg=${need#*:}
-  [[ $prog == chromium ]] && prog=/usr/bin/chromium
-  command -v "$prog" >/dev/null || { echo "55-browser: $prog is missing: install the Debian package $pkg" >&2; exit 1; }
-done
 cmake --build --preset default --target panelhost >/dev/null
-(cd tests/browser && npm ci --no-audit --no-fund --silent) ||
-  { echo "55-browser: npm could not install playwright-core (tests/browser/package-lock.json)" >&2; exit 1; }
+browser_check_start 55-browser
 
 work=$(mktemp -d)
 server_pid=

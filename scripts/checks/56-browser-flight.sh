@@ -8,16 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/flight_check.sh
+source scripts/lib/browser_check.sh
 ./scripts/setup.sh
-for need in chromium:/usr/bin/chromium node:nodejs npm:npm; do
-  prog=${need%%:*}
-  pkg=${need#*:}
-  [[ $prog == chromium ]] && prog=/usr/bin/chromium
-  command -v "$prog" >/dev/null || { echo "56-browser-flight: $prog is missing: install the Debian package $pkg" >&2; exit 1; }
-done
 flight_check_start 56-browser-flight
-(cd tests/browser && npm ci --no-audit --no-fund --silent) ||
-  { echo "56-browser-flight: npm could not install playwright-core (tests/browser/package-lock.json)" >&2; exit 1; }
+browser_check_start 56-browser-flight
 
 script=scenarios/closed-loop/hand-flown.xml
 "$panelhost" serve --port 0 --flight "$script" >"$work/serve.out" 2>"$work/serve.err" &
@@ -41,20 +35,6 @@ echo "ok   serve stopped cleanly, its JSBSim with it: $(grep 'sent to JSBSim' "$
 "$panelhost" serve --port 0 --flight "$script" >"$work/dead.out" 2>"$work/dead.err" &
 server=$!
 pids+=("$server")
-child=""
-for _ in $(seq 50); do
-  child=$(ps -o pid= --ppid "$server" | tr -d ' ' | head -1 || true)
-  [ -n "$child" ] && break
-  sleep 0.1
-done
-[ -n "$child" ] || { echo "56-browser-flight: serve started no JSBSim"; exit 1; }
-sleep 3
-kill -9 "$child"
-set +e
-wait "$server"
-code=$?
-set -e
-[ "$code" = 1 ] || { echo "56-browser-flight: a killed JSBSim gave exit $code, not 1"; cat "$work/dead.err"; exit 1; }
-grep -Eq "JSBSim (was killed by signal 9|closed its input socket; it has stopped)" "$work/dead.err" ||
-  { echo "56-browser-flight: no cause named:"; cat "$work/dead.err"; exit 1; }
+killed_flight_ends_cleanly 56-browser-flight "$server" 3 "$work/dead.err" "" \
+  "JSBSim (was killed by signal 9|closed its input socket; it has stopped)" || exit 1
 echo "ok   a killed JSBSim stops serve (exit 1): $(tail -1 "$work/dead.err")"
