@@ -12,7 +12,8 @@
 # - AP off: the disconnect warning sounds, once.
 # - the baro knob (three clicks up) sets the aircraft's altimeter setting, and
 #   the standby attitude indicator shows it: 1016 hPa;
-# - the ILS (below).
+# - the ILS (below);
+# - the engines started from the overhead, each on its own (below).
 # Bad input: the landing lights, which the flight model has not, are said and
 # dropped; a recording cannot be flown closed-loop (exit 2); JSBSim killed
 # in the middle stops the run (exit 1, named). No JSBSim of ours is left.
@@ -118,6 +119,69 @@ assert bar <= 63.5, f"localizer off by {bar / 63.5:.2f} dots between the glide s
 assert diamond <= 63.5, f"glide slope off by {diamond / 63.5:.2f} dots between its capture and the decision height"
 print(f"58-closed-loop: ILS: LOC captured at {loc:.1f} s, GS at {gs:.1f} s, decision height at {dh:.1f} s; "
       f"down to it within {bar / 63.5:.2f} dot of the localizer and {diamond / 63.5:.2f} dot of the glide slope")
+PY
+
+# The engines started from the overhead, cold and dark, one after the other:
+# each runs on its starter, lights only once its condition lever lets fuel in,
+# and settles at ground idle (64 % NH) while the other stays dark; fuel off
+# on lever 2 runs engine 2 down and leaves engine 1 running.
+"$panelhost" run $d/30-engine-start.json --flight $d/cold-dark.xml --closed-loop --trace "$work/es.jsonl" \
+  --record-flight "$work/es.csv" 2>"$work/es.err" || { cat "$work/es.err"; exit 1; }
+python3 - "$work/es.jsonl" "$work/es.csv" <<'PY'
+import json, sys
+sys.path.insert(0, "scripts/lib")
+from flight_csv import read_flight
+flight = read_flight(sys.argv[2])
+# A click's key events, at the time of the frame before it.
+events, last = [], 1000
+for line in open(sys.argv[1]):
+    d = json.loads(line)
+    if "gauges" in d:
+        last = d["clock_ms"]
+    for k in d["key_events"]:
+        events.append(((last - 1000) / 1000, k["id"]))
+def first(key):
+    return next(t for t, k in events if k == key)
+start1, fuel1, start2, fuel2, off2 = first("0x1018c"), first("0x101bf"), first("0x10192"), first("0x101c4"), first("0x101c8")
+def n1(s, e):
+    return s[f"propulsion/engine[{e}]/n1"]
+def burning(s, e):
+    return s[f"propulsion/engine[{e}]/fuel-flow-rate-pps"] > 0
+def between(a, b):
+    return [s for s in flight if a <= s["Time"] < b]
+IDLE = 64
+problems = []
+for e, start, fuel, end in ((0, start1, fuel1, flight[-1]["Time"]), (1, start2, fuel2, off2)):
+    cranking = between(start, fuel)
+    top = max(n1(s, e) for s in cranking)
+    if not 15 < top < 23 or any(burning(s, e) for s in cranking):
+        problems.append(f"engine {e + 1} on its starter: up to {top:.1f} % NH, fuel flowing: {any(burning(s, e) for s in cranking)}")
+    lit = next((s["Time"] for s in between(fuel, end) if n1(s, e) >= IDLE - 1), None)
+    if lit is None or lit - fuel > 20:
+        problems.append(f"engine {e + 1} not at idle within 20 s of its fuel ({lit})")
+        continue
+    idle = [n1(s, e) for s in between(lit + 2, end)]
+    if not idle or max(abs(v - IDLE) for v in idle) > 1:
+        problems.append(f"engine {e + 1} not steady at idle: {min(idle, default=0):.1f}..{max(idle, default=0):.1f} % NH")
+    other = [s for s in between(0, end) if s["Time"] < start2] if e == 0 else []
+    if other and (max(n1(s, 1) for s in other) > 1 or any(burning(s, 1) for s in other)):
+        problems.append(f"engine 2 turned or burned while engine 1 started (up to {max(n1(s, 1) for s in other):.1f} % NH)")
+    if e == 0:
+        lit1 = lit
+    else:
+        lit2 = lit
+after_off = between(off2 + 15, flight[-1]["Time"] + 1)
+if not after_off or max(n1(s, 1) for s in after_off) > 10 or any(burning(s, 1) for s in after_off):
+    problems.append("engine 2 did not run down after its fuel was cut off")
+if any(abs(n1(s, 0) - IDLE) > 1 for s in between(off2, flight[-1]["Time"] + 1)):
+    problems.append("engine 1 did not keep running when engine 2's fuel was cut off")
+hot = max(s["propulsion/engine[1]/itt-c"] for s in between(off2 + 1, flight[-1]["Time"] + 1))
+if hot > 500:
+    problems.append(f"engine 2's ITT rose to {hot:.0f} C running down without fire")
+assert not problems, "; ".join(problems)
+print(f"58-closed-loop: engine start: engine 1 fuel at {fuel1 - start1:.1f} s on the starter, idle {lit1 - fuel1:.1f} s later, "
+      f"engine 2 dark until its own start; engine 2 idle {lit2 - fuel2:.1f} s after its fuel; fuel off: engine 2 ran "
+      f"down (ITT at most {hot:.0f} C), engine 1 ran on")
 PY
 
 # Key events the flight model cannot take are said once each and dropped; the flight went on (above).
