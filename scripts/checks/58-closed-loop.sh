@@ -13,7 +13,8 @@
 # - the baro knob (three clicks up) sets the aircraft's altimeter setting, and
 #   the standby attitude indicator shows it: 1016 hPa;
 # - the ILS (below);
-# - the engines started from the overhead, each on its own (below).
+# - the engines started from the overhead, each on its own (below);
+# - a whole flight, cold and dark to landing (below).
 # Bad input: the landing lights, which the flight model has not, are said and
 # dropped; a recording cannot be flown closed-loop (exit 2); JSBSim killed
 # in the middle stops the run (exit 1, named). No JSBSim of ours is left.
@@ -182,6 +183,83 @@ assert not problems, "; ".join(problems)
 print(f"58-closed-loop: engine start: engine 1 fuel at {fuel1 - start1:.1f} s on the starter, idle {lit1 - fuel1:.1f} s later, "
       f"engine 2 dark until its own start; engine 2 idle {lit2 - fuel2:.1f} s after its fuel; fuel off: engine 2 ran "
       f"down (ITT at most {hot:.0f} C), engine 1 ran on")
+PY
+
+# A whole flight from the cockpit, cold and dark to a full stop
+# (40-cold-to-landing.json on cold-dark.xml): both engines started from the
+# overhead and running before the take-off, the take-off and flare on the
+# yoke, the autopilot flying the circuit and the ILS to the decision height,
+# then switched off (the disconnect warning), the landing: a touchdown under
+# 360 ft/min within the runway (6,000 ft from the threshold, 150 ft wide:
+# the centre line within 75 ft), stopped on it.
+"$panelhost" run $d/40-cold-to-landing.json --flight $d/cold-dark.xml --closed-loop --trace "$work/w.jsonl" \
+  --record-flight "$work/w.csv" 2>"$work/w.err" || { cat "$work/w.err"; exit 1; }
+python3 - "$work/w.jsonl" "$work/w.csv" <<'PY'
+import json, sys
+sys.path.insert(0, "scripts/lib")
+from flight_csv import read_flight
+flight = read_flight(sys.argv[2])
+FT_PER_DEG_LAT = 60 * 6076.12
+RUNWAY_FT, HALF_WIDTH_FT, ELEVATION_FT = 6000, 75, 500
+def north(s):   # off runway 27's centre line, which runs along 47 N
+    return (s["position/lat-geod-deg"] - 47.0) * FT_PER_DEG_LAT
+def past_threshold(s):   # along the runway from its threshold at 8 E
+    return (8.0 - s["position/long-gc-deg"]) * FT_PER_DEG_LAT * 0.681998
+frames, keys, last = [], [], 1000
+for line in open(sys.argv[1]):
+    d = json.loads(line)
+    if "gauges" in d:
+        last = d["clock_ms"]
+        frames.append({"t": (last - 1000) / 1000, "EADI": d["gauges"]["EADI"], "EHSI": d["gauges"]["EHSI"],
+                       "sounds": d["sounds"]})
+    keys += [((last - 1000) / 1000, k["id"]) for k in d["key_events"]]
+def element(f, gauge, n):
+    return next(e for e in f[gauge] if e["n"] == n)
+def first_key(key):
+    return next(t for t, k in keys if k == key)
+problems = []
+# The engines: both at idle, started one after the other, before the take-off power.
+takeoff_power = first_key("0x1011c")
+lit = [next((s["Time"] for s in flight if s[f"propulsion/engine[{e}]/n1"] >= 63), None) for e in (0, 1)]
+if None in lit or max(lit) > takeoff_power or not lit[0] < lit[1]:
+    problems.append(f"engines at idle at {lit} s, take-off power at {takeoff_power:.1f} s")
+# The aircraft's height on its wheels, as it stood for the take-off.
+ground = next(s["position/h-sl-ft"] for s in flight if s["Time"] >= takeoff_power)
+lift_off = next((s["Time"] for s in flight if s["position/h-sl-ft"] > ground + 10), None)
+ap_on = first_key("0x1002c")
+loc = next((f["t"] for f in frames if element(f, "EADI", 38)["value"] == 1), None)
+gs = next((f["t"] for f in frames if element(f, "EADI", 40)["value"] == 2), None)
+if None in (lift_off, loc, gs) or not lift_off < ap_on < loc <= gs:
+    problems.append(f"lift-off {lift_off}, AP on {ap_on}, LOC {loc}, GS {gs}: not in that order")
+    assert False, "; ".join(problems)
+dh = next((s["Time"] for s in flight if s["Time"] > gs and s["position/h-sl-ft"] - ELEVATION_FT <= 200), None)
+ap_off = next((t for t, k in keys if k == "0x1002c" and t > gs), None)
+if dh is None or ap_off is None or not dh - 3 <= ap_off <= dh + 3:
+    problems.append(f"the autopilot went off at {ap_off} s, the decision height at {dh} s")
+flown = [f for f in frames if gs <= f["t"] <= dh]
+bar = max(abs(element(f, "EHSI", 3)["x"]) for f in flown) / 63.5
+diamond = max(abs(element(f, "EHSI", 8)["y"]) for f in flown) / 63.5
+if bar > 1 or diamond > 1:
+    problems.append(f"off the localizer by {bar:.2f} dot, the glide slope by {diamond:.2f} dot down to the decision height")
+warn = [f["t"] for f in frames for s in f["sounds"] if s["sound"] == "ap_warn" and s["result"] == "started"]
+if len(warn) != 1 or not ap_off <= warn[0] <= ap_off + 1:
+    problems.append(f"disconnect warning at {warn}, AP off at {ap_off} s")
+# The touchdown: the first sample on the wheels after the approach, its sink rate the sample's before.
+i = next(i for i, s in enumerate(flight) if s["Time"] > dh and s["position/h-sl-ft"] <= ground + 0.5)
+touch, before = flight[i], flight[i - 1]
+sink = -before["velocities/h-dot-fps"] * 60
+along, off = past_threshold(touch), north(touch)
+if sink > 360 or not 0 < along < RUNWAY_FT or abs(off) > HALF_WIDTH_FT:
+    problems.append(f"touchdown at {sink:.0f} ft/min, {along:.0f} ft past the threshold, {off:.0f} ft off the centre line")
+end = flight[-1]
+if end["velocities/vc-kts"] > 1 or not 0 < past_threshold(end) < RUNWAY_FT or abs(north(end)) > HALF_WIDTH_FT:
+    problems.append(f"not stopped on the runway: {end['velocities/vc-kts']:.0f} kt, {past_threshold(end):.0f} ft along, {north(end):.0f} ft off")
+assert not problems, "; ".join(problems)
+print(f"58-closed-loop: whole flight: engines at idle at {lit[0]:.1f} and {lit[1]:.1f} s, lift-off at {lift_off:.1f} s, "
+      f"AP on at {ap_on:.1f} s, LOC at {loc:.1f} s, GS at {gs:.1f} s, decision height at {dh:.1f} s (within {bar:.2f} / "
+      f"{diamond:.2f} dot), AP off at {ap_off:.1f} s (warning {warn[0] - ap_off:.2f} s later); touchdown at "
+      f"{touch['Time']:.1f} s, {sink:.0f} ft/min, {along:.0f} ft past the threshold, {off:+.0f} ft off the centre line; "
+      f"stopped {past_threshold(end):.0f} ft past the threshold")
 PY
 
 # Key events the flight model cannot take are said once each and dropped; the flight went on (above).
