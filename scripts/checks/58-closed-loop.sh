@@ -16,7 +16,8 @@
 # - the engines started from the overhead, each on its own (below);
 # - a whole flight, cold and dark to landing (below).
 # Bad input: the landing lights, which the flight model has not, are said and
-# dropped; a recording cannot be flown closed-loop (exit 2); JSBSim killed
+# dropped; clicks after the flight's script has ended are said and dropped and
+# the run ends well (exit 0); a recording cannot be flown closed-loop (exit 2); JSBSim killed
 # in the middle stops the run (exit 1, named). No JSBSim of ours is left.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -205,14 +206,17 @@ def north(s):   # off runway 27's centre line, which runs along 47 N
     return (s["position/lat-geod-deg"] - 47.0) * FT_PER_DEG_LAT
 def past_threshold(s):   # along the runway from its threshold at 8 E
     return (8.0 - s["position/long-gc-deg"]) * FT_PER_DEG_LAT * 0.681998
+# The trace is large (every gauge, every frame): only the parts read are decoded.
+decode = json.JSONDecoder().raw_decode
+def part(line, name):
+    return decode(line, line.index(f'"{name}":', line.index("{")) + len(name) + 3)[0]
 frames, keys, last = [], [], 1000
 for line in open(sys.argv[1]):
-    d = json.loads(line)
-    if "gauges" in d:
-        last = d["clock_ms"]
-        frames.append({"t": (last - 1000) / 1000, "EADI": d["gauges"]["EADI"], "EHSI": d["gauges"]["EHSI"],
-                       "sounds": d["sounds"]})
-    keys += [((last - 1000) / 1000, k["id"]) for k in d["key_events"]]
+    if line.startswith('{"frame"'):
+        last = part(line, "clock_ms")
+        frames.append({"t": (last - 1000) / 1000, "EADI": part(line, "EADI"), "EHSI": part(line, "EHSI"),
+                       "sounds": part(line, "sounds")})
+    keys += [((last - 1000) / 1000, k["id"]) for k in part(line, "key_events")]
 def element(f, gauge, n):
     return next(e for e in f[gauge] if e["n"] == n)
 def first_key(key):
@@ -266,6 +270,26 @@ PY
 [ "$(grep -c "key event 0x100d7 .*dropped" "$work/run.err")" = 1 ] || { echo "58-closed-loop: 0x100d7 not said once as dropped:"; cat "$work/run.err"; exit 1; }
 ! grep "KOHLSMAN" "$work/run.err" || { echo "58-closed-loop: the baro knob was dropped"; exit 1; }
 echo "58-closed-loop: $(grep 'command(s) sent' "$work/run.err" | sed 's/panelhost run: //')"
+
+# A flight whose script ends before the scenario does ends normally: the
+# clicks after it are said and dropped, the run goes on to its last frame on
+# the flight's last values and ends with status 0, saying the flight ended.
+sed 's/<run start="0" end="[0-9]*"/<run start="0" end="20"/' $d/cold-dark.xml >"$work/short.xml"
+cat >"$work/after-end.json" <<'JSON'
+{"clock_ms": 1000, "frame_ms": 55, "steps": [{"frames": 20}, {"click": {"gauge": "OHB", "area": 0}}, {"frames": 400},
+ {"click": {"gauge": "AP1", "area": 1}}, {"click": {"gauge": "OHB", "area": 0}}, {"frames": 20}]}
+JSON
+set +e
+"$panelhost" run "$work/after-end.json" --flight "$work/short.xml" --closed-loop --trace "$work/end.jsonl" 2>"$work/end.err"
+code=$?
+set -e
+for said in "the flight ended at 19\.[0-9]+ s \(its script's end\)" "key event AP_MASTER \(value 0\) came after the flight ended; dropped" \
+  "2 key event\(s\) after the flight ended, dropped"; do
+  grep -qE "$said" "$work/end.err" || { echo "58-closed-loop: after the script's end, not said: $said"; cat "$work/end.err"; exit 1; }
+done
+[ "$code" = 0 ] && [ "$(grep -c '"frame"' "$work/end.jsonl")" = 440 ] ||
+  { echo "58-closed-loop: clicks after the script's end gave exit $code or a short trace"; cat "$work/end.err"; exit 1; }
+echo "58-closed-loop: clicks after the script's end: exit 0, all 440 frames, $(grep -m1 'came after' "$work/end.err" | sed 's/panelhost run: //')"
 
 # A recording cannot answer the cockpit.
 set +e
