@@ -160,6 +160,15 @@ void FlightRun::input_closed(const FlightError& e) {
 // it and replaces a count still running, so the next one is sent only once
 // the samples of the one before are in but for the last, and counts from the
 // newest sample: JSBSim is at least there.
+//
+// This keeps JSBSim with the frames only while frames follow each other at
+// once: a count is then still running when the next replaces it. Were the
+// frames paced to the real clock, each count would run to its end during the
+// frame's wait, and the next would be counted again from a sample behind it:
+// JSBSim would fly about twice the frames' time (counts of 9 to 12 steps a
+// 55 ms frame), drawing ahead of the cockpit, and a command sent at a frame
+// would reach it seconds later in the flight. A session on the real clock
+// therefore flies JSBSim paced (--realtime), never held.
 void FlightRun::fly_to(double t) {
     const double sample_s = 1.0 / SAMPLES_HELD_HZ;
     const double need = t + sample_s + step_s_;
