@@ -38,7 +38,7 @@ flights=(scenarios/flights/*.json)
 # The flights flown from the cockpit (scenarios/closed-loop/NAME.json on the
 # JSBSim script beside it): the scenario's clicks fly the aircraft, JSBSim held
 # and flown in step with the frames. As cockpit-NAME, pictures as the flights.
-cockpit=("10-hdg-alt-sel cruise" "20-ils-approach approach")
+cockpit=("10-hdg-alt-sel cruise" "20-ils-approach approach" "30-engine-start cold-dark" "40-cold-to-landing cold-dark")
 
 failed=()
 for pair in "${cockpit[@]}"; do

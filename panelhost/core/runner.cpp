@@ -40,6 +40,10 @@ RunSummary play_scenario(Host& host, const Scenario& s, const RunHooks& hooks) {
             if (hooks.trace)
                 hooks.trace(line);
         }
+        void key(const KeyEvent&, const std::string& line) override {
+            if (hooks.trace)
+                hooks.trace(line);
+        }
     } out(hooks);
     Session session(host, s.clock_ms, s.frame_ms);
     session.add_output(&out);

@@ -218,6 +218,39 @@ Step mouse_step(const Context& c, const std::string& place, const json& j, StepK
     return s;
 }
 
+// {"id": "0x7f000001", "value": -3000}: a key event as the pilot's own
+// controls send it (the live page's yoke and levers), not through a gauge.
+// The value is the event's 32 bits: a negative one is kept in two's complement.
+Step key_step(const Context& c, const std::string& place, const json& j) {
+    Step s;
+    s.kind = StepKind::Key;
+    if (!j.is_object())
+        c.fail(place, std::string("expected an object like {\"id\": \"0x7f000001\", \"value\": 3000}, not ") + type_name(j));
+    no_other_keys(c, place, j, {"id", "value"});
+    if (!j.contains("id") || !j["id"].is_string())
+        c.fail(place, "needs \"id\": the key event's id in hexadecimal with 0x, like \"0x7f000001\"");
+    const auto& id = j["id"].get_ref<const std::string&>();
+    bool ok = id.size() > 2 && id.size() <= 10 && id[0] == '0' && (id[1] == 'x' || id[1] == 'X');
+    for (std::size_t i = 2; ok && i < id.size(); ++i)
+        ok = std::isxdigit(static_cast<unsigned char>(id[i])) != 0;
+    if (!ok)
+        c.fail(place + ".id", squote(id) + " is not a key event id; write it in hexadecimal with 0x, like \"0x7f000001\"");
+    s.key.id = static_cast<u32>(std::stoul(id.substr(2), nullptr, 16));
+    if (!j.contains("value"))
+        c.fail(place, "needs \"value\": the key event's value, a whole number from -2147483648 to 4294967295");
+    const json& v = j["value"];
+    if (v.is_number_integer() && !v.is_number_unsigned() && v.get<std::int64_t>() < 0) {
+        std::int64_t n = v.get<std::int64_t>();
+        if (n < -2147483648LL)
+            c.fail(place + ".value", std::to_string(n) + " is out of range; expected a whole number from -2147483648 "
+                                                         "to 4294967295");
+        s.key.value = static_cast<u32>(static_cast<std::int32_t>(n));
+    } else {
+        s.key.value = static_cast<u32>(whole(c, place + ".value", v, 0, 0xFFFFFFFFu, "the key event's value"));
+    }
+    return s;
+}
+
 std::pair<std::size_t, std::size_t> line_column(const std::string& text, std::size_t byte) {
     std::size_t line = 1, col = 1;
     for (std::size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
@@ -368,7 +401,7 @@ json parse_json(const std::string& text, const std::string& path, json::parser_c
 }
 
 Step parse_step(const Context& c, const json& j, std::size_t i, std::vector<std::string>& warnings) {
-    const std::string kinds = "frames, vars, click, hold, wait_ms";
+    const std::string kinds = "frames, vars, click, hold, wait_ms, key";
     std::string place = "steps[" + std::to_string(i) + "]";
     if (!j.is_object() || j.size() != 1)
         c.fail(place, "a step is an object with exactly one of " + kinds + ", like {\"frames\": 10}; not " + brief(j));
@@ -389,6 +422,8 @@ Step parse_step(const Context& c, const json& j, std::size_t i, std::vector<std:
     } else if (kind == "wait_ms") {
         step.kind = StepKind::WaitMs;
         step.wait_ms = static_cast<u32>(whole(c, place, value, 0, 0xFFFFFFFFu, "milliseconds"));
+    } else if (kind == "key") {
+        step = key_step(c, place, value);
     } else {
         c.fail("steps[" + std::to_string(i) + "]", "unknown step " + squote(kind) + "; a step is one of " + kinds);
     }
@@ -427,6 +462,7 @@ const char* step_kind_name(StepKind k) {
     case StepKind::Click: return "click";
     case StepKind::Hold: return "hold";
     case StepKind::WaitMs: return "wait_ms";
+    case StepKind::Key: return "key";
     }
     return "?";
 }

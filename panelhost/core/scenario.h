@@ -1,6 +1,6 @@
 // Scenario files: what `panelhost run` flies. A scenario names the gauges to
 // install, the clock, the host window, the variables and a list of steps
-// (frames, variable changes, clicks, holds, waits). The format is a public
+// (frames, variable changes, clicks, holds, waits, key events). The format is a public
 // contract (README, "Scenarios").
 //
 // A scenario is checked whole before anything runs: first its own shape
@@ -32,7 +32,7 @@ struct VarSetting {
     std::string text;
 };
 
-enum class StepKind { Frames, Vars, Click, Hold, WaitMs };
+enum class StepKind { Frames, Vars, Click, Hold, WaitMs, Key };
 
 struct Step {
     StepKind kind = StepKind::Frames;
@@ -45,6 +45,7 @@ struct Step {
     s32 x = 0, y = 0;                   // click, hold
     u32 repeats = 1;                    // hold
     u32 wait_ms = 0;                    // wait_ms
+    KeyEvent key{0, 0};                 // key: sent as the pilot's hands send it
 };
 
 // The host windows a scenario may ask for.

@@ -86,6 +86,16 @@ ClickResult Session::click(const ClickRequest& c) {
     return r;
 }
 
+void Session::key(const KeyEvent& e) {
+    pace();
+    host_.set_clock(now_);
+    if (host_.on_key_event)
+        host_.on_key_event(e);
+    trace::key_line(line_, e);
+    for (Output* o : outputs_)
+        o->key(e, line_);
+}
+
 void Session::wait(u32 ms) {
     now_ += ms;   // wraps like the real clock
     span_ms_ += ms;
@@ -138,6 +148,7 @@ bool ScenarioInput::before_frame(Session& session) {
         case StepKind::Click:
         case StepKind::Hold: session.click(click_of(step)); break;
         case StepKind::WaitMs: session.wait(step.wait_ms); break;
+        case StepKind::Key: session.key(step.key); break;
         }
         ++step_;
     }
@@ -163,6 +174,13 @@ void ScenarioRecorder::vars(const std::vector<VarSetting>& v) {
     Step s;
     s.kind = StepKind::Vars;
     s.vars = v;
+    steps_.push_back(s);
+}
+
+void ScenarioRecorder::key(const KeyEvent& e, const std::string&) {
+    Step s;
+    s.kind = StepKind::Key;
+    s.key = e;
     steps_.push_back(s);
 }
 
@@ -215,6 +233,7 @@ std::string ScenarioRecorder::json(const std::string& description) const {
         case StepKind::Frames: steps.push_back({{"frames", s.frames}}); break;
         case StepKind::Vars: steps.push_back({{"vars", settings(s.vars)}}); break;
         case StepKind::WaitMs: steps.push_back({{"wait_ms", s.wait_ms}}); break;
+        case StepKind::Key: steps.push_back({{"key", {{"id", var_id_string(s.key.id)}, {"value", s.key.value}}}}); break;
         case StepKind::Click:
         case StepKind::Hold: {
             nlohmann::ordered_json c = {{"gauge", s.gauge}, {"area", s.area}};

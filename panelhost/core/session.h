@@ -60,6 +60,8 @@ public:
     virtual void vars(const std::vector<VarSetting>&) {}
     // After the clock moved on without frames.
     virtual void wait(u32 /*ms*/) {}
+    // After a key event the pilot's own controls sent (a scenario's "key"), with its trace line.
+    virtual void key(const KeyEvent&, const std::string& /*line*/) {}
 };
 
 // Paces the frames: called before each frame, click and hold with the
@@ -92,6 +94,9 @@ public:
     void set_vars(const std::vector<VarSetting>& vars);
     ClickResult click(const ClickRequest& c);   // throws HostError for an unknown gauge or area
     void wait(u32 ms);
+    // A key event from the pilot's own controls, not through a gauge: handed
+    // to whatever answers the module's key events (the flight model).
+    void key(const KeyEvent& e);
 
     // One frame at the clock, handed to every output.
     const FrameResult& frame();
@@ -136,6 +141,7 @@ public:
     explicit TraceOutput(std::function<void(const std::string&)> write) : write_(std::move(write)) {}
     void frame(const FrameResult&, const std::string& line) override { write_(line); }
     void click(const ClickRequest&, const ClickResult&, const std::string& line) override { write_(line); }
+    void key(const KeyEvent&, const std::string& line) override { write_(line); }
 
 private:
     std::function<void(const std::string&)> write_;
@@ -153,6 +159,7 @@ public:
     void click(const ClickRequest& c, const ClickResult&, const std::string&) override;
     void vars(const std::vector<VarSetting>& v) override;
     void wait(u32 ms) override;
+    void key(const KeyEvent& e, const std::string&) override;
     // The scenario as JSON text.
     std::string json(const std::string& description) const;
 

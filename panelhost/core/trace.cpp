@@ -425,4 +425,17 @@ void click_line(std::string& out, const ClickStep& step, const ClickResult& r) {
     w.put('}');
 }
 
+void key_line(std::string& out, const KeyEvent& e) {
+    Writer w(out, Writer::Replace{});
+    w.room(64);
+    w.put("{\"key\":{\"id\":\"");
+    put_hex(w, e.id, 1, false);
+    w.put("\",\"value\":");
+    put_int(w, e.value);
+    w.put("},\"key_events\":");
+    put_key_events(w, {e});
+    w.room(16);
+    w.put(",\"sounds\":[]}");
+}
+
 }  // namespace panelhost::trace

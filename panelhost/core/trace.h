@@ -50,5 +50,7 @@ void append_element(std::string& out, const ElementResult& r);
 // contents (its memory is reused from line to line).
 void frame_line(std::string& out, const FrameResult& f);
 void click_line(std::string& out, const ClickStep& step, const ClickResult& r);
+// A key event of the pilot's own controls: {"key": {"id", "value"}, "key_events": [it], "sounds": []}.
+void key_line(std::string& out, const KeyEvent& e);
 
 }  // namespace panelhost::trace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <limits>
 
 #include "panelhost/core/runner.h"
 #include "panelhost/flight/commands.h"
@@ -99,8 +100,8 @@ void FlightRun::start() {
 void FlightRun::apply(Variables& vars, std::uint64_t span_ms) {
     if (broken_)
         std::rethrow_exception(broken_);
-    if (step_s_ > 0)
-        fly_to(double(span_ms) / 1000.0);
+    if (step_s_ > 0 && !over_)
+        talk([&] { fly_to(double(span_ms) / 1000.0); });
     feed_->values_at(double(span_ms) / 1000.0, values_);
     if (opt_.realtime) {
         auto now = std::chrono::steady_clock::now();
@@ -126,10 +127,32 @@ void FlightRun::apply(Variables& vars, std::uint64_t span_ms) {
         vars.set_number(it->first, it->second.value);
         ++it;
     }
-    if (input_) {
-        input_->drain();
-        tell_radios();
+    if (input_ && !over_)
+        talk([&] {
+            input_->drain();
+            tell_radios();
+        });
+}
+
+template <class Talk> void FlightRun::talk(Talk&& talk) {
+    try {
+        talk();
+    } catch (const FlightError& e) {
+        input_closed(e);
     }
+}
+
+// JSBSim closes its input socket as it exits: at its script's end it has
+// sent its last samples and exits with status 0, which reading the feed to
+// its end tells (and a JSBSim that died instead makes the feed throw what
+// happened to it). Anything else is the socket's own failure.
+void FlightRun::input_closed(const FlightError& e) {
+    feed_->read_until(std::numeric_limits<double>::infinity());
+    if (!feed_->ended())
+        throw e;
+    over_ = true;
+    std::fprintf(stderr, "panelhost %s: the flight ended at %.2f s (its script's end); JSBSim takes no more "
+                         "commands\n", opt_.command, feed_->last_sample_time());
 }
 
 // A held JSBSim flies on past `t` by a little more than a sample (20 a
@@ -137,6 +160,15 @@ void FlightRun::apply(Variables& vars, std::uint64_t span_ms) {
 // it and replaces a count still running, so the next one is sent only once
 // the samples of the one before are in but for the last, and counts from the
 // newest sample: JSBSim is at least there.
+//
+// This keeps JSBSim with the frames only while frames follow each other at
+// once: a count is then still running when the next replaces it. Were the
+// frames paced to the real clock, each count would run to its end during the
+// frame's wait, and the next would be counted again from a sample behind it:
+// JSBSim would fly about twice the frames' time (counts of 9 to 12 steps a
+// 55 ms frame), drawing ahead of the cockpit, and a command sent at a frame
+// would reach it seconds later in the flight. A session on the real clock
+// therefore flies JSBSim paced (--realtime), never held.
 void FlightRun::fly_to(double t) {
     const double sample_s = 1.0 / SAMPLES_HELD_HZ;
     const double need = t + sample_s + step_s_;
@@ -179,7 +211,17 @@ void FlightRun::key_event(const KeyEvent& e, Variables& vars) {
     if (!input_ || broken_)
         return;
     try {
-        send_commands(e, vars);
+        if (!over_)
+            talk([&] { send_commands(e, vars); });
+        if (over_ && after_end_++ == 0) {
+            const auto& rows = command_rows();
+            auto row = std::find_if(rows.begin(), rows.end(), [&](const CommandRow& r) { return r.key == e.id; });
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%x", e.id);
+            const char* name = row != rows.end() ? row->name : hex;
+            std::fprintf(stderr, "panelhost %s: key event %s (value %u) came after the flight ended; dropped (and "
+                                 "those after it)\n", opt_.command, name, e.value);
+        }
     } catch (const FlightError&) {
         broken_ = std::current_exception();
     }
@@ -226,6 +268,8 @@ std::string FlightRun::commands_report() const {
         for (const auto& [name, n] : dropped_)
             r += " " + name + " x" + std::to_string(n);
     }
+    if (after_end_ > 0)
+        r += "; " + std::to_string(after_end_) + " key event(s) after the flight ended, dropped";
     return r;
 }
 

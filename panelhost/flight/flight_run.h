@@ -49,8 +49,9 @@ public:
     // With closed_loop: a key event the module or a mouse area sent, turned
     // into commands to JSBSim. What the aircraft's variables will show for
     // them shows at once and until the flight agrees (at most a quarter of a second), as
-    // the simulator's own key events do. Never waits. Throws FlightError when
-    // JSBSim has stopped.
+    // the simulator's own key events do. Never waits. After the flight's
+    // script has ended (JSBSim's normal end), key events are said and dropped;
+    // a JSBSim that has died stops the run at the next frame (FlightError).
     void key_event(const KeyEvent& e, Variables& vars);
     // Closing words: commands sent, refused, key events dropped.
     std::string commands_report() const;
@@ -80,6 +81,12 @@ private:
     std::map<std::string, std::size_t> dropped_;   // key event name -> times
     std::exception_ptr broken_;   // JSBSim failed while a key event was sent
     void send_commands(const KeyEvent& e, Variables& vars);
+    // JSBSim's input closed under a command: its script's end (the flight
+    // over, JSBSim gone with status 0) or its death (throws why).
+    template <class Talk> void talk(Talk&& talk);
+    void input_closed(const FlightError& e);
+    bool over_ = false;                  // the script has ended: JSBSim takes no more commands
+    std::size_t after_end_ = 0;          // key events that came after it
     void tell_radios();
     std::vector<double> told_;   // per radio row: the value last sent
     // Held JSBSim (closed loop, not paced): its time step, and the flight

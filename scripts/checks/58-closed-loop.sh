@@ -12,9 +12,12 @@
 # - AP off: the disconnect warning sounds, once.
 # - the baro knob (three clicks up) sets the aircraft's altimeter setting, and
 #   the standby attitude indicator shows it: 1016 hPa;
-# - the ILS (below).
+# - the ILS (below);
+# - the engines started from the overhead, each on its own (below);
+# - a whole flight, cold and dark to landing (below).
 # Bad input: the landing lights, which the flight model has not, are said and
-# dropped; a recording cannot be flown closed-loop (exit 2); JSBSim killed
+# dropped; clicks after the flight's script has ended are said and dropped and
+# the run ends well (exit 0); a recording cannot be flown closed-loop (exit 2); JSBSim killed
 # in the middle stops the run (exit 1, named). No JSBSim of ours is left.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -120,10 +123,173 @@ print(f"58-closed-loop: ILS: LOC captured at {loc:.1f} s, GS at {gs:.1f} s, deci
       f"down to it within {bar / 63.5:.2f} dot of the localizer and {diamond / 63.5:.2f} dot of the glide slope")
 PY
 
+# The engines started from the overhead, cold and dark, one after the other:
+# each runs on its starter, lights only once its condition lever lets fuel in,
+# and settles at ground idle (64 % NH) while the other stays dark; fuel off
+# on lever 2 runs engine 2 down and leaves engine 1 running.
+"$panelhost" run $d/30-engine-start.json --flight $d/cold-dark.xml --closed-loop --trace "$work/es.jsonl" \
+  --record-flight "$work/es.csv" 2>"$work/es.err" || { cat "$work/es.err"; exit 1; }
+python3 - "$work/es.jsonl" "$work/es.csv" <<'PY'
+import json, sys
+sys.path.insert(0, "scripts/lib")
+from flight_csv import read_flight
+flight = read_flight(sys.argv[2])
+# A click's key events, at the time of the frame before it.
+events, last = [], 1000
+for line in open(sys.argv[1]):
+    d = json.loads(line)
+    if "gauges" in d:
+        last = d["clock_ms"]
+    for k in d["key_events"]:
+        events.append(((last - 1000) / 1000, k["id"]))
+def first(key):
+    return next(t for t, k in events if k == key)
+start1, fuel1, start2, fuel2, off2 = first("0x1018c"), first("0x101bf"), first("0x10192"), first("0x101c4"), first("0x101c8")
+def n1(s, e):
+    return s[f"propulsion/engine[{e}]/n1"]
+def burning(s, e):
+    return s[f"propulsion/engine[{e}]/fuel-flow-rate-pps"] > 0
+def between(a, b):
+    return [s for s in flight if a <= s["Time"] < b]
+IDLE = 64
+problems = []
+for e, start, fuel, end in ((0, start1, fuel1, flight[-1]["Time"]), (1, start2, fuel2, off2)):
+    cranking = between(start, fuel)
+    top = max(n1(s, e) for s in cranking)
+    if not 15 < top < 23 or any(burning(s, e) for s in cranking):
+        problems.append(f"engine {e + 1} on its starter: up to {top:.1f} % NH, fuel flowing: {any(burning(s, e) for s in cranking)}")
+    lit = next((s["Time"] for s in between(fuel, end) if n1(s, e) >= IDLE - 1), None)
+    if lit is None or lit - fuel > 20:
+        problems.append(f"engine {e + 1} not at idle within 20 s of its fuel ({lit})")
+        continue
+    idle = [n1(s, e) for s in between(lit + 2, end)]
+    if not idle or max(abs(v - IDLE) for v in idle) > 1:
+        problems.append(f"engine {e + 1} not steady at idle: {min(idle, default=0):.1f}..{max(idle, default=0):.1f} % NH")
+    other = [s for s in between(0, end) if s["Time"] < start2] if e == 0 else []
+    if other and (max(n1(s, 1) for s in other) > 1 or any(burning(s, 1) for s in other)):
+        problems.append(f"engine 2 turned or burned while engine 1 started (up to {max(n1(s, 1) for s in other):.1f} % NH)")
+    if e == 0:
+        lit1 = lit
+    else:
+        lit2 = lit
+after_off = between(off2 + 15, flight[-1]["Time"] + 1)
+if not after_off or max(n1(s, 1) for s in after_off) > 10 or any(burning(s, 1) for s in after_off):
+    problems.append("engine 2 did not run down after its fuel was cut off")
+if any(abs(n1(s, 0) - IDLE) > 1 for s in between(off2, flight[-1]["Time"] + 1)):
+    problems.append("engine 1 did not keep running when engine 2's fuel was cut off")
+hot = max(s["propulsion/engine[1]/itt-c"] for s in between(off2 + 1, flight[-1]["Time"] + 1))
+if hot > 500:
+    problems.append(f"engine 2's ITT rose to {hot:.0f} C running down without fire")
+assert not problems, "; ".join(problems)
+print(f"58-closed-loop: engine start: engine 1 fuel at {fuel1 - start1:.1f} s on the starter, idle {lit1 - fuel1:.1f} s later, "
+      f"engine 2 dark until its own start; engine 2 idle {lit2 - fuel2:.1f} s after its fuel; fuel off: engine 2 ran "
+      f"down (ITT at most {hot:.0f} C), engine 1 ran on")
+PY
+
+# A whole flight from the cockpit, cold and dark to a full stop
+# (40-cold-to-landing.json on cold-dark.xml): both engines started from the
+# overhead and running before the take-off, the take-off and flare on the
+# yoke, the autopilot flying the circuit and the ILS to the decision height,
+# then switched off (the disconnect warning), the landing: a touchdown under
+# 360 ft/min within the runway (6,000 ft from the threshold, 150 ft wide:
+# the centre line within 75 ft), stopped on it.
+"$panelhost" run $d/40-cold-to-landing.json --flight $d/cold-dark.xml --closed-loop --trace "$work/w.jsonl" \
+  --record-flight "$work/w.csv" 2>"$work/w.err" || { cat "$work/w.err"; exit 1; }
+python3 - "$work/w.jsonl" "$work/w.csv" <<'PY'
+import json, sys
+sys.path.insert(0, "scripts/lib")
+from flight_csv import read_flight
+flight = read_flight(sys.argv[2])
+FT_PER_DEG_LAT = 60 * 6076.12
+RUNWAY_FT, HALF_WIDTH_FT, ELEVATION_FT = 6000, 75, 500
+def north(s):   # off runway 27's centre line, which runs along 47 N
+    return (s["position/lat-geod-deg"] - 47.0) * FT_PER_DEG_LAT
+def past_threshold(s):   # along the runway from its threshold at 8 E
+    return (8.0 - s["position/long-gc-deg"]) * FT_PER_DEG_LAT * 0.681998
+# The trace is large (every gauge, every frame): only the parts read are decoded.
+decode = json.JSONDecoder().raw_decode
+def part(line, name):
+    return decode(line, line.index(f'"{name}":', line.index("{")) + len(name) + 3)[0]
+frames, keys, last = [], [], 1000
+for line in open(sys.argv[1]):
+    if line.startswith('{"frame"'):
+        last = part(line, "clock_ms")
+        frames.append({"t": (last - 1000) / 1000, "EADI": part(line, "EADI"), "EHSI": part(line, "EHSI"),
+                       "sounds": part(line, "sounds")})
+    keys += [((last - 1000) / 1000, k["id"]) for k in part(line, "key_events")]
+def element(f, gauge, n):
+    return next(e for e in f[gauge] if e["n"] == n)
+def first_key(key):
+    return next(t for t, k in keys if k == key)
+problems = []
+# The engines: both at idle, started one after the other, before the take-off power.
+takeoff_power = first_key("0x1011c")
+lit = [next((s["Time"] for s in flight if s[f"propulsion/engine[{e}]/n1"] >= 63), None) for e in (0, 1)]
+if None in lit or max(lit) > takeoff_power or not lit[0] < lit[1]:
+    problems.append(f"engines at idle at {lit} s, take-off power at {takeoff_power:.1f} s")
+# The aircraft's height on its wheels, as it stood for the take-off.
+ground = next(s["position/h-sl-ft"] for s in flight if s["Time"] >= takeoff_power)
+lift_off = next((s["Time"] for s in flight if s["position/h-sl-ft"] > ground + 10), None)
+ap_on = first_key("0x1002c")
+loc = next((f["t"] for f in frames if element(f, "EADI", 38)["value"] == 1), None)
+gs = next((f["t"] for f in frames if element(f, "EADI", 40)["value"] == 2), None)
+if None in (lift_off, loc, gs) or not lift_off < ap_on < loc <= gs:
+    problems.append(f"lift-off {lift_off}, AP on {ap_on}, LOC {loc}, GS {gs}: not in that order")
+    assert False, "; ".join(problems)
+dh = next((s["Time"] for s in flight if s["Time"] > gs and s["position/h-sl-ft"] - ELEVATION_FT <= 200), None)
+ap_off = next((t for t, k in keys if k == "0x1002c" and t > gs), None)
+if dh is None or ap_off is None or not dh - 3 <= ap_off <= dh + 3:
+    problems.append(f"the autopilot went off at {ap_off} s, the decision height at {dh} s")
+flown = [f for f in frames if gs <= f["t"] <= dh]
+bar = max(abs(element(f, "EHSI", 3)["x"]) for f in flown) / 63.5
+diamond = max(abs(element(f, "EHSI", 8)["y"]) for f in flown) / 63.5
+if bar > 1 or diamond > 1:
+    problems.append(f"off the localizer by {bar:.2f} dot, the glide slope by {diamond:.2f} dot down to the decision height")
+warn = [f["t"] for f in frames for s in f["sounds"] if s["sound"] == "ap_warn" and s["result"] == "started"]
+if len(warn) != 1 or not ap_off <= warn[0] <= ap_off + 1:
+    problems.append(f"disconnect warning at {warn}, AP off at {ap_off} s")
+# The touchdown: the first sample on the wheels after the approach, its sink rate the sample's before.
+i = next(i for i, s in enumerate(flight) if s["Time"] > dh and s["position/h-sl-ft"] <= ground + 0.5)
+touch, before = flight[i], flight[i - 1]
+sink = -before["velocities/h-dot-fps"] * 60
+along, off = past_threshold(touch), north(touch)
+if sink > 360 or not 0 < along < RUNWAY_FT or abs(off) > HALF_WIDTH_FT:
+    problems.append(f"touchdown at {sink:.0f} ft/min, {along:.0f} ft past the threshold, {off:.0f} ft off the centre line")
+end = flight[-1]
+if end["velocities/vc-kts"] > 1 or not 0 < past_threshold(end) < RUNWAY_FT or abs(north(end)) > HALF_WIDTH_FT:
+    problems.append(f"not stopped on the runway: {end['velocities/vc-kts']:.0f} kt, {past_threshold(end):.0f} ft along, {north(end):.0f} ft off")
+assert not problems, "; ".join(problems)
+print(f"58-closed-loop: whole flight: engines at idle at {lit[0]:.1f} and {lit[1]:.1f} s, lift-off at {lift_off:.1f} s, "
+      f"AP on at {ap_on:.1f} s, LOC at {loc:.1f} s, GS at {gs:.1f} s, decision height at {dh:.1f} s (within {bar:.2f} / "
+      f"{diamond:.2f} dot), AP off at {ap_off:.1f} s (warning {warn[0] - ap_off:.2f} s later); touchdown at "
+      f"{touch['Time']:.1f} s, {sink:.0f} ft/min, {along:.0f} ft past the threshold, {off:+.0f} ft off the centre line; "
+      f"stopped {past_threshold(end):.0f} ft past the threshold")
+PY
+
 # Key events the flight model cannot take are said once each and dropped; the flight went on (above).
 [ "$(grep -c "key event 0x100d7 .*dropped" "$work/run.err")" = 1 ] || { echo "58-closed-loop: 0x100d7 not said once as dropped:"; cat "$work/run.err"; exit 1; }
 ! grep "KOHLSMAN" "$work/run.err" || { echo "58-closed-loop: the baro knob was dropped"; exit 1; }
 echo "58-closed-loop: $(grep 'command(s) sent' "$work/run.err" | sed 's/panelhost run: //')"
+
+# A flight whose script ends before the scenario does ends normally: the
+# clicks after it are said and dropped, the run goes on to its last frame on
+# the flight's last values and ends with status 0, saying the flight ended.
+sed 's/<run start="0" end="[0-9]*"/<run start="0" end="20"/' $d/cold-dark.xml >"$work/short.xml"
+cat >"$work/after-end.json" <<'JSON'
+{"clock_ms": 1000, "frame_ms": 55, "steps": [{"frames": 20}, {"click": {"gauge": "OHB", "area": 0}}, {"frames": 400},
+ {"click": {"gauge": "AP1", "area": 1}}, {"click": {"gauge": "OHB", "area": 0}}, {"frames": 20}]}
+JSON
+set +e
+"$panelhost" run "$work/after-end.json" --flight "$work/short.xml" --closed-loop --trace "$work/end.jsonl" 2>"$work/end.err"
+code=$?
+set -e
+for said in "the flight ended at 19\.[0-9]+ s \(its script's end\)" "key event AP_MASTER \(value 0\) came after the flight ended; dropped" \
+  "2 key event\(s\) after the flight ended, dropped"; do
+  grep -qE "$said" "$work/end.err" || { echo "58-closed-loop: after the script's end, not said: $said"; cat "$work/end.err"; exit 1; }
+done
+[ "$code" = 0 ] && [ "$(grep -c '"frame"' "$work/end.jsonl")" = 440 ] ||
+  { echo "58-closed-loop: clicks after the script's end gave exit $code or a short trace"; cat "$work/end.err"; exit 1; }
+echo "58-closed-loop: clicks after the script's end: exit 0, all 440 frames, $(grep -m1 'came after' "$work/end.err" | sed 's/panelhost run: //')"
 
 # A recording cannot answer the cockpit.
 set +e

@@ -189,6 +189,20 @@ TEST(PanelhostRun, SimRootChoosesWhereTheCallOutsAreFound) {
     EXPECT_TRUE(missing.lines.empty());
 }
 
+// A key step is traced as a line of its own, between the frames around it,
+// its value as the 32 bits sent: a nose-down yoke (negative) in two's
+// complement, as the module's own events are traced.
+TEST(PanelhostRun, AKeyStepIsTracedAsSent) {
+    Scratch s;
+    auto r = run_scenario(s, R"({"gauges": ["GS2"], "steps": [{"frames": 1},
+        {"key": {"id": "0x7f000001", "value": -3000}}, {"key": {"id": "0x1011c", "value": 16383}}, {"frames": 1}]})");
+    ASSERT_EQ(r.result.code, 0) << r.result.err;
+    ASSERT_EQ(r.lines.size(), 4u);
+    EXPECT_EQ(r.lines[1].dump(), R"({"key":{"id":"0x7f000001","value":4294964296},"key_events":[{"id":"0x7f000001","value":4294964296}],"sounds":[]})");
+    EXPECT_EQ(r.lines[2]["key_events"][0]["value"], 16383);
+    EXPECT_EQ(r.lines[3]["frame"], 2);
+}
+
 TEST(PanelhostRun, TraceGoesToStandardOutputWithoutTraceOption) {
     Scratch s;
     e2e::write_file(s / "scenario.json", R"({"gauges": ["GS2"], "steps": [{"frames": 3}]})");
@@ -236,6 +250,15 @@ TEST(PanelhostRun, BadScenariosNameTheFileAndThePlaceAndRunNothing) {
         {"hold of zero repeats", R"({"steps": [{"hold": {"gauge": "GPWS", "area": 0, "repeats": 0}}]})",
          {"steps[0] (hold).repeats", "out of range"}},
         {"unknown host window", R"({"host_window": "FS2004", "steps": []})", {"host_window", "FS98MAIN"}},
+        {"key without an id", R"({"steps": [{"key": {"value": 1}}]})", {"steps[0] (key)", "needs \"id\""}},
+        {"key id not hexadecimal", R"({"steps": [{"key": {"id": "65536", "value": 1}}]})",
+         {"steps[0] (key).id", "hexadecimal"}},
+        {"key value past 32 bits", R"({"steps": [{"key": {"id": "0x7f000001", "value": 4294967296}}]})",
+         {"steps[0] (key).value", "out of range"}},
+        {"key value below a signed 32-bit one", R"({"steps": [{"key": {"id": "0x7f000001", "value": -2147483649}}]})",
+         {"steps[0] (key).value", "out of range"}},
+        {"key with another field", R"({"steps": [{"key": {"id": "0x1", "value": 1, "gauge": "PWR"}}]})",
+         {"steps[0] (key)", "unknown field 'gauge'"}},
     };
     for (const auto& c : cases) {
         Scratch s;
