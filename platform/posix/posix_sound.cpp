@@ -35,6 +35,12 @@ std::uint32_t allocations_before_failure = 0;
 // Whether this allocation is the one a test asked to fail.
 bool allocation_refused() { return allocations_before_failure != 0 && --allocations_before_failure == 0; }
 
+// Seeks to go before the one that fails (posix::fail_seek); 0 while none is to.
+std::uint32_t seeks_before_failure = 0;
+bool seek_refused() {
+    return fault(posix::FAULT_SEEK) || (seeks_before_failure != 0 && --seeks_before_failure == 0);
+}
+
 // The stand-in's own records, from the memory a real system might not have.
 template <class T>
 T* allocate() {
@@ -175,7 +181,7 @@ bool riff_ascend(RiffFile* f, RiffChunk* chunk) {
 }
 
 long riff_seek(RiffFile* f, long offset, int origin) {
-    if (fault(posix::FAULT_SEEK))
+    if (seek_refused())
         return -1;
     long base = 0;
     if (origin == 1) {
@@ -208,13 +214,18 @@ bool riff_refill(RiffFile* f, RiffBuffer* b) {
     if (b->next < f->buffer || b->next > f->buffer + f->filled)
         return false;
     f->next = static_cast<std::size_t>(b->next - f->buffer);
+    if (fault(posix::FAULT_FILE_CUT)) {
+        // Nothing more to read: an empty buffer at the file's new end.
+        f->move_to(f->position());
+        return riff_get_buffer(f, b);
+    }
     if (!f->fill())
         return false;
     return riff_get_buffer(f, b);
 }
 
 bool riff_set_buffer(RiffFile* f, const RiffBuffer* b) {
-    if (fault(posix::FAULT_READER_BUFFER))
+    if (fault(posix::FAULT_READER_BUFFER | posix::FAULT_READER_BUFFER_BACK))
         return false;
     if (b->next < f->buffer || b->next > f->buffer + f->filled)
         return false;
@@ -663,6 +674,7 @@ void platform::posix::use_large_pages() {
 void platform::posix::set_buffer_slack(std::uint32_t bytes) { buffer_slack = bytes; }
 void platform::posix::set_faults(std::uint32_t which) { faults = which; }
 void platform::posix::fail_allocation(std::uint32_t n) { allocations_before_failure = n; }
+void platform::posix::fail_seek(std::uint32_t n) { seeks_before_failure = n; }
 bool platform::posix::allocation_failure_pending() { return allocations_before_failure != 0; }
 
 void* platform::posix::sound_device_window() { return the_device != nullptr ? the_device->window : nullptr; }
