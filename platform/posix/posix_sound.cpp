@@ -84,7 +84,7 @@ struct RiffFile {
         filled = 0;
         while (filled < BUFFER_BYTES) {
             ssize_t n = ::pread(fd, buffer + filled, BUFFER_BYTES - filled, buffer_pos + static_cast<long>(filled));
-            if (n < 0)
+            if (n < 0)   // GCOVR_EXCL_BR_LINE: fails on a disk error only
                 return false;
             if (n == 0)
                 break;
@@ -98,7 +98,7 @@ struct RiffFile {
         long done = 0;
         while (done < count) {
             if (next == filled) {
-                if (!fill())
+                if (!fill())   // GCOVR_EXCL_BR_LINE: fails on a disk error only
                     return -1;
                 if (filled == 0)
                     break;
@@ -188,7 +188,7 @@ long riff_seek(RiffFile* f, long offset, int origin) {
         base = f->position();
     } else if (origin == 2) {
         off_t end = ::lseek(f->fd, 0, SEEK_END);
-        if (end < 0)
+        if (end < 0)   // GCOVR_EXCL_BR_LINE: cannot fail on a regular file
             return -1;
         base = static_cast<long>(end);
     }
@@ -660,13 +660,13 @@ void platform::posix::use_large_pages() {
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
     mallopt(M_TOP_PAD, static_cast<int>(reserve));
     void* block = std::malloc(reserve);
-    if (block == nullptr)
+    if (block == nullptr)   // GCOVR_EXCL_BR_LINE: 16 MiB at start
         return;
     const auto start = reinterpret_cast<std::uintptr_t>(block);
     const std::uintptr_t from = (start + large_page - 1) & ~(large_page - 1);
     const std::uintptr_t to = (start + reserve) & ~(large_page - 1);
     // Advice only: a system without large pages keeps small ones.
-    if (to > from)
+    if (to > from)   // GCOVR_EXCL_BR_LINE: 16 MiB spans a large page
         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
     std::free(block);
 }

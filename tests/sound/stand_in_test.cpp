@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform/posix/posix_audio.h"
 #include "platform/posix/posix_host.h"
 #include "platform/posix/wave_decode.h"
@@ -460,4 +461,45 @@ TEST(StandInConverter, AConversionKeepsToItsOrder) {
     ASSERT_TRUE(platform::convert_size(big, 512, &size));
     EXPECT_EQ(size, 1017u * 2);
     EXPECT_TRUE(platform::convert_close(big));
+}
+
+// The module names its files the Windows way: backslashes, relative to the
+// simulator's folder, any letter case. They are found as Windows finds them,
+// and anything else is not found rather than found elsewhere.
+TEST(StandInFiles, ModulePathsAreFoundAsWindowsFindsThem) {
+    TempDir t;
+    fs::create_directories(t.dir / "Gauges" / "KORVANEL");
+    const std::string alt = t.file("Gauges/KORVANEL/Alt.wav", Bytes(4, 0));
+    t.file("notes.txt", Bytes(4, 0));
+    const std::string before = posix::sim_root();
+    posix::set_sim_root(t.dir.string());
+    struct Case {
+        const char* what;
+        std::string path;
+        bool found;   // as Alt.wav
+    } cases[] = {
+        {"another letter case", "gauges\\korvanel\\alt.wav", true},
+        {"with '.' and doubled backslashes", ".\\Gauges\\\\.\\KORVANEL\\Alt.wav", true},
+        {"through '..'", "Gauges\\KORVANEL\\..\\korvanel\\ALT.WAV", true},
+        {"from the root", alt, true},
+        {"a missing file", "gauges\\korvanel\\missing.wav", false},
+        {"through a file as if a folder", "notes.txt\\alt.wav", false},
+        {"through a missing folder", "sounds\\alt.wav", false},
+        {"an empty name", "", false},
+    };
+    for (const auto& c : cases) {
+        const std::string p = posix::resolve_path(c.path.c_str());
+        if (c.found) {
+            EXPECT_TRUE(!p.empty() && fs::equivalent(p, alt)) << c.what << ": " << p;
+        } else {
+            EXPECT_EQ(p, "") << c.what;
+        }
+        EXPECT_EQ(platform::file_exists(c.path.c_str()), c.found) << c.what;
+    }
+    EXPECT_EQ(posix::resolve_path(nullptr), "");
+    EXPECT_FALSE(platform::file_exists("gauges\\korvanel")) << "a folder is no file";
+    // No folder given: the working folder.
+    posix::set_sim_root("");
+    EXPECT_EQ(posix::sim_root(), ".");
+    posix::set_sim_root(before);
 }
