@@ -205,7 +205,7 @@ int SoundBuffer::load_wave(const char* path) {
     if (!platform::riff_get_buffer(s.file, &io))
         return 0;
     for (u32 i = 0; i < source_length;) {
-        if (io.next == io.end_read) {
+        if (io.next == io.end_read) {   // GCOVR_EXCL_BR_LINE: each seek empties the Linux reader's buffer
             if (!platform::riff_refill(s.file, &io) || io.next == io.end_read)
                 return 0;
         }
@@ -240,7 +240,7 @@ int SoundBuffer::load_wave(const char* path) {
         return 0;
 
     release_sample_data();
-    sample_data = static_cast<u8*>(platform::memory_alloc(converted_size > 0 ? converted_size : 1));
+    sample_data = static_cast<u8*>(platform::memory_alloc(converted_size > 0 ? converted_size : 1));   // GCOVR_EXCL_BR_LINE: only a Windows converter sizes 0
     if (sample_data == nullptr)
         return 0;
     s.header = platform::convert_header_create(s.raw, source_length, sample_data, converted_size);
@@ -268,7 +268,7 @@ int SoundBuffer::load_wave(const char* path) {
     wave_format = target;
     // Shrink to what the conversion wrote; keep the larger block if the
     // system cannot.
-    if (void* shrunk = platform::memory_resize(sample_data, data_size > 0 ? data_size : 1))
+    if (void* shrunk = platform::memory_resize(sample_data, data_size > 0 ? data_size : 1))   // GCOVR_EXCL_BR_LINE: only a Windows converter writes 0
         sample_data = static_cast<u8*>(shrunk);
     ok = 1;
     return 1;
@@ -299,15 +299,15 @@ int SoundBuffer::create_device_buffer() {
         // samples hold all the same, and tell the device what was written in
         // each region, not what it handed out.
         u32 written[2] = {0, 0};
-        if (locked_region[0] != nullptr)
+        if (locked_region[0] != nullptr)   // GCOVR_EXCL_BR_LINE: a Linux lock always hands out one
             written[0] = locked_bytes[0] < data_size ? locked_bytes[0] : data_size;
         if (locked_region[1] != nullptr)
             written[1] = locked_bytes[1] < data_size - written[0] ? locked_bytes[1] : data_size - written[0];
-        if (written[0] > 0)
+        if (written[0] > 0)   // GCOVR_EXCL_BR_LINE: buffers hold 4 bytes or more
             std::memcpy(locked_region[0], sample_data, written[0]);
         if (written[1] > 0)
             std::memcpy(locked_region[1], sample_data + written[0], written[1]);
-        platform::buffer_unlock(device_buffer, locked_region[0], written[0], locked_region[1], written[1]);
+        platform::buffer_unlock(device_buffer, locked_region[0], written[0], locked_region[1], written[1]);   // GCOVR_EXCL_BR_LINE: exception paths only
     }
     return 1;
 }
@@ -351,7 +351,7 @@ SoundBuffer* load_sound(const char* path) {
     if (sound_device == nullptr)
         return nullptr;
     void* place = platform::memory_alloc(sizeof(SoundBuffer));
-    return place != nullptr ? new (place) SoundBuffer(path) : nullptr;
+    return place != nullptr ? new (place) SoundBuffer(path) : nullptr;   // GCOVR_EXCL_BR_LINE: exception paths only
 }
 
 void release_sound(SoundBuffer* sound) {

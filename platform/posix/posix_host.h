@@ -69,6 +69,9 @@ enum Fault : std::uint32_t {
     FAULT_DEVICE = 1u << 14,            // no sound device
     FAULT_CONVERTER_RUN = 1u << 15,     // the conversion fails after its stream and header are prepared,
                                         // as a converter that gives up on a file mid-way does
+    FAULT_READER_BUFFER_BACK = 1u << 16, // the file reader's buffer is had but cannot be given back
+    FAULT_FILE_CUT = 1u << 17,          // the file ends at the reader's next refill, as one cut short
+                                        // by another program while it is read
 };
 void set_faults(std::uint32_t faults);
 
@@ -81,5 +84,9 @@ void set_faults(std::uint32_t faults);
 void fail_allocation(std::uint32_t n);
 // Whether the allocation asked to fail has not come yet.
 bool allocation_failure_pending();
+
+// For tests of a file reader that fails part way: the n-th seek from now
+// (1: the next one) fails, and only that one; 0 lets every seek through.
+void fail_seek(std::uint32_t n);
 
 }  // namespace platform::posix

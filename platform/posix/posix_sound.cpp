@@ -35,6 +35,12 @@ std::uint32_t allocations_before_failure = 0;
 // Whether this allocation is the one a test asked to fail.
 bool allocation_refused() { return allocations_before_failure != 0 && --allocations_before_failure == 0; }
 
+// Seeks to go before the one that fails (posix::fail_seek); 0 while none is to.
+std::uint32_t seeks_before_failure = 0;
+bool seek_refused() {
+    return fault(posix::FAULT_SEEK) || (seeks_before_failure != 0 && --seeks_before_failure == 0);
+}
+
 // The stand-in's own records, from the memory a real system might not have.
 template <class T>
 T* allocate() {
@@ -78,7 +84,7 @@ struct RiffFile {
         filled = 0;
         while (filled < BUFFER_BYTES) {
             ssize_t n = ::pread(fd, buffer + filled, BUFFER_BYTES - filled, buffer_pos + static_cast<long>(filled));
-            if (n < 0)
+            if (n < 0)   // GCOVR_EXCL_BR_LINE: fails on a disk error only
                 return false;
             if (n == 0)
                 break;
@@ -92,7 +98,7 @@ struct RiffFile {
         long done = 0;
         while (done < count) {
             if (next == filled) {
-                if (!fill())
+                if (!fill())   // GCOVR_EXCL_BR_LINE: fails on a disk error only
                     return -1;
                 if (filled == 0)
                     break;
@@ -175,14 +181,14 @@ bool riff_ascend(RiffFile* f, RiffChunk* chunk) {
 }
 
 long riff_seek(RiffFile* f, long offset, int origin) {
-    if (fault(posix::FAULT_SEEK))
+    if (seek_refused())
         return -1;
     long base = 0;
     if (origin == 1) {
         base = f->position();
     } else if (origin == 2) {
         off_t end = ::lseek(f->fd, 0, SEEK_END);
-        if (end < 0)
+        if (end < 0)   // GCOVR_EXCL_BR_LINE: cannot fail on a regular file
             return -1;
         base = static_cast<long>(end);
     }
@@ -208,13 +214,18 @@ bool riff_refill(RiffFile* f, RiffBuffer* b) {
     if (b->next < f->buffer || b->next > f->buffer + f->filled)
         return false;
     f->next = static_cast<std::size_t>(b->next - f->buffer);
+    if (fault(posix::FAULT_FILE_CUT)) {
+        // Nothing more to read: an empty buffer at the file's new end.
+        f->move_to(f->position());
+        return riff_get_buffer(f, b);
+    }
     if (!f->fill())
         return false;
     return riff_get_buffer(f, b);
 }
 
 bool riff_set_buffer(RiffFile* f, const RiffBuffer* b) {
-    if (fault(posix::FAULT_READER_BUFFER))
+    if (fault(posix::FAULT_READER_BUFFER | posix::FAULT_READER_BUFFER_BACK))
         return false;
     if (b->next < f->buffer || b->next > f->buffer + f->filled)
         return false;
@@ -649,13 +660,13 @@ void platform::posix::use_large_pages() {
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
     mallopt(M_TOP_PAD, static_cast<int>(reserve));
     void* block = std::malloc(reserve);
-    if (block == nullptr)
+    if (block == nullptr)   // GCOVR_EXCL_BR_LINE: 16 MiB at start
         return;
     const auto start = reinterpret_cast<std::uintptr_t>(block);
     const std::uintptr_t from = (start + large_page - 1) & ~(large_page - 1);
     const std::uintptr_t to = (start + reserve) & ~(large_page - 1);
     // Advice only: a system without large pages keeps small ones.
-    if (to > from)
+    if (to > from)   // GCOVR_EXCL_BR_LINE: 16 MiB spans a large page
         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
     std::free(block);
 }
@@ -663,6 +674,7 @@ void platform::posix::use_large_pages() {
 void platform::posix::set_buffer_slack(std::uint32_t bytes) { buffer_slack = bytes; }
 void platform::posix::set_faults(std::uint32_t which) { faults = which; }
 void platform::posix::fail_allocation(std::uint32_t n) { allocations_before_failure = n; }
+void platform::posix::fail_seek(std::uint32_t n) { seeks_before_failure = n; }
 bool platform::posix::allocation_failure_pending() { return allocations_before_failure != 0; }
 
 void* platform::posix::sound_device_window() { return the_device != nullptr ? the_device->window : nullptr; }

@@ -179,7 +179,9 @@ TEST(Texts, IntegerConversionsPadAsTheCFormatterDoes) {
 // infinity, zero padding. Formats of any other shape still go to it.
 TEST(Texts, FixedPointTextsReadAsTheCFormatterDoes) {
     const char* formats[] = {"%.2f", "%04f", "%f", "%.0f", "%.1f", "%8.3f", "%08.3f", "%012.1f", "%.15f", "%5f",
-                             "%09.2f", "%3.0f", "%+.2f", "x%.2f", "%.2fx", "%.2e", "%10.2f"};
+                             "%09.2f", "%3.0f", "%+.2f", "x%.2f", "%.2fx", "%.2e", "%10.2f",
+                             // three-digit widths and precisions
+                             "%100.2f", "%.100f", "%0120.3f"};
     const double values[] = {29.92,  0.125,   0.375,   1.005,   2.675,    -0.0,   0.0,    -0.004,  1013.25,
                              998.0,  110.95,  0.5,     1.5,     2.5,      -2.5,   9.995,  99.995,  1e15 + 0.5,
                              1e300,  -1e300,  1e-300,  denormal, std::numeric_limits<double>::max(),
@@ -321,6 +323,59 @@ TEST(SharedCallbacks, AnswerFromTheElementsSources) {
     EXPECT_EQ(pass_value_cb(&needle.header), -inf);
     needle.source.value = nan_;
     EXPECT_TRUE(std::isnan(pass_value_cb(&needle.header)));
+}
+
+// Each kind of element keeps its sources at its own place in its record: the
+// shared callbacks and source_value() must read the x (or only) source and
+// the y source of the element's own kind, never a neighbouring field. Every
+// field but the two sources holds a decoy, so a read from the wrong place
+// shows. A kind with no source (the static background) answers 0 for both.
+TEST(SharedCallbacks, EachElementKindAnswersFromItsOwnSources) {
+    constexpr double decoy = -999.0;
+    NeedleElement needle{};
+    needle.source.value = 11.0;
+    StringElement text{};
+    text.source[0].value = 22.0;
+    text.source[1].value = decoy;
+    text.source[2].value = decoy;
+    SliderElement slider{};
+    slider.source_x.value = 33.0;
+    slider.scale_x = decoy;
+    slider.source_y.value = -33.0;
+    slider.scale_y = decoy;
+    IconElement icon{};
+    icon.source.value = 44.0;
+    MovingElement moving{};
+    moving.source_x.value = 55.0;
+    moving.min_x = moving.max_x = moving.min_y = moving.max_y = decoy;
+    moving.source_y.value = -55.0;
+    SpriteElement sprite{};
+    sprite.source_x.value = 66.0;
+    sprite.scale_x = sprite.scale_y = sprite.scale_rotation = decoy;
+    sprite.source_y.value = -66.0;
+    sprite.source_rotation.value = decoy;
+    StaticElement background{};
+    struct Case {
+        const char* kind;
+        ElementHeader* element;
+        u32 kind_id;
+        double x;   // source_value, pass_value_cb
+        double y;   // pass_y_value_cb: the y source, or the only one
+    } cases[] = {
+        {"needle", &needle.header, ELEMENT_NEEDLE, 11.0, 11.0},
+        {"string", &text.header, ELEMENT_STRING, 22.0, 22.0},
+        {"slider", &slider.header, ELEMENT_SLIDER, 33.0, -33.0},
+        {"icon", &icon.header, ELEMENT_ICON, 44.0, 44.0},
+        {"moving", &moving.header, ELEMENT_MOVING, 55.0, -55.0},
+        {"sprite", &sprite.header, ELEMENT_SPRITE, 66.0, -66.0},
+        {"static", &background.header, ELEMENT_STATIC, 0.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        c.element->kind = c.kind_id;
+        EXPECT_EQ(source_value(c.element), c.x) << c.kind;
+        EXPECT_EQ(pass_value_cb(c.element), c.x) << c.kind;
+        EXPECT_EQ(pass_y_value_cb(c.element), c.y) << c.kind;
+    }
 }
 
 }  // namespace

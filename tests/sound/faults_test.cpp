@@ -5,6 +5,7 @@
 // behind. The sanitizer build runs these too.
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -53,6 +54,8 @@ TEST(SoundFaults, EveryFailureEndsInAWholeSoundOrSilence) {
         {"seeks fail", posix::FAULT_SEEK, NOT_LOADED},
         {"the reader's buffer cannot be had", posix::FAULT_READER_BUFFER, NOT_LOADED},
         {"the reader cannot refill", posix::FAULT_REFILL, NOT_LOADED},
+        {"the reader will not take its buffer back", posix::FAULT_READER_BUFFER_BACK, NOT_LOADED},
+        {"the file is cut while it is read", posix::FAULT_FILE_CUT, NOT_LOADED},
         {"the converter refuses the formats", posix::FAULT_CONVERTER_OPEN, NOT_LOADED},
         {"the converter cannot size", posix::FAULT_CONVERTER_SIZE, NOT_LOADED},
         {"no memory for a conversion header", posix::FAULT_CONVERTER_HEADER, NOT_LOADED},
@@ -185,6 +188,34 @@ TEST(SoundFaults, AnyOneAllocationRefusedEndsInAWholeSoundOrSilence) {
     fs::remove_all(wav.parent_path());
 }
 
+// The loader measures the file with three seeks (where it is, the end, and
+// back); a reader may fail any one of them. Whichever fails, the sound does
+// not load and keeps nothing; once none fails it loads whole.
+TEST(SoundFaults, AnyOneSeekRefusedLeavesTheSoundUnloaded) {
+    std::vector<std::int16_t> samples;
+    fs::path wav = callout("alt.wav", 100, &samples);
+    int refused = 0;
+    bool loaded = false;
+    for (std::uint32_t n = 1; n < 10 && !loaded; ++n) {
+        SCOPED_TRACE("seek " + std::to_string(n) + " refused");
+        posix::fail_seek(n);
+        SoundBuffer s(wav.c_str());
+        posix::fail_seek(0);
+        loaded = s.loaded == 1;
+        if (loaded) {
+            ASSERT_EQ(s.data_size, samples.size() * 2);
+            EXPECT_EQ(std::memcmp(s.sample_data, samples.data(), s.data_size), 0);
+        } else {
+            EXPECT_EQ(s.sample_data, nullptr);
+            EXPECT_EQ(s.data_size, 0u);
+            ++refused;
+        }
+    }
+    EXPECT_TRUE(loaded) << "the seeks never ran out";
+    EXPECT_GT(refused, 0) << "no refused seek reached the loader";
+    fs::remove_all(wav.parent_path());
+}
+
 // The name a sound is recorded under: its file name without extension, cut
 // to fit, whatever the path looks like.
 TEST(SoundFaults, NamesWithoutExtensionOrTooLongAreCut) {
@@ -204,6 +235,22 @@ TEST(SoundFaults, NamesWithoutExtensionOrTooLongAreCut) {
         EXPECT_EQ(std::string(s.name), c.name) << c.file;
         EXPECT_EQ(s.loaded, 1) << c.file;
         fs::remove_all(wav.parent_path());
+    }
+    // The name comes from the path alone, whether or not a file is there:
+    // Windows paths with a drive, a folder with a dot, no extension.
+    struct PathCase {
+        const char* path;
+        const char* name;
+    } paths[] = {
+        {"C:\\FS2000\\Gauges\\KORVANEL\\sink_rate.wav", "sink_rate"},
+        {"D:alt.wav", "alt"},
+        {"gauges\\KORVANEL.v2\\ap_warn", "ap_warn"},
+        {"sounds/terrain.wav", "terrain"},
+    };
+    for (const auto& c : paths) {
+        SoundBuffer s(c.path);
+        EXPECT_STREQ(s.name, c.name) << c.path;
+        EXPECT_EQ(s.loaded, 0) << c.path;
     }
 }
 

@@ -262,6 +262,17 @@ TEST_F(Loader, DamagedAndUnsupportedFilesFailCleanly) {
     ms_block[0] = 7;          // predictor 7 of a 7-entry table
     Bytes ext_alaw = extensible_extra(8, 0, 6);   // A-law sub-format
 
+    // IMA ADPCM format data said to be 20 bytes, of which the file holds 4.
+    Bytes format_data_cut;
+    put(format_data_cut, "RIFF");
+    put32(format_data_cut, 4 + 8 + 22);
+    put(format_data_cut, "WAVE");
+    put(format_data_cut, "fmt ");
+    put32(format_data_cut, 38);
+    put(format_data_cut, fmt_body(0x11, 1, 8000, 512, 4));
+    put16(format_data_cut, 20);
+    put(format_data_cut, Bytes(4, 0));
+
     // The file ends 4 bytes into a 16-byte data chunk.
     Bytes truncated = riff({{"fmt ", pcm_fmt(1, 8000, 16)}, {"data", Bytes(4, 0), 16}});
 
@@ -276,6 +287,8 @@ TEST_F(Loader, DamagedAndUnsupportedFilesFailCleanly) {
         {"no data chunk", riff({{"fmt ", pcm_fmt(1, 8000, 16)}})},
         {"data before fmt", riff({{"data", frames}, {"fmt ", pcm_fmt(1, 8000, 16)}})},
         {"fmt cut short by the end of the file", riff({{"fmt ", {1, 0, 1, 0, 0x40}}})},
+        {"float format ending with the file before its data size", riff({{"fmt ", fmt_body(3, 1, 8000, 4, 32)}})},
+        {"format data cut by the end of the file", format_data_cut},
         {"block align 0", riff({{"fmt ", fmt_body(1, 1, 8000, 0, 16)}, {"data", frames}})},
         {"data claims more than the file holds", riff({{"fmt ", pcm_fmt(1, 8000, 16)}, {"data", frames, 0x7FFFFFF0}})},
         {"data size 0xFFFFFFFF", riff({{"fmt ", pcm_fmt(1, 8000, 16)}, {"data", frames, 0xFFFFFFFF}})},

@@ -260,6 +260,11 @@ TEST(SoundPlay, RequestsOnMissingSoundsAreRecordedSilent) {
     EXPECT_EQ(f.sounds[0].sound, "glide_slope");
     EXPECT_EQ(f.sounds[0].result, "silent");
     EXPECT_TRUE(platform::posix::played_sounds().empty());
+
+    // A null that is none of the nine has no name to be recorded under.
+    SoundBuffer* other = nullptr;
+    play_sound(other, 85, 0);
+    EXPECT_TRUE(bed.frame(20).sounds.empty());
 }
 
 // The device is told the bytes written into each region: a device that
