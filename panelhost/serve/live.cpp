@@ -110,10 +110,6 @@ Live::Live(Host& host, LiveOptions options)
       recorder_(options_.setup),
       bitmaps_(host.module()),
       renderer_(bitmaps_) {
-    trace_ = std::tmpfile();
-    if (trace_ == nullptr)
-        throw std::runtime_error("cannot make a temporary file for the session's trace: " +
-                                 std::string(std::strerror(errno)));
     if (options_.scenario != nullptr)
         scenario_ = std::make_unique<ScenarioInput>(*options_.scenario);
     else
@@ -181,10 +177,7 @@ Live::Live(Host& host, LiveOptions options)
     var_values_.assign(catalogue().size(), "");
 }
 
-Live::~Live() {
-    if (trace_ != nullptr)
-        std::fclose(trace_);
-}
+Live::~Live() = default;
 
 void Live::reply(ViewerId viewer, const std::string& text) {
     if (server_ != nullptr)
@@ -249,21 +242,13 @@ Response Live::get(const std::string& path) {
         // The trace and the scenario at one moment: replayed by
         // `panelhost run`, the scenario writes exactly this trace.
         std::string scenario, trace;
-        {
+        try {
             std::lock_guard lock(record_m_);
             scenario = recorder_.json("recorded by panelhost serve");
-            trace.resize(trace_bytes_);
-        }
-        std::size_t got = 0;
-        while (got < trace.size()) {
-            ssize_t n = ::pread(fileno(trace_), trace.data() + got, trace.size() - got, off_t(got));
-            if (n <= 0)
-                break;
-            got += std::size_t(n);
-        }
-        if (got < trace.size()) {
+            trace = trace_.read();
+        } catch (const std::exception& e) {
             r.status = 500;
-            r.body = "cannot read back the session's trace\n";
+            r.body = std::string(e.what()) + "\n";
             return r;
         }
         r.type = "application/json";
@@ -560,15 +545,7 @@ bool Live::before_frame(Session& s) {
 
 void Live::record_line(const std::string& line) {
     // Under record_m_.
-    std::string l = line + '\n';
-    std::size_t put = 0;
-    while (put < l.size()) {
-        ssize_t n = ::write(fileno(trace_), l.data() + put, l.size() - put);
-        if (n <= 0)
-            throw std::runtime_error("cannot write the session's trace: " + std::string(std::strerror(errno)));
-        put += std::size_t(n);
-    }
-    trace_bytes_ += l.size();
+    trace_.append(line + '\n');
 }
 
 void Live::frame(const FrameResult& f, const std::string& line) {

@@ -156,11 +156,10 @@ private:
     u32 gathered_frame_ = 0, gathered_clock_ = 0;   // the last frame drawn and gathered
     bool send_now_ = false;   // a viewer drew its picture while frames it has not seen ran
 
-    // The recording: the trace in an unnamed temporary file (a long session
-    // does not grow in memory) and the scenario of what was done.
+    // The recording: the trace and the scenario of what was done, both in
+    // temporary files (a long session does not grow in memory).
     mutable std::mutex record_m_;
-    std::FILE* trace_ = nullptr;
-    std::uint64_t trace_bytes_ = 0;
+    SpillFile trace_;
     ScenarioRecorder recorder_;
 
     // Frame thread only.
