@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -28,8 +30,12 @@ namespace {
 // a few row compares per tile.
 constexpr int TILE = 32;
 
-double ms_since(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+// The frame thread's own CPU time in ms: what drawing and encoding cost,
+// whatever else the machine is busy with.
+double cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // A variable's value for the page, in the form the scenario files use.
@@ -712,7 +718,7 @@ std::shared_ptr<const std::string> picture_message(const json& header, const std
 }  // namespace
 
 void Live::send_pictures(const FrameResult& f) {
-    auto t0 = Clock::now();
+    double t0 = cpu_ms();
     render::Lighting light;
     {
         std::lock_guard lock(m_);
@@ -720,8 +726,8 @@ void Live::send_pictures(const FrameResult& f) {
     }
     light.panel_lights = host_.vars().value(0xa) != 0;
     const render::Image& img = canvas_.draw(renderer_, host_, f, light);
-    double draw_ms = ms_since(t0);
-    auto t1 = Clock::now();
+    double t1 = cpu_ms();
+    double draw_ms = t1 - t0;
 
     // What changed since the last frame: nothing outside the rectangles the
     // canvas drew again, and inside them only where the pixels differ.
@@ -787,13 +793,13 @@ void Live::send_pictures(const FrameResult& f) {
         std::lock_guard lock(stats_m_);
         ++stats_.frames;
         stats_.draw_ms += draw_ms;
-        stats_.encode_ms += ms_since(t1);
+        stats_.encode_ms += cpu_ms() - t1;
     }
     send_due();
 }
 
 void Live::send_due() {
-    auto t0 = Clock::now();
+    double t0 = cpu_ms();
     // Sent even when nothing changed: the page shows the frame and clock it
     // is at, and a few bytes a frame cost nothing.
     std::vector<std::pair<ViewerId, Watch>> due;
@@ -855,7 +861,7 @@ void Live::send_due() {
     std::lock_guard lock(stats_m_);
     stats_.picture_bytes += bytes;
     stats_.patches += patches_sent;
-    stats_.encode_ms += ms_since(t0);
+    stats_.encode_ms += cpu_ms() - t0;
 }
 
 }  // namespace panelhost::serve

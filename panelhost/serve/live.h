@@ -101,7 +101,9 @@ public:
     void vars(const std::vector<VarSetting>& v) override;
     void wait(u32 ms) override;
 
-    // Figures for the benchmark.
+    // Figures for the benchmark. draw_ms: drawing the frames; encode_ms:
+    // finding what changed and encoding and sending it; both the frame
+    // thread's CPU time.
     struct Stats {
         std::uint64_t frames = 0, picture_bytes = 0, patches = 0;
         double draw_ms = 0, encode_ms = 0;

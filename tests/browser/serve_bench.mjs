@@ -31,7 +31,13 @@ const result = { seconds: Number(seconds) };
   const page = await browser.newPage({ viewport: { width: 1900, height: 1400 } });
   await page.goto(url);
   await page.waitForFunction(() => window.panelStats.framesShown > 5);
+  // The page's CPU time (its main thread, and the whole renderer with the
+  // drawing worker), which the machine's load does not change.
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const cpu = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
   const s0 = await page.evaluate(() => ({ ...window.panelStats, hello: null }));
+  const p0 = await cpu();
   const c0 = ticks();
   const t0 = Date.now();
   let clicks = 0;
@@ -42,7 +48,9 @@ const result = { seconds: Number(seconds) };
   }
   await sleep(300);
   const s1 = await page.evaluate(() => ({ ...window.panelStats, hello: null }));
+  const p1 = await cpu();
   const c1 = ticks();
+  const shown = s1.framesShown - s0.framesShown;
   const run = s1.lastFrame - s0.lastFrame;
   result.one_viewer = {
     frames_run: run,
@@ -61,6 +69,8 @@ const result = { seconds: Number(seconds) };
     click_to_ack_ms_median: median((s1.latencyParts || []).map((p) => p.ack)),
     click_to_picture_arrived_ms_median: median((s1.latencyParts || []).map((p) => p.arrived)),
     server_cpu_ms_per_frame: ((c1 - c0) * TICK_MS) / run,
+    page_main_thread_cpu_ms_per_picture: ((p1.ThreadTime - p0.ThreadTime) * 1000) / shown,
+    page_renderer_cpu_ms_per_picture: ((p1.ProcessTime - p0.ProcessTime) * 1000) / shown,
   };
   await browser.close();
 }
