@@ -7,6 +7,8 @@
 #   scripts/bench/serve.sh [BUILD_DIR]     SECONDS_EACH=30 VIEWERS=20 LONG_MINUTES=30 SCENARIO=
 #
 # SECONDS_EACH=0 runs only the memory run, LONG_MINUTES=0 only the rest.
+# PAGE_DIR=DIR gives the browser DIR's app.js, draw.js and style.css instead
+# of the page panelhost carries: another version of the page, same server.
 #
 # By default a generated flight is played live (climbing and weaving: heading,
 # pitch, bank, altitude and speed change every frame, so needles, tapes and

@@ -7,7 +7,9 @@
 // 2. VIEWERS viewers at once (plain WebSocket clients that read every
 //    message and answer each picture as drawn, as the page does), the same
 //    figures per viewer;
-// Prints one JSON object.
+// Prints one JSON object. With PAGE_DIR set, the browser is given that
+// directory's app.js, draw.js and style.css instead of the ones panelhost
+// carries (the same server, another version of the page: for comparing them).
 import { chromium } from 'playwright-core';
 import { readFileSync } from 'node:fs';
 
@@ -29,6 +31,11 @@ const result = { seconds: Number(seconds) };
 {
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
   const page = await browser.newPage({ viewport: { width: 1900, height: 1400 } });
+  if (process.env.PAGE_DIR) {
+    for (const [file, type] of [['app.js', 'text/javascript'], ['draw.js', 'text/javascript'], ['style.css', 'text/css']])
+      await page.route(`**/${file}`, (r) => r.fulfill({ path: `${process.env.PAGE_DIR}/${file}`, contentType: type }));
+    result.page_dir = process.env.PAGE_DIR;
+  }
   await page.goto(url);
   await page.waitForFunction(() => window.panelStats.framesShown > 5);
   // The page's CPU time (its main thread, and the whole renderer with the
