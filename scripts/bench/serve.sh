@@ -87,7 +87,7 @@ if ((long > 0)); then
     setTimeout(() => {
       console.log(`viewer: ${got.pictures} pictures, ${got.acks} of ${n} clicks acknowledged, ${got.visits} visits, ${got.errors.length} errors ${got.errors.slice(0, 3).join("; ")}`);
       process.exit(got.errors.length || got.acks < n - 2 || got.pictures < minutes * 60 ? 1 : 0);
-    }, minutes * 60000);' "$url" "$long" &
+    }, minutes * 60000);' "$url" "$long" >"$work/viewer" &
   client=$!
   for ((m = 0; m <= long; m++)); do
     kib=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null) ||
@@ -96,8 +96,11 @@ if ((long > 0)); then
     ((m < long)) && sleep 60
   done
   echo
-  wait "$client" ||
-    { echo "serve bench: the memory run's viewer failed (status $?): its figures do not count" >&2; exit 1; }
+  status=0
+  wait "$client" || status=$?
+  cat "$work/viewer"
+  ((status == 0)) ||
+    { echo "serve bench: the memory run's viewer failed (status $status): its figures do not count" >&2; exit 1; }
 fi
 kill "$pid"; wait "$pid" || true; pid=
 tail -1 "$work/err"
