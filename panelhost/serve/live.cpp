@@ -718,6 +718,18 @@ std::shared_ptr<const std::string> picture_message(const json& header, const std
 }  // namespace
 
 void Live::send_pictures(const FrameResult& f) {
+    {
+        // Nobody watching: no picture is drawn. The canvas compares what
+        // each gauge shows with what it showed when it was last drawn, so
+        // the first frame drawn for a viewer that comes later is right;
+        // that viewer is sent the whole of it.
+        std::lock_guard lock(m_);
+        if (watch_.empty()) {
+            std::lock_guard stats_lock(stats_m_);
+            ++stats_.frames;
+            return;
+        }
+    }
     double t0 = cpu_ms();
     render::Lighting light;
     {
