@@ -224,9 +224,12 @@ int serve(int argc, char** argv) {
         signals.join();
         server->stop();
         auto stats = live.stats();
-        std::fprintf(stderr, "panelhost serve: %u frame(s), %u click(s), clock %u to %u ms; %.0f bytes a frame sent\n",
+        double frames = stats.frames ? double(stats.frames) : 1.0;
+        std::fprintf(stderr,
+                     "panelhost serve: %u frame(s), %u click(s), clock %u to %u ms; %.0f bytes a frame sent; "
+                     "CPU a frame: %.2f ms drawing, %.2f ms finding the changes and encoding them\n",
                      session.frames(), session.clicks(), scenario.clock_ms, session.clock(),
-                     stats.frames ? double(stats.picture_bytes) / double(stats.frames) : 0.0);
+                     double(stats.picture_bytes) / frames, stats.draw_ms / frames, stats.encode_ms / frames);
         host.stop();
         if (flight) {
             std::fprintf(stderr, "panelhost serve: %s\n", flight->commands_report().c_str());

@@ -1,7 +1,10 @@
 #include "panelhost/core/session.h"
 
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <stdexcept>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -155,40 +158,62 @@ bool ScenarioInput::before_frame(Session& session) {
     return false;
 }
 
+SpillFile::SpillFile() : file_(std::tmpfile()) {
+    if (file_ == nullptr)
+        throw std::runtime_error("cannot make a temporary file for the session's recording: " +
+                                 std::string(std::strerror(errno)) + "; TMPDIR names where it goes");
+}
+
+SpillFile::~SpillFile() {
+    std::fclose(file_);
+}
+
+void SpillFile::append(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+        throw std::runtime_error("cannot write the session's recording to its temporary file: " +
+                                 std::string(std::strerror(errno)));
+    size_ += text.size();
+}
+
+std::string SpillFile::read() const {
+    std::string text(size_, '\0');
+    bool ok = std::fflush(file_) == 0 && std::fseek(file_, 0, SEEK_SET) == 0 &&
+              std::fread(text.data(), 1, text.size(), file_) == text.size();
+    // Appending goes on at the end whatever was read.
+    ok = std::fseek(file_, 0, SEEK_END) == 0 && ok;
+    if (!ok)
+        throw std::runtime_error("cannot read back the session's recording from its temporary file: " +
+                                 std::string(std::strerror(errno)));
+    return text;
+}
+
 void ScenarioRecorder::frame(const FrameResult&, const std::string&) {
-    if (!steps_.empty() && steps_.back().kind == StepKind::Frames) {
-        ++steps_.back().frames;
-        return;
-    }
-    Step s;
-    s.kind = StepKind::Frames;
-    s.frames = 1;
-    steps_.push_back(s);
+    ++frames_;
 }
 
 void ScenarioRecorder::click(const ClickRequest& c, const ClickResult&, const std::string&) {
-    steps_.push_back(step_of(c));
+    put(step_of(c));
 }
 
 void ScenarioRecorder::vars(const std::vector<VarSetting>& v) {
     Step s;
     s.kind = StepKind::Vars;
     s.vars = v;
-    steps_.push_back(s);
+    put(s);
 }
 
 void ScenarioRecorder::key(const KeyEvent& e, const std::string&) {
     Step s;
     s.kind = StepKind::Key;
     s.key = e;
-    steps_.push_back(s);
+    put(s);
 }
 
 void ScenarioRecorder::wait(u32 ms) {
     Step s;
     s.kind = StepKind::WaitMs;
     s.wait_ms = ms;
-    steps_.push_back(s);
+    put(s);
 }
 
 namespace {
@@ -219,6 +244,52 @@ std::string setting_json(const VarSetting& v) {
     return setting_value(v).dump();
 }
 
+namespace {
+
+// One step, one line of the recorded scenario.
+std::string step_line(const Step& s) {
+    switch (s.kind) {
+    case StepKind::Frames: return nlohmann::ordered_json{{"frames", s.frames}}.dump();
+    case StepKind::Vars: return nlohmann::ordered_json{{"vars", settings(s.vars)}}.dump();
+    case StepKind::WaitMs: return nlohmann::ordered_json{{"wait_ms", s.wait_ms}}.dump();
+    case StepKind::Key:
+        return nlohmann::ordered_json{{"key", {{"id", var_id_string(s.key.id)}, {"value", s.key.value}}}}.dump();
+    case StepKind::Click:
+    case StepKind::Hold: break;
+    }
+    nlohmann::ordered_json c = {{"gauge", s.gauge}, {"area", s.area}};
+    if (s.kind == StepKind::Hold)
+        c["repeats"] = s.repeats;
+    if (s.has_point) {
+        c["x"] = s.x;
+        c["y"] = s.y;
+    }
+    return nlohmann::ordered_json{{step_kind_name(s.kind), c}}.dump();
+}
+
+const char* step_separator(bool first) {
+    return first ? "\n    " : ",\n    ";
+}
+
+Step frames_step(u32 frames) {
+    Step s;
+    s.kind = StepKind::Frames;
+    s.frames = frames;
+    return s;
+}
+
+}  // namespace
+
+void ScenarioRecorder::put(const Step& s) {
+    if (frames_ > 0) {
+        u32 frames = frames_;
+        frames_ = 0;
+        put(frames_step(frames));
+    }
+    steps_.append(step_separator(!any_) + step_line(s));
+    any_ = true;
+}
+
 std::string ScenarioRecorder::json(const std::string& description) const {
     nlohmann::ordered_json j;
     j["description"] = description;
@@ -227,45 +298,14 @@ std::string ScenarioRecorder::json(const std::string& description) const {
     j["frame_ms"] = setup_.frame_ms;
     j["host_window"] = setup_.host_window;
     j["vars"] = settings(setup_.vars);
-    nlohmann::ordered_json steps = nlohmann::ordered_json::array();
-    for (const Step& s : steps_) {
-        switch (s.kind) {
-        case StepKind::Frames: steps.push_back({{"frames", s.frames}}); break;
-        case StepKind::Vars: steps.push_back({{"vars", settings(s.vars)}}); break;
-        case StepKind::WaitMs: steps.push_back({{"wait_ms", s.wait_ms}}); break;
-        case StepKind::Key: steps.push_back({{"key", {{"id", var_id_string(s.key.id)}, {"value", s.key.value}}}}); break;
-        case StepKind::Click:
-        case StepKind::Hold: {
-            nlohmann::ordered_json c = {{"gauge", s.gauge}, {"area", s.area}};
-            if (s.kind == StepKind::Hold)
-                c["repeats"] = s.repeats;
-            if (s.has_point) {
-                c["x"] = s.x;
-                c["y"] = s.y;
-            }
-            steps.push_back({{step_kind_name(s.kind), c}});
-            break;
-        }
-        }
-    }
-    j["steps"] = steps;
     // One step a line: a recorded session can be read and edited by hand.
     std::string out = "{\n";
-    bool first = true;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        if (!first)
-            out += ",\n";
-        first = false;
-        out += "  " + nlohmann::ordered_json(it.key()).dump() + ": ";
-        if (it.key() == "steps") {
-            out += "[";
-            for (std::size_t i = 0; i < it->size(); ++i)
-                out += (i ? ",\n    " : "\n    ") + (*it)[i].dump();
-            out += it->empty() ? "]" : "\n  ]";
-        } else {
-            out += it->dump();
-        }
-    }
+    for (auto it = j.begin(); it != j.end(); ++it)
+        out += "  " + nlohmann::ordered_json(it.key()).dump() + ": " + it->dump() + ",\n";
+    out += "  \"steps\": [" + steps_.read();
+    if (frames_ > 0)
+        out += step_separator(!any_) + step_line(frames_step(frames_));
+    out += any_ || frames_ > 0 ? "\n  ]" : "]";
     return out + "\n}\n";
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -150,6 +151,24 @@ private:
 // What a session did, kept as a scenario that `panelhost run` replays to the
 // same trace: the set-up it started from, then its frames (runs of frames
 // merged), variable settings, clicks and waits in order.
+// Text appended as it comes and read back whole, kept in an unnamed
+// temporary file rather than in memory: what a live session records grows
+// with every frame, for as long as the session runs.
+class SpillFile {
+public:
+    SpillFile();   // throws std::runtime_error naming the cause
+    ~SpillFile();
+    SpillFile(const SpillFile&) = delete;
+    SpillFile& operator=(const SpillFile&) = delete;
+    void append(const std::string& text);   // throws std::runtime_error
+    std::string read() const;               // throws std::runtime_error
+    std::uint64_t size() const { return size_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    std::uint64_t size_ = 0;
+};
+
 class ScenarioRecorder : public Output {
 public:
     // `setup` gives the gauges, clock, frame interval, host window and the
@@ -164,8 +183,12 @@ public:
     std::string json(const std::string& description) const;
 
 private:
+    void put(const Step& s);
+
     Scenario setup_;
-    std::vector<Step> steps_;
+    SpillFile steps_;   // the steps written so far, each after its separator
+    bool any_ = false;  // a step is written
+    u32 frames_ = 0;    // frames run since the last step written: one "frames" step, written before the next
 };
 
 // A variable's value as a scenario writes it: a number, {"bits": n} or {"text": "..."}.

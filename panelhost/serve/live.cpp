@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -28,8 +30,12 @@ namespace {
 // a few row compares per tile.
 constexpr int TILE = 32;
 
-double ms_since(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+// The frame thread's own CPU time in ms: what drawing and encoding cost,
+// whatever else the machine is busy with.
+double cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // A variable's value for the page, in the form the scenario files use.
@@ -110,10 +116,6 @@ Live::Live(Host& host, LiveOptions options)
       recorder_(options_.setup),
       bitmaps_(host.module()),
       renderer_(bitmaps_) {
-    trace_ = std::tmpfile();
-    if (trace_ == nullptr)
-        throw std::runtime_error("cannot make a temporary file for the session's trace: " +
-                                 std::string(std::strerror(errno)));
     if (options_.scenario != nullptr)
         scenario_ = std::make_unique<ScenarioInput>(*options_.scenario);
     else
@@ -181,10 +183,7 @@ Live::Live(Host& host, LiveOptions options)
     var_values_.assign(catalogue().size(), "");
 }
 
-Live::~Live() {
-    if (trace_ != nullptr)
-        std::fclose(trace_);
-}
+Live::~Live() = default;
 
 void Live::reply(ViewerId viewer, const std::string& text) {
     if (server_ != nullptr)
@@ -249,21 +248,13 @@ Response Live::get(const std::string& path) {
         // The trace and the scenario at one moment: replayed by
         // `panelhost run`, the scenario writes exactly this trace.
         std::string scenario, trace;
-        {
+        try {
             std::lock_guard lock(record_m_);
             scenario = recorder_.json("recorded by panelhost serve");
-            trace.resize(trace_bytes_);
-        }
-        std::size_t got = 0;
-        while (got < trace.size()) {
-            ssize_t n = ::pread(fileno(trace_), trace.data() + got, trace.size() - got, off_t(got));
-            if (n <= 0)
-                break;
-            got += std::size_t(n);
-        }
-        if (got < trace.size()) {
+            trace = trace_.read();
+        } catch (const std::exception& e) {
             r.status = 500;
-            r.body = "cannot read back the session's trace\n";
+            r.body = std::string(e.what()) + "\n";
             return r;
         }
         r.type = "application/json";
@@ -560,15 +551,7 @@ bool Live::before_frame(Session& s) {
 
 void Live::record_line(const std::string& line) {
     // Under record_m_.
-    std::string l = line + '\n';
-    std::size_t put = 0;
-    while (put < l.size()) {
-        ssize_t n = ::write(fileno(trace_), l.data() + put, l.size() - put);
-        if (n <= 0)
-            throw std::runtime_error("cannot write the session's trace: " + std::string(std::strerror(errno)));
-        put += std::size_t(n);
-    }
-    trace_bytes_ += l.size();
+    trace_.append(line + '\n');
 }
 
 void Live::frame(const FrameResult& f, const std::string& line) {
@@ -735,7 +718,19 @@ std::shared_ptr<const std::string> picture_message(const json& header, const std
 }  // namespace
 
 void Live::send_pictures(const FrameResult& f) {
-    auto t0 = Clock::now();
+    {
+        // Nobody watching: no picture is drawn. The canvas compares what
+        // each gauge shows with what it showed when it was last drawn, so
+        // the first frame drawn for a viewer that comes later is right;
+        // that viewer is sent the whole of it.
+        std::lock_guard lock(m_);
+        if (watch_.empty()) {
+            std::lock_guard stats_lock(stats_m_);
+            ++stats_.frames;
+            return;
+        }
+    }
+    double t0 = cpu_ms();
     render::Lighting light;
     {
         std::lock_guard lock(m_);
@@ -743,8 +738,8 @@ void Live::send_pictures(const FrameResult& f) {
     }
     light.panel_lights = host_.vars().value(0xa) != 0;
     const render::Image& img = canvas_.draw(renderer_, host_, f, light);
-    double draw_ms = ms_since(t0);
-    auto t1 = Clock::now();
+    double t1 = cpu_ms();
+    double draw_ms = t1 - t0;
 
     // What changed since the last frame: nothing outside the rectangles the
     // canvas drew again, and inside them only where the pixels differ.
@@ -810,13 +805,13 @@ void Live::send_pictures(const FrameResult& f) {
         std::lock_guard lock(stats_m_);
         ++stats_.frames;
         stats_.draw_ms += draw_ms;
-        stats_.encode_ms += ms_since(t1);
+        stats_.encode_ms += cpu_ms() - t1;
     }
     send_due();
 }
 
 void Live::send_due() {
-    auto t0 = Clock::now();
+    double t0 = cpu_ms();
     // Sent even when nothing changed: the page shows the frame and clock it
     // is at, and a few bytes a frame cost nothing.
     std::vector<std::pair<ViewerId, Watch>> due;
@@ -878,7 +873,7 @@ void Live::send_due() {
     std::lock_guard lock(stats_m_);
     stats_.picture_bytes += bytes;
     stats_.patches += patches_sent;
-    stats_.encode_ms += ms_since(t0);
+    stats_.encode_ms += cpu_ms() - t0;
 }
 
 }  // namespace panelhost::serve

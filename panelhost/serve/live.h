@@ -101,7 +101,9 @@ public:
     void vars(const std::vector<VarSetting>& v) override;
     void wait(u32 ms) override;
 
-    // Figures for the benchmark.
+    // Figures for the benchmark. draw_ms: drawing the frames; encode_ms:
+    // finding what changed and encoding and sending it; both the frame
+    // thread's CPU time.
     struct Stats {
         std::uint64_t frames = 0, picture_bytes = 0, patches = 0;
         double draw_ms = 0, encode_ms = 0;
@@ -156,11 +158,10 @@ private:
     u32 gathered_frame_ = 0, gathered_clock_ = 0;   // the last frame drawn and gathered
     bool send_now_ = false;   // a viewer drew its picture while frames it has not seen ran
 
-    // The recording: the trace in an unnamed temporary file (a long session
-    // does not grow in memory) and the scenario of what was done.
+    // The recording: the trace and the scenario of what was done, both in
+    // temporary files (a long session does not grow in memory).
     mutable std::mutex record_m_;
-    std::FILE* trace_ = nullptr;
-    std::uint64_t trace_bytes_ = 0;
+    SpillFile trace_;
     ScenarioRecorder recorder_;
 
     // Frame thread only.

@@ -3,7 +3,7 @@
 # file changes: cmake -DPAGE_DIR=... -DOUT=... -P page.cmake
 set(entries "")
 foreach(pair "/:index.html:text/html\; charset=utf-8" "/app.js:app.js:text/javascript\; charset=utf-8"
-             "/style.css:style.css:text/css\; charset=utf-8")
+             "/draw.js:draw.js:text/javascript\; charset=utf-8" "/style.css:style.css:text/css\; charset=utf-8")
   string(REPLACE ":" ";" parts "${pair}")
   list(GET parts 0 url)
   list(GET parts 1 file)

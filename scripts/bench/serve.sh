@@ -6,6 +6,10 @@
 #
 #   scripts/bench/serve.sh [BUILD_DIR]     SECONDS_EACH=30 VIEWERS=20 LONG_MINUTES=30 SCENARIO=
 #
+# SECONDS_EACH=0 runs only the memory run, LONG_MINUTES=0 only the rest.
+# PAGE_DIR=DIR gives the browser DIR's app.js, draw.js and style.css instead
+# of the page panelhost carries: another version of the page, same server.
+#
 # By default a generated flight is played live (climbing and weaving: heading,
 # pitch, bank, altitude and speed change every frame, so needles, tapes and
 # readouts move in every picture); SCENARIO=FILE plays another, SCENARIO=idle
@@ -45,31 +49,58 @@ pid=$!
 for _ in $(seq 100); do grep -q 'http://' "$work/out" && break; sleep 0.1; done
 url=$(grep -o 'http://[^ ]*' "$work/out")
 
-node --experimental-websocket --no-warnings tests/browser/serve_bench.mjs "$url" "$pid" "$seconds" "$viewers"
+if ((seconds > 0)); then
+  node --experimental-websocket --no-warnings tests/browser/serve_bench.mjs "$url" "$pid" "$seconds" "$viewers"
+fi
 
 # Memory over a long run: one viewer reading every frame, a click every
-# second, the server's resident memory sampled each minute.
+# second, and every ten seconds a second viewer that comes, takes a picture
+# and goes (a page reloaded); the server's resident memory sampled each
+# minute. The viewer fails the run if it is dropped, refused or starved.
 if ((long > 0)); then
   echo "memory over ${long} minute(s) (resident KiB, each minute):"
   node --experimental-websocket --no-warnings -e '
     const [url, minutes] = process.argv.slice(1);
-    const ws = new WebSocket(url.replace(/^http/, "ws").replace(/\/(\?.*)?$/, "/ws$1"));
-    let n = 0;
+    const wsUrl = url.replace(/^http/, "ws").replace(/\/(\?.*)?$/, "/ws$1");
+    const got = { pictures: 0, acks: 0, errors: [], visits: 0 };
+    const header = (data) => JSON.parse(new TextDecoder().decode(new Uint8Array(data, 4, new DataView(data).getUint32(0, true))));
+    const ws = new WebSocket(wsUrl);
     ws.binaryType = "arraybuffer";
     ws.onmessage = (e) => {
-      if (typeof e.data === "string") return;
-      const n = new DataView(e.data).getUint32(0, true);
-      ws.send(JSON.stringify({ shown: JSON.parse(new TextDecoder().decode(new Uint8Array(e.data, 4, n))).frame }));
+      if (typeof e.data === "string") {
+        const m = JSON.parse(e.data);
+        if (m.type === "ack") got.acks++;
+        if (m.type === "error") got.errors.push(m.message);
+        return;
+      }
+      got.pictures++;
+      ws.send(JSON.stringify({ shown: header(e.data).frame }));
     };
-    setInterval(() => ws.readyState === 1 && ws.send(JSON.stringify({ step: { click: { gauge: "AP2", area: (n++ % 2) + 1 } } })), 1000);
-    setTimeout(() => process.exit(0), minutes * 60000);' "$url" "$long" &
+    ws.onclose = () => { console.error("serve bench: the memory run viewer was dropped"); process.exit(1); };
+    let n = 0;
+    setInterval(() => ws.readyState === 1 && ws.send(JSON.stringify({ seq: n, step: { click: { gauge: "AP2", area: (n++ % 2) + 1 } } })), 1000);
+    setInterval(() => {
+      const v = new WebSocket(wsUrl);
+      v.binaryType = "arraybuffer";
+      v.onmessage = (e) => { if (typeof e.data !== "string") { got.visits++; v.close(); } };
+    }, 10000);
+    setTimeout(() => {
+      console.log(`viewer: ${got.pictures} pictures, ${got.acks} of ${n} clicks acknowledged, ${got.visits} visits, ${got.errors.length} errors ${got.errors.slice(0, 3).join("; ")}`);
+      process.exit(got.errors.length || got.acks < n - 2 || got.pictures < minutes * 60 ? 1 : 0);
+    }, minutes * 60000);' "$url" "$long" >"$work/viewer" &
   client=$!
   for ((m = 0; m <= long; m++)); do
-    printf '%s ' "$(awk '/VmRSS/ {print $2}' /proc/$pid/status)"
+    kib=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null) ||
+      { echo; echo "serve bench: panelhost serve ended during the memory run:" >&2; tail -5 "$work/err" >&2; exit 1; }
+    printf '%s ' "$kib"
     ((m < long)) && sleep 60
   done
   echo
-  wait "$client" || true
+  status=0
+  wait "$client" || status=$?
+  cat "$work/viewer"
+  ((status == 0)) ||
+    { echo "serve bench: the memory run's viewer failed (status $status): its figures do not count" >&2; exit 1; }
 fi
 kill "$pid"; wait "$pid" || true; pid=
 tail -1 "$work/err"

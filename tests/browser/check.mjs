@@ -19,11 +19,10 @@ function check(name, ok, detail) {
 
 // The mean brightness and a signature of a gauge's pixels as the page shows them.
 async function region(page, gauge) {
-  return page.evaluate((name) => {
+  return page.evaluate(async (name) => {
     const g = window.panelStats.hello.gauges.find((x) => x.name === name);
-    const c = document.getElementById('cockpit');
     const single = document.body.classList.contains('single');
-    const d = c.getContext('2d').getImageData(single ? 0 : g.x, single ? 0 : g.y, g.w, g.h).data;
+    const d = await window.panelPixels(single ? 0 : g.x, single ? 0 : g.y, g.w, g.h);
     let sum = 0, red = 0, hash = 0;
     for (let i = 0; i < d.length; i += 4) {
       sum += d[i] + d[i + 1] + d[i + 2];

@@ -23,9 +23,9 @@ const page = await browser.newPage({ viewport: { width: 1900, height: 1400 } });
 page.on('pageerror', (e) => check('no script error on the page', false, String(e)));
 const value = (id) => page.evaluate((i) => Number(document.querySelector(`#vars input[data-id="${i}"]`).value), id);
 const flight = async () => ({ pitch: await value('0x4e'), vs: (await value('0x41')) * FPM, gear: await value('0x14b') });
-const eadiHash = () => page.evaluate(() => {
+const eadiHash = () => page.evaluate(async () => {
   const g = window.panelStats.hello.gauges.find((x) => x.name === 'EADI');
-  const d = document.getElementById('cockpit').getContext('2d').getImageData(g.x, g.y, g.w, g.h).data;
+  const d = await window.panelPixels(g.x, g.y, g.w, g.h);
   let h = 0;
   for (let i = 0; i < d.length; i += 4) h = (h * 31 + d[i] * 7 + d[i + 1] * 13 + d[i + 2]) >>> 0;
   return h;

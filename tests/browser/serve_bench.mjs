@@ -7,7 +7,9 @@
 // 2. VIEWERS viewers at once (plain WebSocket clients that read every
 //    message and answer each picture as drawn, as the page does), the same
 //    figures per viewer;
-// Prints one JSON object.
+// Prints one JSON object. With PAGE_DIR set, the browser is given that
+// directory's app.js, draw.js and style.css instead of the ones panelhost
+// carries (the same server, another version of the page: for comparing them).
 import { chromium } from 'playwright-core';
 import { readFileSync } from 'node:fs';
 
@@ -29,9 +31,20 @@ const result = { seconds: Number(seconds) };
 {
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
   const page = await browser.newPage({ viewport: { width: 1900, height: 1400 } });
+  if (process.env.PAGE_DIR) {
+    for (const [file, type] of [['app.js', 'text/javascript'], ['draw.js', 'text/javascript'], ['style.css', 'text/css']])
+      await page.route(`**/${file}`, (r) => r.fulfill({ path: `${process.env.PAGE_DIR}/${file}`, contentType: type }));
+    result.page_dir = process.env.PAGE_DIR;
+  }
   await page.goto(url);
   await page.waitForFunction(() => window.panelStats.framesShown > 5);
+  // The page's CPU time (its main thread, and the whole renderer with the
+  // drawing worker), which the machine's load does not change.
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const cpu = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
   const s0 = await page.evaluate(() => ({ ...window.panelStats, hello: null }));
+  const p0 = await cpu();
   const c0 = ticks();
   const t0 = Date.now();
   let clicks = 0;
@@ -42,7 +55,9 @@ const result = { seconds: Number(seconds) };
   }
   await sleep(300);
   const s1 = await page.evaluate(() => ({ ...window.panelStats, hello: null }));
+  const p1 = await cpu();
   const c1 = ticks();
+  const shown = s1.framesShown - s0.framesShown;
   const run = s1.lastFrame - s0.lastFrame;
   result.one_viewer = {
     frames_run: run,
@@ -61,6 +76,8 @@ const result = { seconds: Number(seconds) };
     click_to_ack_ms_median: median((s1.latencyParts || []).map((p) => p.ack)),
     click_to_picture_arrived_ms_median: median((s1.latencyParts || []).map((p) => p.arrived)),
     server_cpu_ms_per_frame: ((c1 - c0) * TICK_MS) / run,
+    page_main_thread_cpu_ms_per_picture: ((p1.ThreadTime - p0.ThreadTime) * 1000) / shown,
+    page_renderer_cpu_ms_per_picture: ((p1.ProcessTime - p0.ProcessTime) * 1000) / shown,
   };
   await browser.close();
 }

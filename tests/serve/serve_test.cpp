@@ -205,6 +205,7 @@ TEST_F(Serve, PathsAreLookedUpNeverOpened) {
     const Case cases[] = {
         {"/", 200},
         {"/app.js", 200},
+        {"/draw.js", 200},
         {"/style.css", 200},
         {"/gauge/EADI", 200},
         {"/gauge/ND", 404},   // not installed in this panel
@@ -220,6 +221,13 @@ TEST_F(Serve, PathsAreLookedUpNeverOpened) {
         EXPECT_EQ(r.status, c.status) << c.target;
         EXPECT_EQ(r.body.find("root:"), std::string::npos) << c.target;
     }
+    // A file beside the server, where it was started, is not served either.
+    const std::string beside = "serve-beside-" + std::to_string(getpid()) + ".txt";
+    std::ofstream(beside) << "root:beside\n";
+    Reply r = get(*server, "/" + beside);
+    std::filesystem::remove(beside);
+    EXPECT_EQ(r.status, 404);
+    EXPECT_EQ(r.body.find("root:beside"), std::string::npos);
     EXPECT_NE(get(*server, "/gauge/ND").body.find("GPWS, EADI, AP2"), std::string::npos);
     EXPECT_EQ(get(*server, "/", "", http::verb::post).status, 405);
 }
@@ -237,6 +245,8 @@ TEST_F(Serve, OtherSitesCannotOperateThePanel) {
 
 TEST_F(Serve, OversizedRequestsAreRefused) {
     EXPECT_EQ(get(*server, "/", std::string(200 * 1024, 'x'), http::verb::post).status, 413);
+    // Headers past their limit too: a query or a header line tens of kilobytes long.
+    EXPECT_EQ(get(*server, "/?" + std::string(40 * 1024, 'q')).status, 413);
     // A socket message over the limit closes that socket only.
     Viewer big(*server), other(*server);
     big.frame();
@@ -295,8 +305,23 @@ TEST_F(Serve, BadMessagesGetAClearError) {
               first + 5);
 }
 
-// A viewer that never reads, and one that vanishes, hold up neither the
-// frames nor the other viewers.
+// Frames a viewer is sent a second over `span`, reading and answering them as the page does.
+double frames_per_second(Viewer& v, std::chrono::seconds span = 3s) {
+    unsigned f0 = v.frame();
+    auto t0 = std::chrono::steady_clock::now();
+    unsigned f1 = f0;
+    while (std::chrono::steady_clock::now() - t0 < span)
+        f1 = v.frame();
+    return (f1 - f0) / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The panel's 55 ms frames run about 18 a second; a loop or a viewer held
+// up would see a few or none.
+constexpr double RUNNING = 9.0;
+
+// A viewer that never reads, one that vanishes, connections that send half
+// a request and stop, and a viewer that sends without reading the answers
+// hold up neither the frames nor the other viewers.
 TEST_F(Serve, SlowAndVanishedViewersStallNothing) {
     Viewer watcher(*server);
     std::vector<std::unique_ptr<Viewer>> stuck;
@@ -307,14 +332,28 @@ TEST_F(Serve, SlowAndVanishedViewersStallNothing) {
         gone.frame();
         beast::get_lowest_layer(gone.ws).socket().close();   // no close handshake
     }
-    unsigned f0 = watcher.frame();
-    auto t0 = std::chrono::steady_clock::now();
-    unsigned f1 = f0;
-    while (std::chrono::steady_clock::now() - t0 < 3s)
-        f1 = watcher.frame();
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    // The panel's 55 ms frames: about 18 a second; a stalled loop would give none.
-    EXPECT_GT((f1 - f0) / seconds, 9.0) << f0 << " to " << f1 << " in " << seconds << " s";
+    asio::io_context io;
+    std::vector<std::unique_ptr<tcp::socket>> halves;
+    for (int i = 0; i < 20; ++i) {
+        auto h = std::make_unique<tcp::socket>(io);
+        h->connect(*tcp::resolver(io).resolve(server->host, server->port).begin());
+        asio::write(*h, asio::buffer(std::string("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ")));
+        halves.push_back(std::move(h));
+    }
+    double rate = frames_per_second(watcher);
+    EXPECT_GT(rate, RUNNING) << "with viewers that do not read and requests half sent";
+    EXPECT_EQ(get(*server, "/").status, 200) << "a whole request beside the half ones";
+
+    // Thousands of requests, none of the answers read: the answers wait for
+    // it alone, and it is let go when too many wait.
+    Viewer flood(*server);
+    beast::error_code ec;
+    for (int i = 0; i < 20000 && !ec; ++i)
+        flood.ws.write(asio::buffer(std::string(R"({"seq": 1, "pause": "no"})")), ec);
+    rate = frames_per_second(watcher);
+    EXPECT_GT(rate, RUNNING) << "beside a viewer that sends without reading";
+    Viewer fresh(*server);
+    EXPECT_GT(fresh.frame(), 0u);
 }
 
 // A viewer is sent its next picture only once it has drawn the last one, and

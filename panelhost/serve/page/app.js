@@ -22,14 +22,41 @@ let seq = 0;
 const sentAt = new Map();     // seq -> time sent
 const waitingFrame = [];      // [frame, seq, time acknowledged] acknowledged, not yet shown
 const view = $('cockpit');
-const viewCtx = view.getContext('2d');
-// The whole cockpit as panelhost drew it. The whole page draws the patches
-// straight onto the cockpit it shows (copying the whole panel again each
-// frame would cost more than the patches); one gauge alone keeps the whole
-// cockpit aside and shows its own part of it.
-const full = single ? document.createElement('canvas') : view;
-const fullCtx = single ? full.getContext('2d') : viewCtx;
-let drawing = Promise.resolve();
+// The pictures are decoded and drawn by a worker (draw.js) on the canvas the
+// page shows, so that this thread is free for the pilot's clicks and the
+// messages that answer them. The whole page has the patches drawn straight
+// onto the cockpit it shows; one gauge alone has the whole cockpit kept aside
+// and its own part of it shown.
+const drawer = new Worker('/draw.js' + query);
+{
+  const canvas = view.transferControlToOffscreen();
+  drawer.postMessage({ canvas }, [canvas]);
+}
+const drawnWaiting = new Map();   // frame -> [header, time arrived]: handed to the drawer, not drawn yet
+const pixelsWaiting = new Map();  // request -> resolve
+let pixelsAsked = 0;
+drawer.onmessage = ({ data: m }) => {
+  if (m.pixels) {
+    pixelsWaiting.get(m.pixels)(m.data);
+    pixelsWaiting.delete(m.pixels);
+    return;
+  }
+  const waiting = drawnWaiting.get(m.drawn);
+  if (!waiting) return;   // sent on a socket since closed
+  const [header, arrived] = waiting;
+  drawnWaiting.delete(m.drawn);
+  if (m.error) log('picture: ' + m.error, 'error');
+  else showFrame(header, arrived);
+  shown(m.drawn);
+};
+// The shown canvas's pixels x, y, w, h (RGBA), once every picture that has
+// arrived is drawn: for the browser checks, which cannot read a canvas the
+// worker draws on.
+window.panelPixels = (x, y, w, h) => new Promise((resolve) => {
+  const id = ++pixelsAsked;
+  pixelsWaiting.set(id, resolve);
+  drawer.postMessage({ pixels: { id, x, y, w, h } });
+});
 
 function send(obj) {
   if (!ws || ws.readyState !== WebSocket.OPEN) return -1;
@@ -40,14 +67,46 @@ function send(obj) {
 }
 window.panelSend = send;   // for the browser checks: a message as the page's own controls send it
 
+// What the page's text shows (the log's new lines, the variables' values,
+// the frame and clock) is put on the page at most four times a second, as
+// fast as anyone reads it: each change lays out and paints the page again,
+// and done for every picture it kept this thread from the clicks and their
+// answers. The pictures themselves are drawn for every frame.
+const TEXT_EVERY_MS = 250;
+const later = { lines: [], vars: new Map(), status: null, due: false, last: 0 };
+
+function showText() {
+  later.due = false;
+  later.last = performance.now();
+  if (later.lines.length) {
+    const ol = $('log');
+    const add = document.createDocumentFragment();
+    for (const li of later.lines.splice(0, later.lines.length).slice(-500)) add.appendChild(li);
+    ol.appendChild(add);
+    while (ol.children.length > 500) ol.removeChild(ol.firstChild);
+    ol.scrollTop = ol.scrollHeight;
+  }
+  for (const [id, v] of later.vars) {
+    const cell = varCells.get(id);
+    if (cell && document.activeElement !== cell[1]) cell[1].value = valueText(v);
+  }
+  later.vars.clear();
+  if (later.status !== null) $('status').textContent = later.status;
+  later.status = null;
+}
+
+function showLater() {
+  if (later.due) return;
+  later.due = true;
+  setTimeout(showText, Math.max(0, later.last + TEXT_EVERY_MS - performance.now()));
+}
+
 function log(text, cls) {
   const li = document.createElement('li');
   li.textContent = text;
   if (cls) li.className = cls;
-  const ol = $('log');
-  ol.appendChild(li);
-  while (ol.children.length > 500) ol.removeChild(ol.firstChild);
-  ol.scrollTop = ol.scrollHeight;
+  later.lines.push(li);
+  showLater();
 }
 
 // ---- the picture
@@ -66,28 +125,24 @@ function fitSingle() {
 function setup(h) {
   hello = h;
   stats.hello = h;
-  if (single) {
-    full.width = h.width;
-    full.height = h.height;
-  }
   const areas = $('areas');
   areas.textContent = '';
   if (single) {
     document.body.classList.add('single');
     const g = gaugeOf(single);
-    view.width = g.w;
-    view.height = g.h;
+    drawer.postMessage({ size: { width: h.width, height: h.height, gauge: { x: g.x, y: g.y, w: g.w, h: g.h } } });
+    areas.style.width = g.w + 'px';
+    areas.style.height = g.h + 'px';
     addAreas(g, 0, 0);
     fitSingle();
     onresize = fitSingle;
   } else {
-    view.width = h.width;
-    view.height = h.height;
+    drawer.postMessage({ size: { width: h.width, height: h.height, gauge: null } });
+    areas.style.width = h.width + 'px';
+    areas.style.height = h.height + 'px';
     for (const g of h.gauges) addAreas(g, g.x, g.y);
     buildVars(h.vars);
   }
-  areas.style.width = view.width + 'px';
-  areas.style.height = view.height + 'px';
   if (h.state) showState(h.state);
   // The flying controls exist only for a flight: without one there is
   // nothing for them to move.
@@ -96,10 +151,6 @@ function setup(h) {
 }
 
 function showFrame(header, arrived) {
-  if (single) {
-    const g = gaugeOf(single);
-    viewCtx.drawImage(full, g.x, g.y, g.w, g.h, 0, 0, g.w, g.h);
-  }
   stats.framesShown++;
   stats.framesMerged += header.frame - header.from;   // run, not shown alone: held in this picture
   stats.lastFrame = header.frame;
@@ -114,7 +165,8 @@ function showFrame(header, arrived) {
       sentAt.delete(s);
     }
   }
-  $('status').textContent = `frame ${header.frame}  clock ${header.clock_ms} ms`;
+  later.status = `frame ${header.frame}  clock ${header.clock_ms} ms`;
+  showLater();
 }
 
 function onPicture(buf) {
@@ -124,18 +176,9 @@ function onPicture(buf) {
   const dv = new DataView(buf);
   const n = dv.getUint32(0, true);
   const header = JSON.parse(new TextDecoder().decode(new Uint8Array(buf, 4, n)));
-  let at = 4 + n;
-  const pictures = header.patches.map(([x, y, w, h, len]) => {
-    const blob = new Blob([new Uint8Array(buf, at, len)], { type: 'image/png' });
-    at += len;
-    return createImageBitmap(blob).then((b) => [x, y, b]);
-  });
+  drawnWaiting.set(header.frame, [header, arrived]);
+  drawer.postMessage({ picture: { buf, at: 4 + n, patches: header.patches, frame: header.frame } }, [buf]);
   onEvents(header);
-  // Pictures are drawn in the order they came, whatever order they decode in.
-  drawing = drawing.then(() => Promise.all(pictures)).then((done) => {
-    for (const [x, y, b] of done) { fullCtx.drawImage(b, x, y); b.close(); }
-    showFrame(header, arrived);
-  }).catch((e) => log('picture: ' + e, 'error')).finally(() => shown(header.frame));
 }
 
 // Drawn: panelhost sends the next picture, holding whatever changed since,
@@ -229,10 +272,8 @@ function buildVars(vars) {
 // ---- events, sound
 
 function onEvents(h) {
-  for (const [id, v] of Object.entries(h.vars || {})) {
-    const cell = varCells.get(id);
-    if (cell && document.activeElement !== cell[1]) cell[1].value = valueText(v);
-  }
+  for (const [id, v] of Object.entries(h.vars || {})) later.vars.set(id, v);
+  showLater();
   const report = (where, keys, sounds) => {
     for (const k of keys) { stats.keyEvents.push(k); log(`${where}: key event ${k.id} = ${k.value}`); }
     for (const s of sounds) { stats.sounds.push(s); log(`${where}: ${s.sound} volume ${s.volume}${s.loop ? ' loop' : ''} ${s.result}`, 'sound'); play(s); }
@@ -372,6 +413,12 @@ function connect() {
     else if (m.type === 'ack') waitingFrame.push([m.frame, m.seq, performance.now()]);
     else if (m.type === 'error' || m.type === 'warning') { stats.errors.push(m); log(`${m.type}: ${m.message}`, 'error'); sentAt.delete(m.seq); }
   };
-  ws.onclose = () => { $('status').textContent = 'disconnected; reconnecting'; setTimeout(connect, 1000); };
+  ws.onclose = () => {
+    later.status = 'disconnected; reconnecting';
+    showLater();
+    // Pictures handed to the drawer are not answered on a new socket.
+    drawnWaiting.clear();
+    setTimeout(connect, 1000);
+  };
 }
 connect();

@@ -1,0 +1,57 @@
+// The cockpit's pictures decoded and drawn away from the page's main thread:
+// a PNG decodes and draws in tens of milliseconds on a busy machine, and the
+// page's clicks, their acknowledgements and the next picture's request must
+// not queue behind it. The page hands over its canvas and each picture's
+// bytes; this answers {drawn: FRAME} once the picture is on the canvas.
+'use strict';
+
+let view = null, viewCtx = null;   // the canvas the page shows
+let full = null, fullCtx = null;   // the whole cockpit (the shown canvas itself unless one gauge is shown)
+let gauge = null;                  // {x, y, w, h}: the one gauge shown alone, or null
+let drawing = Promise.resolve();   // pictures are drawn in the order they came
+
+function size(width, height, g) {
+  gauge = g;
+  if (gauge) {
+    view.width = gauge.w;
+    view.height = gauge.h;
+    full = new OffscreenCanvas(width, height);
+    fullCtx = full.getContext('2d');
+  } else {
+    view.width = width;
+    view.height = height;
+    full = view;
+    fullCtx = viewCtx;
+  }
+}
+
+function picture({ buf, at, patches, frame }) {
+  const decoded = patches.map(([x, y, , , len]) => {
+    const blob = new Blob([new Uint8Array(buf, at, len)], { type: 'image/png' });
+    at += len;
+    return createImageBitmap(blob).then((b) => [x, y, b]);
+  });
+  drawing = drawing.then(() => Promise.all(decoded)).then((done) => {
+    for (const [x, y, b] of done) { fullCtx.drawImage(b, x, y); b.close(); }
+    if (gauge) viewCtx.drawImage(full, gauge.x, gauge.y, gauge.w, gauge.h, 0, 0, gauge.w, gauge.h);
+    postMessage({ drawn: frame });
+  }, (e) => postMessage({ drawn: frame, error: String(e) }));
+}
+
+onmessage = ({ data: m }) => {
+  if (m.canvas) {
+    view = m.canvas;
+    viewCtx = view.getContext('2d');
+  } else if (m.size) {
+    size(m.size.width, m.size.height, m.size.gauge);
+  } else if (m.picture) {
+    picture(m.picture);
+  } else if (m.pixels) {
+    // The shown pixels of a rectangle, after every picture given so far.
+    const { id, x, y, w, h } = m.pixels;
+    drawing = drawing.then(() => {
+      const d = viewCtx.getImageData(x, y, w, h).data;
+      postMessage({ pixels: id, data: d }, [d.buffer]);
+    });
+  }
+};
