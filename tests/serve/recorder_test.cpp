@@ -17,7 +17,8 @@ using namespace panelhost;
 namespace {
 
 // One thing the session did, as a row: 'f' a frame, 'v' a setting, 'c' a
-// click, 'h' a hold at a point, 'w' a wait, 'r' the recording read back.
+// click, 'h' a hold at a point, 'w' a wait, 'k' a key event the pilot sent
+// from the page's controls, 'r' the recording read back.
 void act(ScenarioRecorder& r, char what) {
     switch (what) {
     case 'f': r.frame(FrameResult{}, ""); break;
@@ -48,12 +49,20 @@ void act(ScenarioRecorder& r, char what) {
         break;
     }
     case 'w': r.wait(250); break;
+    case 'k': {
+        // The page's yoke pushed forward: the pilot's own key event.
+        KeyEvent e;
+        e.id = 0x7f000001;
+        e.value = -4096;
+        r.key(e, "");
+        break;
+    }
     case 'r': (void)r.json("read while recording"); break;
     }
 }
 
 // The steps of the recorded scenario in a short form: "f3" three frames,
-// "v" a setting, "c" a click, "h4@3,5" a hold, "w250" a wait.
+// "v" a setting, "c" a click, "h4@3,5" a hold, "w250" a wait, "kID=V" a key event.
 std::string steps_of(const std::string& text) {
     Scenario s = parse_scenario(text, "recorded.json");
     std::string out;
@@ -68,6 +77,9 @@ std::string steps_of(const std::string& text) {
             out += "h" + std::to_string(st.repeats) + "@" + std::to_string(st.x) + "," + std::to_string(st.y);
             break;
         case StepKind::WaitMs: out += "w" + std::to_string(st.wait_ms); break;
+        case StepKind::Key:
+            out += "k" + std::to_string(st.key.id) + "=" + std::to_string(st.key.value);
+            break;
         }
     }
     return out;
@@ -85,6 +97,9 @@ TEST(ScenarioRecorder, RecordsWhatWasDoneInOrder) {
         {"vffcf", "v f2 c f1"},
         {"ffhwfv", "f2 h4@3,5 w250 f1 v"},
         {"cc", "c c"},
+        // The yoke between frames comes back as a key step in its place; nose down is
+        // carried as its 32-bit two's complement, as the flight model takes it.
+        {"fkfk", "f1 k2130706433=4294963200 f1 k2130706433=4294963200"},
         // Read back while the session runs: what comes after is still recorded, once.
         {"ffrffrvrf", "f4 v f1"},
         {"rrcrfr", "c f1"},
