@@ -102,7 +102,7 @@ void FlightRun::apply(Variables& vars, std::uint64_t span_ms) {
         std::rethrow_exception(broken_);
     if (step_s_ > 0 && !over_)
         talk([&] { fly_to(double(span_ms) / 1000.0); });
-    feed_->values_at(double(span_ms) / 1000.0, values_);
+    double shown_s = double(span_ms) / 1000.0;
     if (opt_.realtime) {
         auto now = std::chrono::steady_clock::now();
         if (paced_frames_ == 0)
@@ -111,7 +111,16 @@ void FlightRun::apply(Variables& vars, std::uint64_t span_ms) {
         late_sum_ms_ += late;
         late_max_ms_ = std::max(late_max_ms_, late);
         ++paced_frames_;
+        // A paced JSBSim flies on with the real clock whether the frames keep
+        // up or not. On a machine too busy to run every frame in its time,
+        // the cockpit shows the aircraft as it is now, not where it was when
+        // the frame was due: otherwise it falls further behind the aircraft
+        // each second, and the pilot pushing the yoke sees the nose still
+        // climbing from a pull seconds before.
+        if (late > 0)
+            shown_s += late / 1000.0;
     }
+    feed_->values_at(shown_s, values_);
     span_ms_ = span_ms;
     for (const VarSetting& v : values_) {
         auto owned = owned_from_.find(v.id);
