@@ -83,6 +83,19 @@ struct Coverage {
 };
 Coverage coverage(const Image& img);
 
+// Where each row of a picture draws: spans of opaque pixels, copied whole,
+// and of half-clear ones, blended; its clear pixels are in no span. Found
+// once for a picture drawn frame after frame.
+struct Runs {
+    struct Span {
+        int x0, x1;   // [x0, x1) of the row
+        bool opaque;
+    };
+    std::vector<uint32_t> rows;   // row y: spans[rows[y]] up to spans[rows[y + 1]]
+    std::vector<Span> spans;
+};
+Runs runs(const Image& img);
+
 struct Lighting {
     bool night = false;          // a dark cockpit: unlit surfaces dimmed
     bool panel_lights = false;   // variable 0xa: the lit legends glow
@@ -132,6 +145,7 @@ public:
 private:
     std::array<int, 4> gauge_clip(GaugeHeader* g, const std::vector<ElementHeader*>& chain, int ox, int oy) const;
     const Coverage* coverage_of(const Image& pic);
+    const Runs* runs_of(const Image& pic);
     void draw_string(const StringElement* s, const ElementResult& r, Image& canvas, int ox, int oy, unsigned dim);
     double needle_angle(const NeedleElement* n, double value, bool advance);
 
@@ -139,12 +153,15 @@ private:
     std::map<const ElementHeader*, double> needles_;
     std::map<const ElementHeader*, double> needles_next_;
     std::map<const Image*, Coverage> coverage_;   // of the bitmaps' pictures drawn turned
+    std::map<const Image*, Runs> runs_;           // of the bitmaps' pictures drawn straight
     bool reference_pixels_ = false;
 };
 
 // Draws `src` onto `dst` with its top-left at (x, y), clipped to `clip`
-// (x0, y0, x1, y1 in dst) and dimmed by dim/256.
-void blit(const Image& src, Image& dst, int x, int y, const std::array<int, 4>& clip, unsigned dim = 256);
+// (x0, y0, x1, y1 in dst) and dimmed by dim/256. `spans`, when given, is
+// runs(src): its rows are not searched for what to draw.
+void blit(const Image& src, Image& dst, int x, int y, const std::array<int, 4>& clip, unsigned dim = 256,
+          const Runs* spans = nullptr);
 // Draws `src` through `to_dst` (picture -> destination), bilinear. `cover`,
 // when given, is coverage(src): taps known to be clear are not visited.
 void blit_affine(const Image& src, Image& dst, const Affine& to_dst, const std::array<int, 4>& clip,

@@ -184,6 +184,13 @@ const Coverage* Renderer::coverage_of(const Image& pic) {
     return &it->second;
 }
 
+const Runs* Renderer::runs_of(const Image& pic) {
+    auto it = runs_.find(&pic);
+    if (it == runs_.end())
+        it = runs_.emplace(&pic, runs(pic)).first;
+    return &it->second;
+}
+
 std::array<int, 4> Renderer::gauge_clip(GaugeHeader* g, const std::vector<ElementHeader*>& chain, int ox, int oy) const {
     if (chain.empty())
         return {ox, oy, ox, oy};
@@ -224,7 +231,12 @@ std::array<int, 4> Renderer::draw_gauge(GaugeHeader* g, const GaugeFrame& frame,
         return {ox, oy, ox, oy};
     std::array<int, 4> gauge_clip = this->gauge_clip(g, chain, ox, oy);
     std::array<int, 4> touched = gauge_box(g, ox, oy);
-    auto copy = reference_pixels_ ? &reference::blit : &blit;
+    auto copy = [&](const Image& pic, Image& dst, int x, int y, const std::array<int, 4>& clip, unsigned dim) {
+        if (reference_pixels_)
+            reference::blit(pic, dst, x, y, clip, dim);
+        else
+            blit(pic, dst, x, y, clip, dim, runs_of(pic));
+    };
     auto turned = [&](const Image& pic, const Affine& m, const std::array<int, 4>& clip, unsigned dim) {
         if (reference_pixels_)
             reference::blit_affine(pic, canvas, m, clip, dim);
