@@ -123,9 +123,16 @@ inline void mix_pair(uint32_t* d, const uint32_t* a, const uint32_t* b, int w, i
         short k = short(dim);
         s = weigh(s, _mm_set_epi16(256, k, k, k, 256, k, k, k));
     }
-    __m128i both = _mm_packus_epi16(s, zero);
-    over(d[0], uint32_t(_mm_cvtsi128_si32(both)));
-    over(d[1], uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(both, 4))));
+    // Over what lies beneath, both at once: as over() for a picture whose
+    // channels never exceed its alpha (premultiplied, as every picture
+    // drawn is), where no sum leaves its byte. Clear keeps the pixel beneath
+    // (its weight 256), opaque replaces it (weight 0).
+    __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+    __m128i keep = _mm_sub_epi16(full, _mm_add_epi16(alpha, _mm_srli_epi16(alpha, 7)));
+    s = _mm_andnot_si128(_mm_cmpeq_epi16(alpha, zero), s);
+    __m128i beneath = _mm_unpacklo_epi8(two(d), zero);
+    __m128i out = _mm_add_epi16(s, weigh(beneath, keep));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(out, zero));
 }
 #endif
 
@@ -237,7 +244,8 @@ Coverage coverage(const Image& img) {
     const int B = Coverage::BLOCK;
     c.cols = (img.w + B - 1) / B;
     int rows = (img.h + B - 1) / B;
-    c.blocks.assign(std::size_t(c.cols) * rows, 0);
+    const uint8_t FAR = 255;
+    c.blocks.assign(std::size_t(c.cols) * rows, FAR);
     for (int y = 0; y < img.h; ++y)
         for (int x = 0; x < img.w; ++x)
             if (img.px[std::size_t(y) * img.w + x] != 0)
@@ -246,7 +254,30 @@ Coverage coverage(const Image& img) {
                 for (int by = (y - 1) / B; by <= y / B; ++by)
                     for (int bx = (x - 1) / B; bx <= x / B; ++bx)
                         if (bx >= 0 && by >= 0)
-                            c.blocks[std::size_t(by) * c.cols + bx] = 1;
+                            c.blocks[std::size_t(by) * c.cols + bx] = 0;
+    // How far each clear block is from the nearest drawn one, counted in
+    // steps to any of the eight neighbours: one pass down and one back up.
+    auto at = [&](int bx, int by) -> uint8_t& { return c.blocks[std::size_t(by) * c.cols + bx]; };
+    auto near = [&](int bx, int by, int dx, int dy) -> int {
+        int x = bx + dx, y = by + dy;
+        return x < 0 || y < 0 || x >= c.cols || y >= rows ? FAR : at(x, y);
+    };
+    for (int by = 0; by < rows; ++by)
+        for (int bx = 0; bx < c.cols; ++bx) {
+            int d = at(bx, by);
+            for (int dx = -1; dx <= 1; ++dx)
+                d = std::min(d, near(bx, by, dx, -1) + 1);
+            d = std::min(d, near(bx, by, -1, 0) + 1);
+            at(bx, by) = uint8_t(std::min<int>(d, FAR));
+        }
+    for (int by = rows; by-- > 0;)
+        for (int bx = c.cols; bx-- > 0;) {
+            int d = at(bx, by);
+            for (int dx = -1; dx <= 1; ++dx)
+                d = std::min(d, near(bx, by, dx, 1) + 1);
+            d = std::min(d, near(bx, by, 1, 0) + 1);
+            at(bx, by) = uint8_t(std::min<int>(d, FAR));
+        }
     return c;
 }
 
@@ -383,6 +414,9 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
                             cover->blocks.size() == std::size_t(cover->cols) * std::size_t((h + 7) / 8);
     const uint8_t* blocks = blocks_fit ? cover->blocks.data() : nullptr;
     const std::size_t cols = blocks_fit ? std::size_t(cover->cols) : 0;
+    // Whole steps that move a tap at most one pixel across and one down.
+    const int64_t widest = std::max<int64_t>({std::abs(du), std::abs(dv), 1});
+    const int64_t per_pixel = one / widest;
     auto tap = [&](int64_t sx, int64_t sy) -> uint32_t {
         if (sx < 0 || sy < 0 || sx >= w || sy >= h)
             return 0;
@@ -419,12 +453,25 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
         // The top-left tap of step k when its taps can colour the pixel,
         // else null.
         auto taps = [&](int64_t su, int64_t sv) -> const uint32_t* {
-            if (blocks != nullptr && blocks[std::size_t(sv >> shift) * cols + std::size_t(su >> shift)] == 0)
+            if (blocks != nullptr && blocks[std::size_t(sv >> shift) * cols + std::size_t(su >> shift)] != 0)
                 return nullptr;
             const uint32_t* p = pic + std::size_t(sv >> 16) * w + std::size_t(su >> 16);
             return (p[0] | p[1] | p[w] | p[w + 1]) == 0 ? nullptr : p;
         };
         for (int k = i0; k < i1; ++k, uk += du, vk += dv) {
+            if (blocks != nullptr) {
+                const unsigned far = blocks[std::size_t(vk >> shift) * cols + std::size_t(uk >> shift)];
+                if (far != 0) {
+                    // Every block up to `far` - 1 blocks from this one is
+                    // clear: the steps that move the taps less than that
+                    // many blocks away are passed over.
+                    const int64_t skip = far >= 2 ? (int64_t(8) * (far - 1) - 7) * per_pixel : 0;
+                    k += int(std::min<int64_t>(skip, i1 - k));
+                    uk += skip * du;
+                    vk += skip * dv;
+                    continue;
+                }
+            }
             const uint32_t* p = taps(uk, vk);
             if (p == nullptr)
                 continue;

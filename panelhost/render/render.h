@@ -76,9 +76,11 @@ struct Coverage {
     static constexpr int BLOCK = 8;
     std::array<int, 4> bounds{};   // opaque_bounds
     int cols = 0;                  // blocks of BLOCK x BLOCK pixels in a row of them
-    // 1 where a block, with the column right of it and the row below it,
-    // holds a drawn pixel: the four taps about a point in the block are clear
-    // when it is 0.
+    // 0 where a block, with the column right of it and the row below it,
+    // holds a drawn pixel; elsewhere the four taps about a point in the block
+    // are clear, and the value is how many blocks away, across or down, the
+    // nearest block holding one is (at most 255): a walk through the picture
+    // may pass over that many blocks less one without looking.
     std::vector<uint8_t> blocks;
 };
 Coverage coverage(const Image& img);
