@@ -452,11 +452,14 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
         int64_t uk = u + i0 * du, vk = v + i0 * dv;
         // The top-left tap of step k when its taps can colour the pixel,
         // else null.
+        auto drawn = [&](int64_t su, int64_t sv) -> const uint32_t* {
+            const uint32_t* p = pic + std::size_t(sv >> 16) * w + std::size_t(su >> 16);
+            return (p[0] | p[1] | p[w] | p[w + 1]) == 0 ? nullptr : p;
+        };
         auto taps = [&](int64_t su, int64_t sv) -> const uint32_t* {
             if (blocks != nullptr && blocks[std::size_t(sv >> shift) * cols + std::size_t(su >> shift)] != 0)
                 return nullptr;
-            const uint32_t* p = pic + std::size_t(sv >> 16) * w + std::size_t(su >> 16);
-            return (p[0] | p[1] | p[w] | p[w + 1]) == 0 ? nullptr : p;
+            return drawn(su, sv);
         };
         for (int k = i0; k < i1; ++k, uk += du, vk += dv) {
             if (blocks != nullptr) {
@@ -472,11 +475,11 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
                     continue;
                 }
             }
-            const uint32_t* p = taps(uk, vk);
+            // Its block, where blocks are known, holds a drawn pixel.
+            const uint32_t* p = drawn(uk, vk);
             if (p == nullptr)
                 continue;
 #if defined(__SSE2__)
-            // Its neighbour with it, when that one is drawn too.
             // Its neighbour with it, when that one is drawn too; either way
             // the neighbour has been looked at.
             const uint32_t* q = k + 1 < i1 ? taps(uk + du, vk + dv) : nullptr;
