@@ -1,5 +1,7 @@
 #include "module/gauge_kit.h"
 
+#include <atomic>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -143,8 +145,68 @@ void format_text_std(StringElement* s, const char* format, ...) {
     va_end(args);
 }
 
-void hide(ElementHeader* root, u32 n) { set_chain_element_flags(root, n, IMAGE_HIDDEN); }
-void show(ElementHeader* root, u32 n) { clear_chain_element_flags(root, n, IMAGE_HIDDEN); }
+namespace {
+
+struct KnownChain {
+    ElementHeader* const* elements;   // elements[0] is the root
+    u32 count;
+};
+
+// Every chain of the module: a few dozen, linked while it loads.
+constexpr std::size_t MAX_CHAINS = 64;
+KnownChain known_chains[MAX_CHAINS];
+std::size_t known_count = 0;
+// The chain last looked up: a gauge hides and shows its own elements one
+// after another.
+std::atomic<const KnownChain*> last_chain{nullptr};
+
+const KnownChain* chain_of(ElementHeader* root) {
+    const KnownChain* c = last_chain.load(std::memory_order_relaxed);
+    if (c != nullptr && c->elements[0] == root)
+        return c;
+    for (std::size_t i = 0; i < known_count; ++i)
+        if (known_chains[i].elements[0] == root) {
+            last_chain.store(&known_chains[i], std::memory_order_relaxed);
+            return &known_chains[i];
+        }
+    return nullptr;
+}
+
+// Element n of root's chain, as stepping n links from it reaches; null past
+// the last element.
+ElementHeader* chain_element(ElementHeader* root, u32 n, bool& known) {
+    const KnownChain* c = chain_of(root);
+    known = c != nullptr;
+    if (c == nullptr)
+        return nullptr;
+    ElementHeader* e = n < c->count ? c->elements[n] : nullptr;
+    // The links say the same (checked where assertions are on).
+    assert(e == set_chain_element_flags(root, n, 0));
+    return e;
+}
+
+}  // namespace
+
+void remember_chain(ElementHeader* const* elements, u32 count) {
+    if (count > 0 && known_count < MAX_CHAINS)
+        known_chains[known_count++] = {elements, count};
+}
+
+void hide(ElementHeader* root, u32 n) {
+    bool known = false;
+    if (ElementHeader* e = chain_element(root, n, known))
+        e->image_flags |= IMAGE_HIDDEN;
+    else if (!known)
+        set_chain_element_flags(root, n, IMAGE_HIDDEN);
+}
+
+void show(ElementHeader* root, u32 n) {
+    bool known = false;
+    if (ElementHeader* e = chain_element(root, n, known))
+        e->image_flags &= ~IMAGE_HIDDEN;
+    else if (!known)
+        clear_chain_element_flags(root, n, IMAGE_HIDDEN);
+}
 
 const FailurePair fail_20_3[] = {{20, 3}, {0, 0}};
 const FailurePair fail_20_1[] = {{20, 1}, {0, 0}};

@@ -94,6 +94,11 @@ inline ElementHeader* gauge_root(GaugeHeader* g) { return g->elements[0]; }
 //
 // The size comes from the list (`ElementChain chain{&gauge, {...}};`); a size
 // written out must match the list's length, or the build stops.
+// The chain's elements in order, kept so that hide() and show() reach
+// element n at once instead of stepping through n links: a chain is linked
+// once at load and never relinked.
+void remember_chain(ElementHeader* const* elements, u32 count);
+
 template <std::size_t N>
 struct ElementChain {
     ElementHeader* head[2];
@@ -112,6 +117,7 @@ struct ElementChain {
         }
         head[0] = elements[0];
         head[1] = nullptr;
+        remember_chain(elements, static_cast<u32>(N));
     }
 };
 

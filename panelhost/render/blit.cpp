@@ -101,6 +101,39 @@ inline void mix_lanes(uint32_t& d, const uint32_t* p, const uint32_t* q, int64_t
     }
     over(d, uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(s, zero))));
 }
+
+// Two neighbouring destination pixels at once, the same arithmetic lane by
+// lane: `a` and `b` are each pixel's top-left tap, `w` the picture's row.
+inline void mix_pair(uint32_t* d, const uint32_t* a, const uint32_t* b, int w, int64_t ua, int64_t va, int64_t ub,
+                     int64_t vb, unsigned dim) {
+    const __m128i zero = _mm_setzero_si128();
+    auto two = [](const uint32_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+    __m128i top = _mm_unpacklo_epi32(two(a), two(b));           // a00 b00 a10 b10
+    __m128i bottom = _mm_unpacklo_epi32(two(a + w), two(b + w));  // a01 b01 a11 b11
+    short fua = short((ua >> 8) & 0xFF), fub = short((ub >> 8) & 0xFF);
+    short fva = short((va >> 8) & 0xFF), fvb = short((vb >> 8) & 0xFF);
+    const __m128i full = _mm_set1_epi16(256);
+    __m128i fu = _mm_set_epi16(fub, fub, fub, fub, fua, fua, fua, fua), gu = _mm_sub_epi16(full, fu);
+    __m128i fv = _mm_set_epi16(fvb, fvb, fvb, fvb, fva, fva, fva, fva), gv = _mm_sub_epi16(full, fv);
+    auto weigh = [](__m128i c, __m128i f) { return _mm_srli_epi16(_mm_mullo_epi16(c, f), 8); };
+    __m128i t = _mm_add_epi16(weigh(_mm_unpacklo_epi8(top, zero), gu), weigh(_mm_unpackhi_epi8(top, zero), fu));
+    __m128i u = _mm_add_epi16(weigh(_mm_unpacklo_epi8(bottom, zero), gu), weigh(_mm_unpackhi_epi8(bottom, zero), fu));
+    __m128i s = _mm_add_epi16(weigh(t, gv), weigh(u, fv));
+    if (dim < 256) {
+        short k = short(dim);
+        s = weigh(s, _mm_set_epi16(256, k, k, k, 256, k, k, k));
+    }
+    // Over what lies beneath, both at once: as over() for a picture whose
+    // channels never exceed its alpha (premultiplied, as every picture
+    // drawn is), where no sum leaves its byte. Clear keeps the pixel beneath
+    // (its weight 256), opaque replaces it (weight 0).
+    __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+    __m128i keep = _mm_sub_epi16(full, _mm_add_epi16(alpha, _mm_srli_epi16(alpha, 7)));
+    s = _mm_andnot_si128(_mm_cmpeq_epi16(alpha, zero), s);
+    __m128i beneath = _mm_unpacklo_epi8(two(d), zero);
+    __m128i out = _mm_add_epi16(s, weigh(beneath, keep));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(out, zero));
+}
 #endif
 
 }  // namespace
@@ -211,7 +244,8 @@ Coverage coverage(const Image& img) {
     const int B = Coverage::BLOCK;
     c.cols = (img.w + B - 1) / B;
     int rows = (img.h + B - 1) / B;
-    c.blocks.assign(std::size_t(c.cols) * rows, 0);
+    const uint8_t FAR = 255;
+    c.blocks.assign(std::size_t(c.cols) * rows, FAR);
     for (int y = 0; y < img.h; ++y)
         for (int x = 0; x < img.w; ++x)
             if (img.px[std::size_t(y) * img.w + x] != 0)
@@ -220,7 +254,30 @@ Coverage coverage(const Image& img) {
                 for (int by = (y - 1) / B; by <= y / B; ++by)
                     for (int bx = (x - 1) / B; bx <= x / B; ++bx)
                         if (bx >= 0 && by >= 0)
-                            c.blocks[std::size_t(by) * c.cols + bx] = 1;
+                            c.blocks[std::size_t(by) * c.cols + bx] = 0;
+    // How far each clear block is from the nearest drawn one, counted in
+    // steps to any of the eight neighbours: one pass down and one back up.
+    auto at = [&](int bx, int by) -> uint8_t& { return c.blocks[std::size_t(by) * c.cols + bx]; };
+    auto near = [&](int bx, int by, int dx, int dy) -> int {
+        int x = bx + dx, y = by + dy;
+        return x < 0 || y < 0 || x >= c.cols || y >= rows ? FAR : at(x, y);
+    };
+    for (int by = 0; by < rows; ++by)
+        for (int bx = 0; bx < c.cols; ++bx) {
+            int d = at(bx, by);
+            for (int dx = -1; dx <= 1; ++dx)
+                d = std::min(d, near(bx, by, dx, -1) + 1);
+            d = std::min(d, near(bx, by, -1, 0) + 1);
+            at(bx, by) = uint8_t(std::min<int>(d, FAR));
+        }
+    for (int by = rows; by-- > 0;)
+        for (int bx = c.cols; bx-- > 0;) {
+            int d = at(bx, by);
+            for (int dx = -1; dx <= 1; ++dx)
+                d = std::min(d, near(bx, by, dx, 1) + 1);
+            d = std::min(d, near(bx, by, 1, 0) + 1);
+            at(bx, by) = uint8_t(std::min<int>(d, FAR));
+        }
     return c;
 }
 
@@ -246,10 +303,38 @@ inline int run_end(const uint32_t* s, int i, int n, uint32_t alpha) {
 
 }  // namespace
 
+Runs runs(const Image& img) {
+    Runs r;
+    r.rows.reserve(std::size_t(img.h) + 1);
+    for (int y = 0; y < img.h; ++y) {
+        r.rows.push_back(uint32_t(r.spans.size()));
+        const uint32_t* s = &img.px[std::size_t(y) * img.w];
+        for (int i = 0; i < img.w;) {
+            unsigned a = s[i] >> 24;
+            int j = i + 1;
+            if (a == 0) {
+                j = run_end(s, j, img.w, 0);
+            } else if (a == 255) {
+                j = run_end(s, j, img.w, 255);
+                r.spans.push_back({i, j, true});
+            } else {
+                while (j < img.w && (s[j] >> 24) != 0 && (s[j] >> 24) != 255)
+                    ++j;
+                r.spans.push_back({i, j, false});
+            }
+            i = j;
+        }
+    }
+    r.rows.push_back(uint32_t(r.spans.size()));
+    return r;
+}
+
 // Runs of opaque pixels are copied whole and runs of clear ones passed
 // over; only the edges between them are blended.
-void blit(const Image& src, Image& dst, int x, int y, const std::array<int, 4>& clip_in, unsigned dim) {
-    if (dim < 256) {
+void blit(const Image& src, Image& dst, int x, int y, const std::array<int, 4>& clip_in, unsigned dim,
+          const Runs* spans) {
+    const bool spans_fit = spans != nullptr && spans->rows.size() == std::size_t(src.h) + 1;
+    if (dim < 256 && !spans_fit) {
         reference::blit(src, dst, x, y, clip_in, dim);
         return;
     }
@@ -257,6 +342,30 @@ void blit(const Image& src, Image& dst, int x, int y, const std::array<int, 4>& 
     int x0 = std::max(x, clip[0]), y0 = std::max(y, clip[1]);
     int x1 = std::min(x + src.w, clip[2]), y1 = std::min(y + src.h, clip[3]);
     const int n = x1 - x0;
+    if (spans_fit) {
+        // The picture's own columns that are drawn.
+        const int c0 = x0 - x, c1 = x1 - x;
+        for (int yy = y0; n > 0 && yy < y1; ++yy) {
+            const uint32_t* s = &src.px[std::size_t(yy - y) * src.w];
+            uint32_t* d = dst.px.data() + std::size_t(yy) * dst.w;   // column x + i of the picture's i
+            const Runs::Span* span = spans->spans.data() + spans->rows[std::size_t(yy - y)];
+            const Runs::Span* last = spans->spans.data() + spans->rows[std::size_t(yy - y) + 1];
+            for (; span != last; ++span) {
+                int a = std::max(span->x0, c0), b = std::min(span->x1, c1);
+                if (a >= b)
+                    continue;
+                if (dim < 256)
+                    for (int i = a; i < b; ++i)
+                        over(d[x + i], dim_rgb(s[i], dim));
+                else if (span->opaque)
+                    std::memcpy(d + (x + a), s + a, std::size_t(b - a) * sizeof(uint32_t));
+                else
+                    for (int i = a; i < b; ++i)
+                        over(d[x + i], s[i]);
+            }
+        }
+        return;
+    }
     for (int yy = y0; yy < y1; ++yy) {
         const uint32_t* s = &src.px[std::size_t(yy - y) * src.w + (x0 - x)];
         uint32_t* d = &dst.px[std::size_t(yy) * dst.w + x0];
@@ -305,6 +414,9 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
                             cover->blocks.size() == std::size_t(cover->cols) * std::size_t((h + 7) / 8);
     const uint8_t* blocks = blocks_fit ? cover->blocks.data() : nullptr;
     const std::size_t cols = blocks_fit ? std::size_t(cover->cols) : 0;
+    // Whole steps that move a tap at most one pixel across and one down.
+    const int64_t widest = std::max<int64_t>({std::abs(du), std::abs(dv), 1});
+    const int64_t per_pixel = one / widest;
     auto tap = [&](int64_t sx, int64_t sy) -> uint32_t {
         if (sx < 0 || sy < 0 || sx >= w || sy >= h)
             return 0;
@@ -338,14 +450,44 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
         };
         edge(k0, i0);
         int64_t uk = u + i0 * du, vk = v + i0 * dv;
+        // The top-left tap of step k when its taps can colour the pixel,
+        // else null.
+        auto drawn = [&](int64_t su, int64_t sv) -> const uint32_t* {
+            const uint32_t* p = pic + std::size_t(sv >> 16) * w + std::size_t(su >> 16);
+            return (p[0] | p[1] | p[w] | p[w + 1]) == 0 ? nullptr : p;
+        };
+        auto taps = [&](int64_t su, int64_t sv) -> const uint32_t* {
+            if (blocks != nullptr && blocks[std::size_t(sv >> shift) * cols + std::size_t(su >> shift)] != 0)
+                return nullptr;
+            return drawn(su, sv);
+        };
         for (int k = i0; k < i1; ++k, uk += du, vk += dv) {
-            if (blocks != nullptr && blocks[std::size_t(vk >> shift) * cols + std::size_t(uk >> shift)] == 0)
-                continue;
-            const uint32_t* p = pic + std::size_t(vk >> 16) * w + std::size_t(uk >> 16);
-            if ((p[0] | p[1] | p[w] | p[w + 1]) == 0)
+            if (blocks != nullptr) {
+                const unsigned far = blocks[std::size_t(vk >> shift) * cols + std::size_t(uk >> shift)];
+                if (far != 0) {
+                    // Every block up to `far` - 1 blocks from this one is
+                    // clear: the steps that move the taps less than that
+                    // many blocks away are passed over.
+                    const int64_t skip = far >= 2 ? (int64_t(8) * (far - 1) - 7) * per_pixel : 0;
+                    k += int(std::min<int64_t>(skip, i1 - k));
+                    uk += skip * du;
+                    vk += skip * dv;
+                    continue;
+                }
+            }
+            // Its block, where blocks are known, holds a drawn pixel.
+            const uint32_t* p = drawn(uk, vk);
+            if (p == nullptr)
                 continue;
 #if defined(__SSE2__)
-            mix_lanes(d[k], p, p + w, uk, vk, dim);
+            // Its neighbour with it, when that one is drawn too; either way
+            // the neighbour has been looked at.
+            const uint32_t* q = k + 1 < i1 ? taps(uk + du, vk + dv) : nullptr;
+            if (q != nullptr)
+                mix_pair(d + k, p, q, w, uk, vk, uk + du, vk + dv, dim);
+            else
+                mix_lanes(d[k], p, p + w, uk, vk, dim);
+            ++k, uk += du, vk += dv;
 #else
             mix(d[k], p[0], p[1], p[w], p[w + 1], uk, vk, dim);
 #endif

@@ -133,10 +133,25 @@ const Image& CockpitCanvas::draw(Renderer& r, Host& host, const FrameResult& fra
         if (!dirty_[i])
             continue;
         const auto& b = places_[i].box;
+        // A gauge about to paint its own rectangle over with an opaque
+        // background needs the panel back only in its readouts' boxes
+        // beyond it.
+        std::array<int, 4> hole{0, 0, 0, 0};
+        if (now[i] != nullptr)
+            hole = r.paints_over(places_[i].gauge, *now[i], layout[i].x, layout[i].y);
         int x0 = std::max(b[0], 0), x1 = std::min(b[2], canvas_.w);
         for (int y = std::max(b[1], 0); x0 < x1 && y < std::min(b[3], canvas_.h); ++y) {
-            std::size_t at = std::size_t(y) * canvas_.w + x0;
-            std::memcpy(&canvas_.px[at], &painted.px[at], std::size_t(x1 - x0) * sizeof(uint32_t));
+            std::size_t at = std::size_t(y) * canvas_.w;
+            auto restore = [&](int from, int to) {
+                if (from < to)
+                    std::memcpy(&canvas_.px[at + from], &painted.px[at + from], std::size_t(to - from) * sizeof(uint32_t));
+            };
+            if (y >= hole[1] && y < hole[3] && hole[0] < hole[2]) {
+                restore(x0, std::min(x1, std::max(x0, hole[0])));
+                restore(std::max(x0, std::min(x1, hole[2])), x1);
+            } else {
+                restore(x0, x1);
+            }
         }
         changed_.push_back(b);
     }

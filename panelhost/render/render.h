@@ -76,12 +76,27 @@ struct Coverage {
     static constexpr int BLOCK = 8;
     std::array<int, 4> bounds{};   // opaque_bounds
     int cols = 0;                  // blocks of BLOCK x BLOCK pixels in a row of them
-    // 1 where a block, with the column right of it and the row below it,
-    // holds a drawn pixel: the four taps about a point in the block are clear
-    // when it is 0.
+    // 0 where a block, with the column right of it and the row below it,
+    // holds a drawn pixel; elsewhere the four taps about a point in the block
+    // are clear, and the value is how many blocks away, across or down, the
+    // nearest block holding one is (at most 255): a walk through the picture
+    // may pass over that many blocks less one without looking.
     std::vector<uint8_t> blocks;
 };
 Coverage coverage(const Image& img);
+
+// Where each row of a picture draws: spans of opaque pixels, copied whole,
+// and of half-clear ones, blended; its clear pixels are in no span. Found
+// once for a picture drawn frame after frame.
+struct Runs {
+    struct Span {
+        int x0, x1;   // [x0, x1) of the row
+        bool opaque;
+    };
+    std::vector<uint32_t> rows;   // row y: spans[rows[y]] up to spans[rows[y + 1]]
+    std::vector<Span> spans;
+};
+Runs runs(const Image& img);
 
 struct Lighting {
     bool night = false;          // a dark cockpit: unlit surfaces dimmed
@@ -101,6 +116,12 @@ public:
 
     // The rectangle draw_gauge leaves every pixel outside of, without drawing.
     std::array<int, 4> gauge_box(GaugeHeader* g, int ox, int oy) const;
+
+    // The gauge's own rectangle (x0, y0, x1, y1 in canvas: its background's
+    // size at (ox, oy)) when draw_gauge, for `frame`, first paints every
+    // pixel of it with an opaque background, so that what lay there before
+    // shows nowhere in it; all zero otherwise.
+    std::array<int, 4> paints_over(GaugeHeader* g, const GaugeFrame& frame, int ox, int oy);
 
     // The angles the gauge's needles would be drawn at for `frame`, in chain
     // order, without turning them.
@@ -132,6 +153,7 @@ public:
 private:
     std::array<int, 4> gauge_clip(GaugeHeader* g, const std::vector<ElementHeader*>& chain, int ox, int oy) const;
     const Coverage* coverage_of(const Image& pic);
+    const Runs* runs_of(const Image& pic);
     void draw_string(const StringElement* s, const ElementResult& r, Image& canvas, int ox, int oy, unsigned dim);
     double needle_angle(const NeedleElement* n, double value, bool advance);
 
@@ -139,12 +161,15 @@ private:
     std::map<const ElementHeader*, double> needles_;
     std::map<const ElementHeader*, double> needles_next_;
     std::map<const Image*, Coverage> coverage_;   // of the bitmaps' pictures drawn turned
+    std::map<const Image*, Runs> runs_;           // of the bitmaps' pictures drawn straight
     bool reference_pixels_ = false;
 };
 
 // Draws `src` onto `dst` with its top-left at (x, y), clipped to `clip`
-// (x0, y0, x1, y1 in dst) and dimmed by dim/256.
-void blit(const Image& src, Image& dst, int x, int y, const std::array<int, 4>& clip, unsigned dim = 256);
+// (x0, y0, x1, y1 in dst) and dimmed by dim/256. `spans`, when given, is
+// runs(src): its rows are not searched for what to draw.
+void blit(const Image& src, Image& dst, int x, int y, const std::array<int, 4>& clip, unsigned dim = 256,
+          const Runs* spans = nullptr);
 // Draws `src` through `to_dst` (picture -> destination), bilinear. `cover`,
 // when given, is coverage(src): taps known to be clear are not visited.
 void blit_affine(const Image& src, Image& dst, const Affine& to_dst, const std::array<int, 4>& clip,

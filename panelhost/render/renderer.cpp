@@ -184,6 +184,13 @@ const Coverage* Renderer::coverage_of(const Image& pic) {
     return &it->second;
 }
 
+const Runs* Renderer::runs_of(const Image& pic) {
+    auto it = runs_.find(&pic);
+    if (it == runs_.end())
+        it = runs_.emplace(&pic, runs(pic)).first;
+    return &it->second;
+}
+
 std::array<int, 4> Renderer::gauge_clip(GaugeHeader* g, const std::vector<ElementHeader*>& chain, int ox, int oy) const {
     if (chain.empty())
         return {ox, oy, ox, oy};
@@ -208,6 +215,26 @@ std::array<int, 4> Renderer::gauge_box(GaugeHeader* g, int ox, int oy) const {
     return touched;
 }
 
+std::array<int, 4> Renderer::paints_over(GaugeHeader* g, const GaugeFrame& frame, int ox, int oy) {
+    const std::array<int, 4> none{0, 0, 0, 0};
+    ElementHeader* root = g->elements != nullptr ? g->elements[0] : nullptr;
+    if (root == nullptr || root->kind != ELEMENT_STATIC || root->position.x != 0 || root->position.y != 0 ||
+        (root->image_flags & IMAGE_HIDDEN) != 0 || (!frame.elements.empty() && !frame.elements[0].shown))
+        return none;
+    const Bitmap* b = bitmaps_.find(root->bitmap);
+    if (b == nullptr)
+        return none;
+    // Every row one opaque span across the whole picture.
+    const Image& pic = b->argb((root->image_flags & FLAG_TRANSPARENT) != 0);
+    const Runs* spans = runs_of(pic);
+    if (pic.w <= 0 || pic.h <= 0 || spans->spans.size() != std::size_t(pic.h))
+        return none;
+    for (const Runs::Span& row : spans->spans)
+        if (!row.opaque || row.x0 != 0 || row.x1 != pic.w)
+            return none;
+    return {ox, oy, ox + pic.w, oy + pic.h};
+}
+
 void Renderer::needle_angles(GaugeHeader* g, const GaugeFrame& frame, std::vector<double>& out) {
     out.clear();
     auto chain = Host::chain(g);
@@ -224,7 +251,12 @@ std::array<int, 4> Renderer::draw_gauge(GaugeHeader* g, const GaugeFrame& frame,
         return {ox, oy, ox, oy};
     std::array<int, 4> gauge_clip = this->gauge_clip(g, chain, ox, oy);
     std::array<int, 4> touched = gauge_box(g, ox, oy);
-    auto copy = reference_pixels_ ? &reference::blit : &blit;
+    auto copy = [&](const Image& pic, Image& dst, int x, int y, const std::array<int, 4>& clip, unsigned dim) {
+        if (reference_pixels_)
+            reference::blit(pic, dst, x, y, clip, dim);
+        else
+            blit(pic, dst, x, y, clip, dim, runs_of(pic));
+    };
     auto turned = [&](const Image& pic, const Affine& m, const std::array<int, 4>& clip, unsigned dim) {
         if (reference_pixels_)
             reference::blit_affine(pic, canvas, m, clip, dim);

@@ -161,6 +161,38 @@ int format_int_v(char* out, std::size_t cap, const char* format, std::va_list ar
             continue;
         }
         const char* p = f;
+        // The readouts' own conversion, "%d" with at most a zero flag and a
+        // one-digit width, written without the general reading below.
+        {
+            const char* q = p;
+            const bool zeros_first = *q == '0';
+            if (zeros_first)
+                ++q;
+            std::size_t wide = 0;
+            if (*q >= '1' && *q <= '9')
+                wide = static_cast<std::size_t>(*q++ - '0');
+            if (*q == 'd') {
+                const int v = va_arg(args, int);
+                unsigned magnitude = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+                char digits[10];
+                std::size_t n = 0;
+                do {
+                    digits[sizeof digits - ++n] = static_cast<char>('0' + magnitude % 10);
+                    magnitude /= 10;
+                } while (magnitude != 0);
+                const std::size_t total = n + (v < 0 ? 1 : 0);
+                const std::size_t fill = wide > total ? wide - total : 0;
+                if (!zeros_first)
+                    pad(' ', fill);
+                if (v < 0)
+                    put("-", 1);
+                if (zeros_first)
+                    pad('0', fill);
+                put(digits + sizeof digits - n, n);
+                f = q + 1;
+                continue;
+            }
+        }
         bool left = false, alt = false, zero = false;
         if (*p == '-')
             left = true, ++p;

@@ -294,6 +294,17 @@ TEST(ElementChainLinking, LinksTheTableInOrder) {
     hide(gauge_root(&chain_gauge), 4);   // past the end: nothing changes
     for (ElementHeader* e : order)
         EXPECT_EQ(e->image_flags & IMAGE_HIDDEN, 0u);
+    // hide and show reach element n at once: exactly the element the walk
+    // through the links reaches, and nothing past the end.
+    for (u32 n = 0; n < 7; ++n) {
+        ElementHeader* walked_to = set_chain_element_flags(gauge_root(&chain_gauge), n, 0);
+        hide(gauge_root(&chain_gauge), n);
+        for (ElementHeader* e : order)
+            EXPECT_EQ((e->image_flags & IMAGE_HIDDEN) != 0, e == walked_to) << "n=" << n;
+        show(gauge_root(&chain_gauge), n);
+        for (ElementHeader* e : order)
+            EXPECT_EQ(e->image_flags & IMAGE_HIDDEN, 0u) << "n=" << n;
+    }
 }
 
 TEST(SharedCallbacks, AnswerFromTheElementsSources) {

@@ -87,9 +87,13 @@ TEST(FastPixels, CopiesMatchThePlainLoop) {
     };
     for (const auto& c : cases) {
         Image pic = picture(c.w, c.h, c.margin, rng), want = background(96, 64, rng), got = want;
+        Image spanned = want;
         render::reference::blit(pic, want, c.x, c.y, c.clip, c.dim);
         render::blit(pic, got, c.x, c.y, c.clip, c.dim);
+        auto spans = render::runs(pic);
+        render::blit(pic, spanned, c.x, c.y, c.clip, c.dim, &spans);
         EXPECT_EQ(difference(want, got), "") << c.w << "x" << c.h << " at " << c.x << ", " << c.y;
+        EXPECT_EQ(difference(want, spanned), "") << c.w << "x" << c.h << " at " << c.x << ", " << c.y << ", by spans";
     }
 }
 
@@ -127,6 +131,33 @@ TEST(FastPixels, TurnedPicturesMatchThePlainLoop) {
         EXPECT_EQ(difference(want, got), "") << c.w << "x" << c.h << " turned " << c.deg;
         EXPECT_EQ(difference(want, bare), "") << c.w << "x" << c.h << " turned " << c.deg << ", no coverage";
     }
+}
+
+// A ring with a dot at its centre, as a compass rose is drawn: the turned
+// loop passes over the clear middle many blocks at a time, and must come
+// back to the dot and the far side of the ring at exactly the plain loop's
+// pixels, at every angle and scale.
+TEST(FastPixels, TurnedRingsPassOverTheirClearMiddle) {
+    std::mt19937 rng(5);
+    const int size = 120;
+    Image ring = picture(size, size, 0, rng);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            int edge = std::min({x, y, size - 1 - x, size - 1 - y});
+            bool dot = std::abs(x - 61) <= 1 && std::abs(y - 58) <= 1;
+            if (edge > 3 && !dot)
+                ring.px[std::size_t(y) * size + x] = 0;
+        }
+    auto cover = render::coverage(ring);
+    const double scales[] = {1, 0.93, 1.6, 0.41};
+    for (double scale : scales)
+        for (double deg = 0; deg < 360; deg += 23.3) {
+            Image want = background(170, 170, rng), got = want;
+            Affine m = turned(deg, scale, size / 2.0, size / 2.0, 85.2, 84.7);
+            render::reference::blit_affine(ring, want, m, {0, 0, 170, 170});
+            render::blit_affine(ring, got, m, {0, 0, 170, 170}, 256, &cover);
+            EXPECT_EQ(difference(want, got), "") << "turned " << deg << " at scale " << scale;
+        }
 }
 
 TEST(FastPixels, OpaqueBoundsHoldEveryDrawnPixel) {
