@@ -20,12 +20,10 @@ if [ ! -x "$bench" ]; then
   echo "instructions.sh: $bench is not built: cmake --build $build --target bench_cockpit" >&2
   exit 2
 fi
-for tool in valgrind callgrind_annotate python3; do
-  if ! command -v $tool >/dev/null; then
-    echo "instructions.sh: $tool is missing: install the Debian package ${tool%%_*} (scripts/setup.sh)" >&2
-    exit 2
-  fi
-done
+source scripts/lib/need_tool.sh
+need_tool instructions.sh valgrind valgrind 2
+need_tool instructions.sh callgrind_annotate valgrind 2
+need_tool instructions.sh python3 python3 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

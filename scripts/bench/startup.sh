@@ -19,12 +19,9 @@ if [ ! -x "$panelhost" ]; then
   echo "startup.sh: $panelhost is not built: cmake --build $build --target panelhost" >&2
   exit 2
 fi
-for tool in sox python3; do
-  if ! command -v $tool >/dev/null; then
-    echo "startup.sh: $tool is missing: install the Debian package $tool (scripts/setup.sh)" >&2
-    exit 2
-  fi
-done
+source scripts/lib/need_tool.sh
+need_tool startup.sh sox sox 2
+need_tool startup.sh python3 python3 2
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

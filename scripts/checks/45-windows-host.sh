@@ -26,10 +26,9 @@ build=${WINDOWS_HOST_BUILD:-build/win64}
 linux=${LINUX_BUILD:-build/default}
 wine=/usr/lib/wine/wine64
 
-need() {   # program, Debian package
-  command -v "$1" >/dev/null 2>&1 || { echo "$name: $1 is missing: install the Debian package $2 (scripts/setup.sh does)"; exit 1; }
-}
-[ -x "$wine" ] || { echo "$name: $wine is missing: install the Debian package wine64 (scripts/setup.sh does)"; exit 1; }
+source scripts/lib/need_tool.sh
+need() { need_tool "$name" "$1" "$2"; }   # program, Debian package
+need "$wine" wine64
 need Xvfb xvfb
 need pulseaudio pulseaudio
 need parec pulseaudio-utils
