@@ -96,7 +96,8 @@ async function cruise() {
 const LEVER = 16384;   // a power lever's full travel
 async function coldDark() {
   const engines = async () => ({ nh1: await value('0x270'), nh2: await value('0x283'), kt: await value('0x3d'),
-                                 lever1: await value('0x80'), elevator: await value('0x13d') });
+                                 lever1: await value('0x80'), elevator: await value('0x13d'),
+                                 heading: await value('0x53'), prop2: await value('0x2c4') });
   const waitEngines = async (ok, ms) => {
     let e = await engines();
     for (const end = Date.now() + ms; !ok(e) && Date.now() < end; e = await engines()) await page.waitForTimeout(250);
@@ -129,7 +130,14 @@ async function coldDark() {
         `lever 1 at ${(rolling.lever1 / LEVER * 100).toFixed(0)} %`);
   check('the elevator follows the yoke (nose up)', rolling.elevator < -LEVER * 0.3,
         `elevator ${(rolling.elevator / LEVER).toFixed(2)}`);
-  check('the aircraft rolls: the airspeed rises', rolling.kt > 25, `${dark.kt.toFixed(0)} -> ${rolling.kt.toFixed(0)} kt`);
+  // One engine's thrust on the 18.6 t aircraft: about 30 kt in the first
+  // quarter of a minute, nowhere near 60; still on the runway's heading,
+  // the dead engine's propeller feathered and still.
+  check('the aircraft rolls: the airspeed rises', rolling.kt > 25 && rolling.kt < 60,
+        `${dark.kt.toFixed(0)} -> ${rolling.kt.toFixed(0)} kt`);
+  const off = Math.abs(((rolling.heading - 270) % 360 + 540) % 360 - 180);
+  check('along the runway', off < 5, `heading ${rolling.heading.toFixed(1)} deg`);
+  check('engine 2\'s propeller stays still', rolling.prop2 < 10, `${rolling.prop2.toFixed(0)} rpm`);
   await page.locator('#power').fill('0');
   const back = await waitEngines((e) => Math.abs(e.lever1) < LEVER * 0.02, 5000);
   check('power back to idle', Math.abs(back.lever1) < LEVER * 0.02, `lever 1 at ${(back.lever1 / LEVER * 100).toFixed(0)} %`);
