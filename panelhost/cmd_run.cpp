@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ namespace {
 struct RunOptions {
     std::string scenario;
     std::string trace;   // empty: standard output
-    std::string trace_gauges;   // comma-separated; empty: every gauge installed
+    std::optional<std::string> trace_gauges;   // comma-separated; none: every gauge installed
     std::string module = panelhost::default_module_path();
     std::string audio;
     std::string sim_root = panelhost::sys::default_sim_root();
@@ -132,8 +133,8 @@ int run(int argc, char** argv) {
         return fail(2, clash);
     const auto every = unsigned(opt.every);
     std::vector<std::string> trace_gauges;
-    if (!opt.trace_gauges.empty())
-        if (std::string error = panelhost::gauge_names("--trace-gauges", opt.trace_gauges, trace_gauges); !error.empty())
+    if (opt.trace_gauges)
+        if (std::string error = panelhost::gauge_names("--trace-gauges", *opt.trace_gauges, trace_gauges); !error.empty())
             return fail(2, error);
 
     // Everything is checked before anything runs.
