@@ -285,7 +285,8 @@ set +e
 "$panelhost" run "$work/after-end.json" --flight "$work/short.xml" --closed-loop --trace "$work/end.jsonl" 2>"$work/end.err"
 code=$?
 set -e
-for said in "the flight ended at 19\.[0-9]+ s \(its script's end\)" "key event AP_MASTER \(value 0\) came after the flight ended; dropped" \
+# The end is said at JSBSim's last step, within a step or two of 20 s.
+for said in "the flight ended at (19\.9[0-9]|20\.0[0-9]) s \(its script's end\)" "key event AP_MASTER \(value 0\) came after the flight ended; dropped" \
   "2 key event\(s\) after the flight ended, dropped"; do
   grep -qE "$said" "$work/end.err" || { echo "58-closed-loop: after the script's end, not said: $said"; cat "$work/end.err"; exit 1; }
 done

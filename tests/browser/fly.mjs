@@ -12,7 +12,8 @@
 // cold-dark: engine 1 started by clicking the cockpit's overhead where its
 // areas are (selector to 1, START) and condition lever 1 (fuel in): NH runs
 // up to idle in the variables and on the engine display while engine 2
-// stays dark; then power up and the yoke back: the power levers are the
+// stays dark; the gear handle up on the runway leaves the gear down; then
+// power up and the yoke back: the power levers are the
 // page's, the elevator follows the yoke and the aircraft rolls, its
 // airspeed rising. Any failure ends the run with a non-zero status.
 import { chromium } from 'playwright-core';
@@ -120,6 +121,17 @@ async function coldDark() {
   check('the engine display shows it', (await pixelsHash('EFIS3')) !== displayDark);
   const errors = await page.evaluate(() => window.panelStats.errors.map((e) => e.message));
   check('no click was refused', errors.length === 0, errors.join('; '));
+
+  // The gear handle up on the runway (key G): the gear stays down, locked
+  // by the weight on the wheels (it takes 6 s to fold).
+  await page.locator('#stage').click({ position: { x: 5, y: 5 } });
+  await page.keyboard.press('g');
+  await page.waitForFunction(() => Number(document.querySelector('#vars input[data-id="0x14b"]').value) === 0, null,
+                             { timeout: 5000 });
+  await page.waitForTimeout(2500);
+  const gear = await value('0x14c');
+  check('the gear stays down on the runway with the handle up', gear >= 16383 * 0.99, `gear at ${(gear / 16383 * 100).toFixed(0)} %`);
+  await page.keyboard.press('g');
 
   // Power up and the yoke back: the levers go where the page puts them
   // (nothing of the flight's own works them), the aircraft rolls.
