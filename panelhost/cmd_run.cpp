@@ -1,5 +1,6 @@
 // panelhost run: flies a scenario on the virtual clock and writes its trace
 // (and, with --audio, what the sound device played).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@ namespace {
 struct RunOptions {
     std::string scenario;
     std::string trace;   // empty: standard output
+    std::optional<std::string> trace_gauges;   // comma-separated; none: every gauge installed
     std::string module = panelhost::default_module_path();
     std::string audio;
     std::string sim_root = panelhost::sys::default_sim_root();
@@ -45,6 +48,9 @@ std::vector<panelhost::Option> options(RunOptions& o) {
     return {
         {"--trace", "FILE", "write the trace (JSON Lines) to FILE instead of standard output",
          [&o](const char* v) { o.trace = v; }},
+        {"--trace-gauges", "G,G,...", "the frames' trace lines hold these gauges' elements alone (key events and\n"
+                                      "                  sounds all the same): a smaller trace of a long flight",
+         [&o](const char* v) { o.trace_gauges = v; }},
         panelhost::module_option(o.module),
         {"--audio", "FILE", "write everything the sound device played to FILE (16-bit PCM WAV)",
          [&o](const char* v) { o.audio = v; }},
@@ -126,6 +132,10 @@ int run(int argc, char** argv) {
     if (!clash.empty())
         return fail(2, clash);
     const auto every = unsigned(opt.every);
+    std::vector<std::string> trace_gauges;
+    if (opt.trace_gauges)
+        if (std::string error = panelhost::gauge_names("--trace-gauges", *opt.trace_gauges, trace_gauges); !error.empty())
+            return fail(2, error);
 
     // Everything is checked before anything runs.
     panelhost::Scenario scenario;
@@ -158,6 +168,14 @@ int run(int argc, char** argv) {
         } catch (const panelhost::ScenarioError& e) {
             return fail(2, e.what());
         }
+        for (const std::string& g : trace_gauges)
+            if (std::find(scenario.gauges.begin(), scenario.gauges.end(), g) == scenario.gauges.end()) {
+                std::string installed;
+                for (const std::string& i : scenario.gauges)
+                    installed += (installed.empty() ? "" : ",") + i;
+                return fail(2, "--trace-gauges: '" + g + "' is not a gauge " + opt.scenario + " installs; its gauges: " +
+                                   installed);
+            }
         for (const auto& w : scenario.warnings)
             std::fprintf(stderr, "panelhost run: warning: %s\n", w.c_str());
 
@@ -170,6 +188,7 @@ int run(int argc, char** argv) {
             return fail(1, error);
 
         panelhost::RunHooks hooks;
+        hooks.trace_gauges = trace_gauges;
         hooks.trace = [&](const std::string& line) {
             trace_file.write(line);
             trace_file.write("\n", 1);

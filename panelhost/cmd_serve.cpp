@@ -103,17 +103,8 @@ int serve(int argc, char** argv) {
         }
     } else if (!opt.gauges.empty()) {
         scenario.all_gauges = false;
-        std::size_t at = 0;
-        while (at <= opt.gauges.size()) {
-            std::size_t comma = opt.gauges.find(',', at);
-            if (comma == std::string::npos)
-                comma = opt.gauges.size();
-            std::string name = opt.gauges.substr(at, comma - at);
-            if (name.empty())
-                return fail(2, "--gauges takes gauge names separated by commas, as 'panelhost gauges' lists them");
-            scenario.gauges.push_back(name);
-            at = comma + 1;
-        }
+        if (std::string error = panelhost::gauge_names("--gauges", opt.gauges, scenario.gauges); !error.empty())
+            return fail(2, error);
     }
     if (std::string error = panelhost::use_sim_root("serve", opt.sim_root); !error.empty())
         return fail(2, error);

@@ -142,6 +142,18 @@ int parse_options(int argc, char** argv, const std::string& command, const std::
     return -1;
 }
 
+std::string gauge_names(const std::string& option, const std::string& text, std::vector<std::string>& names) {
+    names.clear();
+    for (std::size_t at = 0; at <= text.size();) {
+        std::size_t comma = std::min(text.find(',', at), text.size());
+        if (comma == at)
+            return option + " takes gauge names separated by commas, as 'panelhost gauges' lists them";
+        names.push_back(text.substr(at, comma - at));
+        at = comma + 1;
+    }
+    return "";
+}
+
 std::function<std::string(const char* arg)> one_scenario(std::string& scenario) {
     return [&scenario](const char* a) -> std::string {
         if (!scenario.empty())

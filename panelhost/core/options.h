@@ -47,6 +47,10 @@ std::string describe_options(const std::vector<Option>& options);
 int parse_options(int argc, char** argv, const std::string& command, const std::vector<Option>& options,
                   const std::string& usage, const std::function<std::string(const char* arg)>& positional);
 
+// A list of gauge names as an option gives it, "EADI,EHSI": the names in
+// order, or an error text saying the form when a name is empty.
+std::string gauge_names(const std::string& option, const std::string& text, std::vector<std::string>& names);
+
 // The positional argument of a command that takes one scenario: it goes to
 // `scenario`, and a second one is refused.
 std::function<std::string(const char* arg)> one_scenario(std::string& scenario);

@@ -2,6 +2,7 @@
 
 #include "panelhost/core/session.h"
 #include "panelhost/core/system.h"
+#include "panelhost/core/trace.h"
 
 namespace panelhost {
 
@@ -29,10 +30,15 @@ RunSummary play_scenario(Host& host, const Scenario& s, const RunHooks& hooks) {
     // The hooks as an output of a session driven by the scenario's steps.
     struct HookOutput : Output {
         const RunHooks& hooks;
+        std::string some;   // a frame's line of trace_gauges alone, reused
         explicit HookOutput(const RunHooks& h) : hooks(h) {}
         void frame(const FrameResult& f, const std::string& line) override {
-            if (hooks.trace)
+            if (hooks.trace && !hooks.trace_gauges.empty()) {
+                trace::frame_line(some, f, &hooks.trace_gauges);
+                hooks.trace(some);
+            } else if (hooks.trace) {
                 hooks.trace(line);
+            }
             if (hooks.after_frame)
                 hooks.after_frame(f);
         }

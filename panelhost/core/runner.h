@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "panelhost/core/host.h"
 #include "panelhost/core/scenario.h"
@@ -21,6 +22,8 @@ namespace panelhost {
 struct RunHooks {
     // Each trace line (JSON, no newline), in order.
     std::function<void(const std::string& line)> trace;
+    // Not empty: the frames' lines hold these gauges' elements alone.
+    std::vector<std::string> trace_gauges;
     // After each frame, with what it answered (for drawing, progress ...).
     std::function<void(const FrameResult& frame)> after_frame;
     // Before each frame, click and hold, with the clock's advance since the

@@ -346,7 +346,7 @@ void append_element(std::string& out, const ElementResult& r) {
     put_element(w, r);
 }
 
-void frame_line(std::string& out, const FrameResult& f) {
+void frame_line(std::string& out, const FrameResult& f, const std::vector<std::string>* only) {
     Writer w(out, Writer::Replace{});
     w.room(64);
     w.put("{\"frame\":");
@@ -358,6 +358,8 @@ void frame_line(std::string& out, const FrameResult& f) {
     // once, where it was first installed, with its last elements.
     for (std::size_t i = 0; i < f.gauges.size(); ++i) {
         const GaugeFrame& g = f.gauges[i];
+        if (only != nullptr && std::find(only->begin(), only->end(), g.gauge) == only->end())
+            continue;
         bool first = true;
         const GaugeFrame* last = &g;
         for (std::size_t k = 0; k < f.gauges.size(); ++k) {

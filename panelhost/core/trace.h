@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "panelhost/core/host.h"
 
@@ -47,8 +48,9 @@ void append_string(std::string& out, const std::string& s);
 void append_element(std::string& out, const ElementResult& r);
 
 // One whole line of the trace, without the newline, replacing `out`'s
-// contents (its memory is reused from line to line).
-void frame_line(std::string& out, const FrameResult& f);
+// contents (its memory is reused from line to line). With `only`, the
+// gauges' elements of these gauges alone (a smaller trace for a long run).
+void frame_line(std::string& out, const FrameResult& f, const std::vector<std::string>* only = nullptr);
 void click_line(std::string& out, const ClickStep& step, const ClickResult& r);
 // A key event of the pilot's own controls: {"key": {"id", "value"}, "key_events": [it], "sounds": []}.
 void key_line(std::string& out, const KeyEvent& e);

@@ -193,8 +193,10 @@ PY
 # then switched off (the disconnect warning), the landing: a touchdown under
 # 360 ft/min within the runway (6,000 ft from the threshold, 150 ft wide:
 # the centre line within 75 ft), stopped on it.
+# The trace holds the two gauges read (with every key event and sound): the
+# whole cockpit's would be 210 MB.
 "$panelhost" run $d/40-cold-to-landing.json --flight $d/cold-dark.xml --closed-loop --trace "$work/w.jsonl" \
-  --record-flight "$work/w.csv" 2>"$work/w.err" || { cat "$work/w.err"; exit 1; }
+  --trace-gauges EADI,EHSI --record-flight "$work/w.csv" 2>"$work/w.err" || { cat "$work/w.err"; exit 1; }
 python3 - "$work/w.jsonl" "$work/w.csv" <<'PY'
 import json, sys
 sys.path.insert(0, "scripts/lib")
@@ -206,7 +208,7 @@ def north(s):   # off runway 27's centre line, which runs along 47 N
     return (s["position/lat-geod-deg"] - 47.0) * FT_PER_DEG_LAT
 def past_threshold(s):   # along the runway from its threshold at 8 E
     return (8.0 - s["position/long-gc-deg"]) * FT_PER_DEG_LAT * 0.681998
-# The trace is large (every gauge, every frame): only the parts read are decoded.
+# Only the parts read are decoded.
 decode = json.JSONDecoder().raw_decode
 def part(line, name):
     return decode(line, line.index(f'"{name}":', line.index("{")) + len(name) + 3)[0]
@@ -283,7 +285,8 @@ set +e
 "$panelhost" run "$work/after-end.json" --flight "$work/short.xml" --closed-loop --trace "$work/end.jsonl" 2>"$work/end.err"
 code=$?
 set -e
-for said in "the flight ended at 19\.[0-9]+ s \(its script's end\)" "key event AP_MASTER \(value 0\) came after the flight ended; dropped" \
+# The end is said at JSBSim's last step, within a step or two of 20 s.
+for said in "the flight ended at (19\.9[0-9]|20\.0[0-9]) s \(its script's end\)" "key event AP_MASTER \(value 0\) came after the flight ended; dropped" \
   "2 key event\(s\) after the flight ended, dropped"; do
   grep -qE "$said" "$work/end.err" || { echo "58-closed-loop: after the script's end, not said: $said"; cat "$work/end.err"; exit 1; }
 done

@@ -20,7 +20,7 @@ struct Command {
 };
 
 const Command commands[] = {
-    {"run", {"--trace FILE", "--module PATH", "--audio FILE", "--sim-root DIR", "--realtime", "--flight FILE",
+    {"run", {"--trace FILE", "--trace-gauges G,G,...", "--module PATH", "--audio FILE", "--sim-root DIR", "--realtime", "--flight FILE",
              "--closed-loop", "--record-flight FILE", "--frames DIR", "--every N", "--preview FILE"}},
     {"serve", {"--port N", "--listen ADDR", "--gauges G,G,...", "--module PATH", "--sim-root DIR"}},
     {"render", {"--vars FILE.json", "--frames N", "--clock MS", "--night", "--module PATH", "--out FILE.png"}},
@@ -103,6 +103,10 @@ TEST(CommandLine, MistakesExitTwoNamingTheFixAndWriteNothing) {
         {{"render", "--clock", "4294967296", "--out", png}, "--clock takes milliseconds from 0 to 4294967295"},
         {{"run", ok, "--every", "0"}, "--every takes a whole number of frames from 1 to 100000, not '0'"},
         {{"serve", "--port", "65536"}, "--port takes a port number from 0 to 65535, not '65536'"},
+        // A trace of some gauges: names the scenario installs, separated by commas.
+        {{"run", ok, "--trace-gauges", "EADI,,EHSI"}, "--trace-gauges takes gauge names separated by commas"},
+        {{"run", ok, "--trace-gauges", ""}, "--trace-gauges takes gauge names separated by commas"},
+        {{"run", ok, "--trace-gauges", "EADI,NOPE"}, "--trace-gauges: 'NOPE' is not a gauge"},
         // What a command needs and was not given.
         {{"render"}, "say where to write the picture with --out FILE.png"},
         {{"guide"}, "say which folder to write into with --out DIR"},

@@ -246,4 +246,40 @@ TEST(TraceEvents, AGaugeInstalledTwiceIsWrittenOnce) {
         << line;
 }
 
+// A trace of some gauges: their elements alone, in the order installed, a
+// gauge installed twice still once with its last elements; the key events
+// and sounds of the whole cockpit all the same.
+TEST(TraceEvents, SomeGaugesTraceTheirElementsAloneAndEverySound) {
+    panelhost::FrameResult f;
+    f.frame = 7;
+    f.gauges = {{"GPWS", {ElementResult{}}}, {"EADI", {ElementResult{}}}, {"EHSI", {}},
+                {"GPWS", {ElementResult{}, ElementResult{}}}};
+    f.key_events = {{0x1002c, 0}};
+    f.sounds = {{"ap_warn", 0, 0, "started"}};
+    struct Case {
+        std::vector<std::string> only;
+        std::vector<std::string> written;
+        std::size_t gpws_elements;
+    };
+    const Case cases[] = {
+        {{"EADI"}, {"EADI"}, 0},
+        {{"EHSI", "GPWS"}, {"GPWS", "EHSI"}, 2},
+        {{"ND"}, {}, 0},   // not installed: nothing of it
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        trace::frame_line(line, f, &c.only);
+        auto j = nlohmann::ordered_json::parse(line);
+        std::vector<std::string> written;
+        for (auto it = j["gauges"].begin(); it != j["gauges"].end(); ++it)
+            written.push_back(it.key());
+        EXPECT_EQ(written, c.written) << line;
+        if (c.gpws_elements > 0) {
+            EXPECT_EQ(j["gauges"]["GPWS"].size(), c.gpws_elements) << line;
+        }
+        EXPECT_EQ(j["key_events"][0]["id"], "0x1002c") << line;
+        EXPECT_EQ(j["sounds"][0]["sound"], "ap_warn") << line;
+    }
+}
+
 }  // namespace
