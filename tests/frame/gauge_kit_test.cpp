@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -305,6 +306,58 @@ TEST(ElementChainLinking, LinksTheTableInOrder) {
         for (ElementHeader* e : order)
             EXPECT_EQ(e->image_flags & IMAGE_HIDDEN, 0u) << "n=" << n;
     }
+}
+
+// hide(root, n) with element n of the chain the kit linked gauge g with: true
+// when exactly that element, and nothing else of `elements`, ends up hidden;
+// show(root, n) then clears it again.
+bool hides_exactly(GaugeHeader* g, ElementHeader* const* elements, u32 count, u32 n) {
+    bool ok = true;
+    hide(gauge_root(g), n);
+    for (u32 i = 0; i < count; ++i)
+        ok = ok && ((elements[i]->image_flags & IMAGE_HIDDEN) != 0) == (i == n);
+    show(gauge_root(g), n);
+    for (u32 i = 0; i < count; ++i)
+        ok = ok && (elements[i]->image_flags & IMAGE_HIDDEN) == 0;
+    return ok;
+}
+
+// A chain the kit does not keep (linked by hand, as a host may build one, or
+// one more than the kit has room for) is still reached through its links:
+// hide and show find element n, and past the last element they change nothing.
+TEST(ElementChainLinking, ChainsTheKitDoesNotKeepAreWalked) {
+    static StaticElement a{.header = {.kind = ELEMENT_STATIC, .bitmap = 0x9000}};
+    static StaticElement b{.header = {.kind = ELEMENT_STATIC, .bitmap = 0x9010}};
+    static StaticElement c{.header = {.kind = ELEMENT_STATIC, .bitmap = 0x9020}};
+    static ElementHeader* a_to_b[2] = {&b.header, nullptr};
+    static ElementHeader* b_to_c[2] = {&c.header, nullptr};
+    static ElementHeader* head[2] = {&a.header, nullptr};
+    a.header.child_list = a_to_b;
+    b.header.child_list = b_to_c;
+    static GaugeHeader by_hand{};
+    by_hand.elements = head;
+    ElementHeader* const by_hand_order[] = {&a.header, &b.header, &c.header};
+    for (u32 n = 0; n < 5; ++n)
+        EXPECT_TRUE(hides_exactly(&by_hand, by_hand_order, 3, n)) << "by hand, n=" << n;
+
+    // More chains than a module has: the first ones are kept, the rest walked,
+    // and every one answers alike (a kept chain looked up again, another in between).
+    struct TwoElements {
+        GaugeHeader gauge{};
+        StaticElement first{.header = {.kind = ELEMENT_STATIC, .bitmap = 0x9000}};
+        StaticElement second{.header = {.kind = ELEMENT_STATIC, .bitmap = 0x9010}};
+        ElementChain<2> chain{&gauge, {&first.header, &second.header}};
+        TwoElements() { gauge.elements = chain.head; }
+    };
+    static std::vector<std::unique_ptr<TwoElements>> many;
+    for (int i = 0; i < 80; ++i)
+        many.push_back(std::make_unique<TwoElements>());
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < many.size(); ++i)
+            for (u32 n = 0; n < 3; ++n) {
+                ElementHeader* const order[] = {&many[i]->first.header, &many[i]->second.header};
+                EXPECT_TRUE(hides_exactly(&many[i]->gauge, order, 2, n)) << "chain " << i << ", n=" << n;
+            }
 }
 
 TEST(SharedCallbacks, AnswerFromTheElementsSources) {
