@@ -1,3 +1,8 @@
+# Every program starts by relocating itself and the libraries it loads: the
+# compact form of the relative relocations leaves fewer pages to read, and
+# libraries nothing calls are not loaded at all.
+add_link_options(LINKER:-z,pack-relative-relocs LINKER:--as-needed LINKER:-O1)
+
 find_package(nlohmann_json 3 REQUIRED)
 
 # The Linux stand-in for the operating system: one shared library that both
