@@ -7,11 +7,12 @@
 #   tests/bench/panel_run.sh [BUILD_DIR]        (RUNS=5)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/lib/need_tool.sh
+help_if_asked "$0" "${1:-}"
 build=${1:-build/default}
 runs=${RUNS:-5}
 panelhost=$build/panelhost/panelhost
-[ -x "$panelhost" ] || { echo "panel_run.sh: $panelhost not built (cmake --build $build --target panelhost cockpit)" >&2; exit 1; }
-source scripts/lib/need_tool.sh
+need_built panel_run.sh "$panelhost" "$build" panelhost
 need_tool panel_run.sh python3 python3 1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
