@@ -205,7 +205,7 @@ int SoundBuffer::load_wave(const char* path) {
     if (!platform::riff_get_buffer(s.file, &io))
         return 0;
     for (u32 i = 0; i < source_length;) {
-        if (io.next == io.end_read) {   // GCOVR_EXCL_BR_LINE: each seek empties the Linux reader's buffer
+        if (io.next == io.end_read) {
             if (!platform::riff_refill(s.file, &io) || io.next == io.end_read)
                 return 0;
         }

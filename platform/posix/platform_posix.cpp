@@ -72,9 +72,34 @@ void report_play(const PlayReport& report) {
 void set_sim_root(const std::string& dir) { root = dir.empty() ? "." : dir; }
 const std::string& sim_root() { return root; }
 
+std::string exact_path(const char* module_path) {
+    if (module_path == nullptr || *module_path == '\0')
+        return {};
+    std::string dir = (*module_path == '\\' || *module_path == '/') ? std::string() : root;
+    const char* part = module_path;
+    while (*part != '\0') {
+        const char* end = part;
+        while (*end != '\0' && *end != '\\' && *end != '/')
+            ++end;
+        const std::size_t n = static_cast<std::size_t>(end - part);
+        if (n > 0 && !(n == 1 && *part == '.')) {
+            dir += '/';
+            dir.append(part, n);
+        }
+        part = *end != '\0' ? end + 1 : end;
+    }
+    return dir.empty() ? std::string("/") : dir;
+}
+
 std::string resolve_path(const char* module_path) {
     if (module_path == nullptr || *module_path == '\0')
         return {};
+    // Spelt as it is on disk, as nearly every path is: one look instead of
+    // one for each folder on the way.
+    std::string exact = exact_path(module_path);
+    struct stat st {};
+    if (::stat(exact.c_str(), &st) == 0)
+        return exact;
     std::string path = module_path;
     for (char& c : path)
         if (c == '\\')
@@ -113,6 +138,12 @@ void* find_window(const char* class_name, const char* title) {
 }
 
 bool file_exists(const char* path) {
+    // The path as spelt first: when that is there, it is what the search by
+    // letter case would find.
+    struct stat st {};
+    const std::string exact = posix::exact_path(path);
+    if (!exact.empty() && ::stat(exact.c_str(), &st) == 0)
+        return S_ISREG(st.st_mode);
     std::string p = posix::resolve_path(path);
     return !p.empty() && is_regular(p);
 }

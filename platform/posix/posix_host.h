@@ -28,6 +28,11 @@ const std::string& sim_root();
 // case as on Windows) to a file on this system; empty when nothing matches.
 std::string resolve_path(const char* module_path);
 
+// The module path as it is spelt, under the working folder: what
+// resolve_path() finds whenever a file of exactly that spelling is there.
+// Empty for an empty path.
+std::string exact_path(const char* module_path);
+
 // A play request on the sound device, as panelhost records it: the call-out's
 // file name without extension, the volume and loop flag asked for, and what
 // the device did ("started", "playing", ...).

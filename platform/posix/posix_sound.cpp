@@ -62,16 +62,30 @@ void memory_free(void* block) { std::free(block); }
 
 struct RiffFile {
     int fd = -1;
-    // The reader's own I/O buffer, as large as the Windows reader's default.
-    static constexpr std::size_t BUFFER_BYTES = 8192;
+    long size = 0;            // the file's length when it was opened
+    // The reader's own I/O buffer: large enough that a call-out is read in
+    // one or two calls, where every call to the system costs.
+    static constexpr std::size_t BUFFER_BYTES = 64 * 1024;
     std::uint8_t buffer[BUFFER_BYTES];
     long buffer_pos = 0;      // file offset of buffer[0]
     std::size_t filled = 0;   // bytes read into the buffer
     std::size_t next = 0;     // the next unconsumed byte
 
+    RiffFile() {}   // the buffer is filled before it is read: not cleared first
+
     long position() const { return buffer_pos + static_cast<long>(next); }
 
+    // To `pos`, keeping what the buffer holds when `pos` lies within it.
     void move_to(long pos) {
+        if (pos >= buffer_pos && pos <= buffer_pos + static_cast<long>(filled)) {
+            next = static_cast<std::size_t>(pos - buffer_pos);
+            return;
+        }
+        empty_at(pos);
+    }
+
+    // An empty buffer at `pos`: the next read reads from the file.
+    void empty_at(long pos) {
         buffer_pos = pos;
         filled = 0;
         next = 0;
@@ -89,6 +103,9 @@ struct RiffFile {
             if (n == 0)
                 break;
             filled += static_cast<std::size_t>(n);
+            // The whole rest of the file is in: no call to learn that it ends.
+            if (buffer_pos + static_cast<long>(filled) >= size)
+                break;
         }
         return true;
     }
@@ -115,12 +132,19 @@ struct RiffFile {
 };
 
 RiffFile* riff_open(const char* path) {
-    std::string file = posix::resolve_path(path);
-    if (file.empty())
-        return nullptr;
     // Without waiting: a pipe or a device named like a call-out is no
     // call-out, and opening a pipe would wait for a writer for ever.
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    // The path as spelt first: when that opens, it is the file the search by
+    // letter case would find.
+    const std::string exact = posix::exact_path(path);
+    int fd = exact.empty() ? -1 : ::open(exact.c_str(), flags);
+    if (fd < 0) {
+        std::string file = posix::resolve_path(path);
+        if (file.empty())
+            return nullptr;
+        fd = ::open(file.c_str(), flags);
+    }
     if (fd < 0)
         return nullptr;
     struct stat st {};
@@ -134,6 +158,7 @@ RiffFile* riff_open(const char* path) {
         return nullptr;
     }
     f->fd = fd;
+    f->size = static_cast<long>(st.st_size);
     return f;
 }
 
@@ -187,10 +212,7 @@ long riff_seek(RiffFile* f, long offset, int origin) {
     if (origin == 1) {
         base = f->position();
     } else if (origin == 2) {
-        off_t end = ::lseek(f->fd, 0, SEEK_END);
-        if (end < 0)   // GCOVR_EXCL_BR_LINE: cannot fail on a regular file
-            return -1;
-        base = static_cast<long>(end);
+        base = f->size;
     }
     long pos = base + offset;
     if (pos < 0)
@@ -216,7 +238,7 @@ bool riff_refill(RiffFile* f, RiffBuffer* b) {
     f->next = static_cast<std::size_t>(b->next - f->buffer);
     if (fault(posix::FAULT_FILE_CUT)) {
         // Nothing more to read: an empty buffer at the file's new end.
-        f->move_to(f->position());
+        f->empty_at(f->position());
         return riff_get_buffer(f, b);
     }
     if (!f->fill())
@@ -264,20 +286,14 @@ struct ConvertHeader {
 };
 
 namespace {
-// Reads all `n` bytes at `p`, eight at a time, and folds them into one.
-u8 read_every_byte(const u8* p, u32 n) {
-    std::uint64_t fold = 0;
-    u32 i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        fold ^= word;
-    }
-    for (; i < n; ++i)
-        fold ^= p[i];
-    for (int shift = 32; shift >= 8; shift /= 2)
-        fold ^= fold >> shift;
-    return static_cast<u8>(fold);
+// Reads the first and the last of `n` bytes at `p`: a freed block is
+// poisoned whole, so touching both ends is enough for a sanitizer build to
+// report it, and costs nothing for a call-out of any length.
+u8 read_both_ends(const u8* p, u32 n) {
+    if (n == 0)
+        return 0;
+    const volatile u8* v = p;
+    return static_cast<u8>(v[0] ^ v[n - 1]);
 }
 }  // namespace
 
@@ -358,10 +374,10 @@ bool convert_unprepare(Converter*, ConvertHeader* h) {
         h->target != h->prepared_target || h->target_length != h->prepared_target_length)
         return false;
     // The Windows converter lets go of both buffers here and may still touch
-    // them: they must not have been freed yet. Reading every byte makes a
+    // them: they must not have been freed yet. Reading them makes a
     // sanitizer build report a caller that frees them first.
-    h->touched = static_cast<u8>(read_every_byte(h->source, h->source_length) ^
-                                 read_every_byte(h->target, h->target_length));
+    h->touched = static_cast<u8>(read_both_ends(h->source, h->source_length) ^
+                                 read_both_ends(h->target, h->target_length));
     h->prepared = false;
     return true;
 }
@@ -479,7 +495,7 @@ DeviceBuffer* device_create_buffer(SoundDevice* device, const BufferDescription*
     // Rounded up by whole frames when a test asks for it.
     const std::size_t slack = (buffer_slack + f.block_align - 1) / f.block_align * f.block_align;
     try {
-        b->samples = std::make_shared<std::vector<std::int16_t>>((d->buffer_bytes + slack) / 2, 0);
+        b->samples = std::make_shared<std::vector<std::int16_t>>((d->buffer_bytes + slack) / 2);   // silence
     } catch (const std::bad_alloc&) {
         delete b;
         return nullptr;
@@ -646,6 +662,12 @@ void buffer_release(DeviceBuffer* b) {
 
 }  // namespace platform
 
+namespace {
+// The heap below the first large page, held for the life of the process
+// (volatile: a block nobody reads would otherwise not be taken at all).
+void* volatile below_first_large_page = nullptr;
+}  // namespace
+
 void platform::posix::use_large_pages() {
     static bool done = false;
     if (done)
@@ -669,6 +691,12 @@ void platform::posix::use_large_pages() {
     if (to > from)   // GCOVR_EXCL_BR_LINE: 16 MiB spans a large page
         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
     std::free(block);
+    // The freed reserve is the heap's top again, and the next blocks would be
+    // cut from its start, below the first large page, one small page at a
+    // time. The part below it is taken once and never touched, so that they
+    // land in the advised range. It costs address space, not memory.
+    if (from > start)   // GCOVR_EXCL_BR_LINE: a heap top on a large page boundary
+        below_first_large_page = std::malloc(from - start);
 }
 
 void platform::posix::set_buffer_slack(std::uint32_t bytes) { buffer_slack = bytes; }

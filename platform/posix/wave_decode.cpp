@@ -1,6 +1,7 @@
 #include "platform/posix/wave_decode.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +66,10 @@ std::int16_t from_alaw(std::uint8_t byte) {
     else
         t = (t + 0x108) << (segment - 1);
     return static_cast<std::int16_t>((a & 0x80) != 0 ? t : -t);
+}
+
+constexpr bool is_little_endian() {
+    return std::endian::native == std::endian::little;
 }
 
 std::int16_t clamp16(int v) { return static_cast<std::int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
@@ -339,6 +344,12 @@ bool decode(const DecodePlan& plan, const std::uint8_t* src, std::uint32_t sourc
     const std::uint64_t samples = std::uint64_t(blocks) * plan.samples_per_block * plan.channels;
     switch (plan.encoding) {
     case Encoding::Pcm:
+        // 16-bit samples are already what the mixer takes: on a little-endian
+        // machine the bytes are copied as they stand.
+        if (plan.bits == 16 && is_little_endian()) {
+            std::memcpy(out, src, samples * 2);
+            return true;
+        }
         for (std::uint64_t i = 0; i < samples; ++i) {
             const std::uint8_t* p = src + i * (plan.bits / 8);
             switch (plan.bits) {

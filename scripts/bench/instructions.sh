@@ -10,17 +10,11 @@
 #   scripts/bench/instructions.sh [BUILD_DIR]    (default build/default)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
-  sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'
-  exit 0
-fi
+source scripts/lib/need_tool.sh
+help_if_asked "$0" "${1:-}"
 build=${1:-build/default}
 bench=$build/tests/bench_cockpit
-if [ ! -x "$bench" ]; then
-  echo "instructions.sh: $bench is not built: cmake --build $build --target bench_cockpit" >&2
-  exit 2
-fi
-source scripts/lib/need_tool.sh
+need_built instructions.sh "$bench" "$build" bench_cockpit
 need_tool instructions.sh valgrind valgrind 2
 need_tool instructions.sh callgrind_annotate valgrind 2
 need_tool instructions.sh python3 python3 2

@@ -12,14 +12,12 @@
 # A measurement, not a test: it judges nothing and is no part of the checks.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/lib/need_tool.sh
+help_if_asked "$0" "${1:-}"
 build=${1:-build/default}
 rounds=${ROUNDS:-31}
 panelhost=$build/panelhost/panelhost
-if [ ! -x "$panelhost" ]; then
-  echo "startup.sh: $panelhost is not built: cmake --build $build --target panelhost" >&2
-  exit 2
-fi
-source scripts/lib/need_tool.sh
+need_built startup.sh "$panelhost" "$build" panelhost
 need_tool startup.sh sox sox 2
 need_tool startup.sh python3 python3 2
 

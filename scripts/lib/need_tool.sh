@@ -9,3 +9,20 @@ need_tool() {
   echo "$1: $2 is missing: install the Debian package $3 (scripts/setup.sh does)" >&2
   exit "${4:-1}"
 }
+
+# need_built WHO PROGRAM BUILD_DIR TARGET [STATUS]: stops with STATUS (2
+# unless given), saying how to build it, when PROGRAM of the build in
+# BUILD_DIR is not built.
+need_built() {
+  [ -x "$2" ] && return 0
+  echo "$1: $2 is not built: cmake --build $3 --target $4" >&2
+  exit "${5:-2}"
+}
+
+# help_if_asked SCRIPT [ARG]: when ARG is --help or -h, prints SCRIPT's
+# opening comment (up to its `set -euo` line) and exits 0.
+help_if_asked() {
+  case "${2:-}" in
+    --help|-h) sed -n '2,/^set -euo/p' "$1" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
+  esac
+}

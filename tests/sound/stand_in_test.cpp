@@ -3,6 +3,7 @@
 // what the real ones refuse, so a sound code that asks for the wrong thing
 // fails here rather than only on a pilot's machine. Each group is a table of
 // requests, the refused ones beside one that is taken.
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -345,6 +346,45 @@ TEST(StandInReader, StaysInsideWhatItWasGiven) {
     platform::riff_close(f);
 }
 
+// Whatever the reader holds from earlier reads, every read after a seek
+// gives the file's own bytes from there: backwards and forwards within what
+// it holds, past it, from the end, and across the point where it refills.
+TEST(StandInReader, EveryReadAfterASeekGivesTheFilesBytes) {
+    TempDir t;
+    Bytes bytes(200000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<u8>(i * 7 + i / 251);
+    const std::string path = t.file("long.wav", bytes);
+    platform::RiffFile* f = platform::riff_open(path.c_str());
+    ASSERT_NE(f, nullptr);
+    struct Case {
+        const char* what;
+        long offset;
+        int origin;
+        long count;
+        long at;   // where the read starts
+    } cases[] = {
+        {"the start", 0, 0, 16, 0},
+        {"on, within what was read", 100, 1, 32, 116},
+        {"back, within what was read", 10, 0, 8, 10},
+        {"far on", 150000, 0, 64, 150000},
+        {"back before it", 5, 0, 4, 5},
+        {"across the refill", 65530, 0, 20000, 65530},
+        {"from the end", -10, 2, 10, 199990},
+        {"the end itself", 0, 2, 10, 200000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(platform::riff_seek(f, c.offset, c.origin), c.at);
+        Bytes out(static_cast<std::size_t>(c.count));
+        const long expect = std::min<long>(c.count, 200000 - c.at);
+        ASSERT_EQ(platform::riff_read(f, out.data(), c.count), expect);
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + expect, bytes.begin() + c.at));
+        EXPECT_EQ(platform::riff_seek(f, 0, 1), c.at + expect);
+    }
+    platform::riff_close(f);
+}
+
 // A RIFF or LIST header cut before its form type is no chunk.
 TEST(StandInReader, AFormHeaderCutShortIsNotFound) {
     TempDir t;
@@ -478,6 +518,7 @@ TEST(StandInFiles, ModulePathsAreFoundAsWindowsFindsThem) {
         std::string path;
         bool found;   // as Alt.wav
     } cases[] = {
+        {"as it is spelt", "Gauges\\KORVANEL\\Alt.wav", true},
         {"another letter case", "gauges\\korvanel\\alt.wav", true},
         {"with '.' and doubled backslashes", ".\\Gauges\\\\.\\KORVANEL\\Alt.wav", true},
         {"through '..'", "Gauges\\KORVANEL\\..\\korvanel\\ALT.WAV", true},
@@ -495,6 +536,9 @@ TEST(StandInFiles, ModulePathsAreFoundAsWindowsFindsThem) {
             EXPECT_EQ(p, "") << c.what;
         }
         EXPECT_EQ(platform::file_exists(c.path.c_str()), c.found) << c.what;
+        platform::RiffFile* f = platform::riff_open(c.path.c_str());
+        EXPECT_EQ(f != nullptr, c.found) << c.what;
+        platform::riff_close(f);
     }
     EXPECT_EQ(posix::resolve_path(nullptr), "");
     EXPECT_FALSE(platform::file_exists("gauges\\korvanel")) << "a folder is no file";
