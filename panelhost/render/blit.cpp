@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define RENDER_EIGHT_LANES 1
+#endif
 
 #include "panelhost/render/render.h"
 
@@ -136,7 +140,129 @@ inline void mix_pair(uint32_t* d, const uint32_t* a, const uint32_t* b, int w, i
 }
 #endif
 
+#if RENDER_EIGHT_LANES
+#define AVX2 __attribute__((target("avx2")))
+
+// mix_pair's arithmetic for four pixels, two to each 128-bit half: `top`
+// holds the upper taps of pixels (a, b | c, d) as a00 b00 a10 b10 | c00 d00
+// c10 d10, `bottom` the lower ones alike; `fu`, `fv` each pixel's fractions
+// in the same order, one to each of its channels' 16-bit lanes; `beneath`
+// the four destination pixels, a channel to each lane. The result is in
+// beneath's form.
+AVX2 inline __m256i mix_four(__m256i top, __m256i bottom, __m256i fu, __m256i fv, __m256i beneath, __m256i dim) {
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(256);
+    const __m256i gu = _mm256_sub_epi16(full, fu), gv = _mm256_sub_epi16(full, fv);
+#define WEIGH(c, f) _mm256_srli_epi16(_mm256_mullo_epi16((c), (f)), 8)
+    __m256i t = _mm256_add_epi16(WEIGH(_mm256_unpacklo_epi8(top, zero), gu), WEIGH(_mm256_unpackhi_epi8(top, zero), fu));
+    __m256i b =
+        _mm256_add_epi16(WEIGH(_mm256_unpacklo_epi8(bottom, zero), gu), WEIGH(_mm256_unpackhi_epi8(bottom, zero), fu));
+    __m256i s = _mm256_add_epi16(WEIGH(t, gv), WEIGH(b, fv));
+    s = WEIGH(s, dim);
+    // Over what lies beneath, as mix_pair: clear keeps it, opaque replaces it.
+    __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+    __m256i keep = _mm256_sub_epi16(full, _mm256_add_epi16(alpha, _mm256_srli_epi16(alpha, 7)));
+    s = _mm256_andnot_si256(_mm256_cmpeq_epi16(alpha, zero), s);
+    return _mm256_add_epi16(s, WEIGH(beneath, keep));
+#undef WEIGH
+}
+
+AVX2 inline __m128i two_pairs(const uint32_t* a, const uint32_t* b) {
+    __m128d x = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
+    return _mm_castpd_si128(_mm_loadh_pd(x, reinterpret_cast<const double*>(b)));
+}
+// The tap pairs at offsets a, b, c, d of p as a0 b0 a1 b1 | c0 d0 c1 d1.
+AVX2 inline __m256i four_pairs(const uint32_t* p, int32_t a, int32_t b, int32_t c, int32_t d) {
+    __m256i x = _mm256_inserti128_si256(_mm256_castsi128_si256(two_pairs(p + a, p + b)), two_pairs(p + c, p + d), 1);
+    return _mm256_shuffle_epi32(x, 0xD8);
+}
+
+// The steps k .. k + n - 1 (n from 1 to 8) of a row, all of whose taps lie
+// inside the picture, eight at a time: `u`, `v` the first step's, in 32 bits
+// as every tap inside a picture under 16384 pixels a side is. A step whose
+// four taps are clear leaves its pixel as it was, so clear steps need not be
+// told apart. Steps past n repeat the first one's taps and are not written.
+AVX2 void mix_eight(uint32_t* d, const uint32_t* pic, int w, int32_t u, int32_t v, int32_t du, int32_t dv, int n,
+                    __m256i dim) {
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i used = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), step);
+    const __m256i k = _mm256_and_si256(step, used);
+    __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(k, _mm256_set1_epi32(du)));
+    __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(k, _mm256_set1_epi32(dv)));
+    __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vv, 16), _mm256_set1_epi32(w)),
+                                  _mm256_srai_epi32(uu, 16));
+    // Each step's top-left and top-right taps as one 64-bit pair, and the
+    // pair below, for steps 0 1 | 4 5 as a0 b0 a1 b1 | c0 d0 c1 d1; and
+    // for steps 2 3 | 6 7.
+    alignas(32) int32_t o[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o), at);
+    __m256i t_lo = four_pairs(pic, o[0], o[1], o[4], o[5]), t_hi = four_pairs(pic, o[2], o[3], o[6], o[7]);
+    __m256i b_lo = four_pairs(pic + w, o[0], o[1], o[4], o[5]), b_hi = four_pairs(pic + w, o[2], o[3], o[6], o[7]);
+    // The fractions, one to each 16-bit half of a 32-bit lane.
+    const __m256i bits = _mm256_set1_epi32(0xFF);
+    __m256i fu = _mm256_and_si256(_mm256_srli_epi32(uu, 8), bits), fv = _mm256_and_si256(_mm256_srli_epi32(vv, 8), bits);
+    fu = _mm256_or_si256(fu, _mm256_slli_epi32(fu, 16));
+    fv = _mm256_or_si256(fv, _mm256_slli_epi32(fv, 16));
+    __m256i under = _mm256_maskload_epi32(reinterpret_cast<const int*>(d), used);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i lo = mix_four(t_lo, b_lo, _mm256_unpacklo_epi32(fu, fu),
+                          _mm256_unpacklo_epi32(fv, fv), _mm256_unpacklo_epi8(under, zero), dim);
+    __m256i hi = mix_four(t_hi, b_hi, _mm256_unpackhi_epi32(fu, fu),
+                          _mm256_unpackhi_epi32(fv, fv), _mm256_unpackhi_epi8(under, zero), dim);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(d), used, _mm256_packus_epi16(lo, hi));
+}
+
+// The interior [i0, i1) of a row eight steps at a time, blocks known clear
+// passed over as the two-lane loop passes them.
+AVX2 void interior_eight(uint32_t* d, const uint32_t* pic, int w, int64_t uk, int64_t vk, int64_t du, int64_t dv,
+                         int i0, int i1, const uint8_t* blocks, std::size_t cols, int shift, int64_t per_pixel,
+                         unsigned dim) {
+    const short k = short(std::min(dim, 256u));
+    const __m256i dims = _mm256_set_epi16(256, k, k, k, 256, k, k, k, 256, k, k, k, 256, k, k, k);
+    for (int i = i0; i < i1;) {
+        if (blocks != nullptr) {
+            const unsigned far = blocks[std::size_t(vk >> shift) * cols + std::size_t(uk >> shift)];
+            if (far != 0) {
+                const int64_t skip = (far >= 2 ? (int64_t(8) * (far - 1) - 7) * per_pixel : 0) + 1;
+                i += int(std::min<int64_t>(skip, i1 - i));
+                uk += skip * du;
+                vk += skip * dv;
+                continue;
+            }
+        }
+        const int n = std::min(8, i1 - i);
+        mix_eight(d + i, pic, w, int32_t(uk), int32_t(vk), int32_t(du), int32_t(dv), n, dims);
+        i += n;
+        uk += n * du;
+        vk += n * dv;
+    }
+}
+#undef AVX2
+
+Lanes widest_lanes() {
+    return __builtin_cpu_supports("avx2") ? Lanes::eight : Lanes::two;
+}
+Lanes lanes_in_use = widest_lanes();
+#else
+Lanes lanes_in_use = Lanes::two;
+#endif
+
 }  // namespace
+
+Lanes turned_lanes() {
+    return lanes_in_use;
+}
+
+bool use_turned_lanes(Lanes lanes) {
+#if RENDER_EIGHT_LANES
+    if (lanes == Lanes::eight && widest_lanes() != Lanes::eight)
+        return false;
+#else
+    if (lanes == Lanes::eight)
+        return false;
+#endif
+    lanes_in_use = lanes;
+    return true;
+}
 
 int pixel_round(double v) {
     if (!(v == v))
@@ -417,6 +543,12 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
     // Whole steps that move a tap at most one pixel across and one down.
     const int64_t widest = std::max<int64_t>({std::abs(du), std::abs(dv), 1});
     const int64_t per_pixel = one / widest;
+#if RENDER_EIGHT_LANES
+    // Eight at a time where the taps' positions fit in 32 bits.
+    const int64_t step_limit = int64_t(1) << 26;
+    const bool eight = lanes_in_use == Lanes::eight && w < 16384 && h < 16384 && std::abs(du) < step_limit &&
+                       std::abs(dv) < step_limit;
+#endif
     auto tap = [&](int64_t sx, int64_t sy) -> uint32_t {
         if (sx < 0 || sy < 0 || sx >= w || sy >= h)
             return 0;
@@ -461,6 +593,13 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
                 return nullptr;
             return drawn(su, sv);
         };
+#if RENDER_EIGHT_LANES
+        if (eight) {
+            interior_eight(d, pic, w, uk, vk, du, dv, i0, i1, blocks, cols, shift, per_pixel, dim);
+            edge(i1, k1);
+            continue;
+        }
+#endif
         for (int k = i0; k < i1; ++k, uk += du, vk += dv) {
             if (blocks != nullptr) {
                 const unsigned far = blocks[std::size_t(vk >> shift) * cols + std::size_t(uk >> shift)];

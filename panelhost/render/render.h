@@ -174,6 +174,14 @@ void blit(const Image& src, Image& dst, int x, int y, const std::array<int, 4>& 
 // when given, is coverage(src): taps known to be clear are not visited.
 void blit_affine(const Image& src, Image& dst, const Affine& to_dst, const std::array<int, 4>& clip,
                  unsigned dim = 256, const Coverage* cover = nullptr);
+// How many destination pixels the turned-picture loop mixes at once inside
+// the picture: two (SSE2, every x86-64 processor) or eight (AVX2). The widest
+// the processor runs is chosen at start.
+enum class Lanes { two = 2, eight = 8 };
+Lanes turned_lanes();
+// Makes blit_affine mix `lanes` pixels at once; false, changing nothing, when
+// this processor cannot. For checking each width against the plain loops.
+bool use_turned_lanes(Lanes lanes);
 // The smallest rectangle (x0, y0, x1, y1) holding every pixel of `img` that
 // is not fully clear (all zero when there is none).
 std::array<int, 4> opaque_bounds(const Image& img);
