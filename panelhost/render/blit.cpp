@@ -147,23 +147,29 @@ inline void mix_pair(uint32_t* d, const uint32_t* a, const uint32_t* b, int w, i
 // holds the upper taps of pixels (a, b | c, d) as a00 b00 a10 b10 | c00 d00
 // c10 d10, `bottom` the lower ones alike; `fu`, `fv` each pixel's fractions
 // in the same order, one to each of its channels' 16-bit lanes; `beneath`
-// the four destination pixels, a channel to each lane. The result is in
-// beneath's form.
+// the four destination pixels, a channel to the upper byte of each lane.
+// The result has a channel to the lower byte of each lane.
+//
+// scale()'s (c f) >> 8 is the upper half of (c << 8) f, one multiplication:
+// a byte unpacked into the upper half of its lane is c << 8 already. A mix
+// whose alpha is 0 has every channel 0 (no channel exceeds its alpha), so
+// it adds nothing to what lies beneath and keeps all of it (weight 256).
+template <bool dimmed>
 AVX2 inline __m256i mix_four(__m256i top, __m256i bottom, __m256i fu, __m256i fv, __m256i beneath, __m256i dim) {
     const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(256);
     const __m256i gu = _mm256_sub_epi16(full, fu), gv = _mm256_sub_epi16(full, fv);
-#define WEIGH(c, f) _mm256_srli_epi16(_mm256_mullo_epi16((c), (f)), 8)
-    __m256i t = _mm256_add_epi16(WEIGH(_mm256_unpacklo_epi8(top, zero), gu), WEIGH(_mm256_unpackhi_epi8(top, zero), fu));
+#define weigh(c8, f) _mm256_mulhi_epu16((c8), (f))
+    __m256i t = _mm256_add_epi16(weigh(_mm256_unpacklo_epi8(zero, top), gu), weigh(_mm256_unpackhi_epi8(zero, top), fu));
     __m256i b =
-        _mm256_add_epi16(WEIGH(_mm256_unpacklo_epi8(bottom, zero), gu), WEIGH(_mm256_unpackhi_epi8(bottom, zero), fu));
-    __m256i s = _mm256_add_epi16(WEIGH(t, gv), WEIGH(b, fv));
-    s = WEIGH(s, dim);
-    // Over what lies beneath, as mix_pair: clear keeps it, opaque replaces it.
+        _mm256_add_epi16(weigh(_mm256_unpacklo_epi8(zero, bottom), gu), weigh(_mm256_unpackhi_epi8(zero, bottom), fu));
+    __m256i s = _mm256_add_epi16(weigh(_mm256_slli_epi16(t, 8), gv), weigh(_mm256_slli_epi16(b, 8), fv));
+    if (dimmed)
+        s = weigh(_mm256_slli_epi16(s, 8), dim);
+    // Over what lies beneath, as over(): opaque replaces it.
     __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
     __m256i keep = _mm256_sub_epi16(full, _mm256_add_epi16(alpha, _mm256_srli_epi16(alpha, 7)));
-    s = _mm256_andnot_si256(_mm256_cmpeq_epi16(alpha, zero), s);
-    return _mm256_add_epi16(s, WEIGH(beneath, keep));
-#undef WEIGH
+    return _mm256_add_epi16(s, weigh(beneath, keep));
+#undef weigh
 }
 
 AVX2 inline __m128i two_pairs(const uint32_t* a, const uint32_t* b) {
@@ -176,18 +182,13 @@ AVX2 inline __m256i four_pairs(const uint32_t* p, int32_t a, int32_t b, int32_t 
     return _mm256_shuffle_epi32(x, 0xD8);
 }
 
-// The steps k .. k + n - 1 (n from 1 to 8) of a row, all of whose taps lie
-// inside the picture, eight at a time: `u`, `v` the first step's, in 32 bits
-// as every tap inside a picture under 16384 pixels a side is. A step whose
-// four taps are clear leaves its pixel as it was, so clear steps need not be
-// told apart. Steps past n repeat the first one's taps and are not written.
-AVX2 void mix_eight(uint32_t* d, const uint32_t* pic, int w, int32_t u, int32_t v, int32_t du, int32_t dv, int n,
-                    __m256i dim) {
-    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i used = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), step);
-    const __m256i k = _mm256_and_si256(step, used);
-    __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(k, _mm256_set1_epi32(du)));
-    __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(k, _mm256_set1_epi32(dv)));
+// Eight steps of a row, all of whose taps lie inside the picture: `uu`, `vv`
+// their positions, in 32 bits as every tap inside a picture under 16384
+// pixels a side is. A step whose four taps are clear leaves its pixel as it
+// was, so clear steps need not be told apart. `used` marks the steps drawn.
+template <bool dimmed, bool all>
+AVX2 inline void mix_eight(uint32_t* d, const uint32_t* pic, int w, __m256i uu, __m256i vv, __m256i used,
+                           __m256i dim) {
     __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vv, 16), _mm256_set1_epi32(w)),
                                   _mm256_srai_epi32(uu, 16));
     // Each step's top-left and top-right taps as one 64-bit pair, and the
@@ -197,28 +198,40 @@ AVX2 void mix_eight(uint32_t* d, const uint32_t* pic, int w, int32_t u, int32_t 
     _mm256_store_si256(reinterpret_cast<__m256i*>(o), at);
     __m256i t_lo = four_pairs(pic, o[0], o[1], o[4], o[5]), t_hi = four_pairs(pic, o[2], o[3], o[6], o[7]);
     __m256i b_lo = four_pairs(pic + w, o[0], o[1], o[4], o[5]), b_hi = four_pairs(pic + w, o[2], o[3], o[6], o[7]);
-    // The fractions, one to each 16-bit half of a 32-bit lane.
-    const __m256i bits = _mm256_set1_epi32(0xFF);
-    __m256i fu = _mm256_and_si256(_mm256_srli_epi32(uu, 8), bits), fv = _mm256_and_si256(_mm256_srli_epi32(vv, 8), bits);
-    fu = _mm256_or_si256(fu, _mm256_slli_epi32(fu, 16));
-    fv = _mm256_or_si256(fv, _mm256_slli_epi32(fv, 16));
-    __m256i under = _mm256_maskload_epi32(reinterpret_cast<const int*>(d), used);
+    // The fractions (bits 8 to 15 of each position), each to the four
+    // lanes of its pixel's channels: steps 0 1 | 4 5, and 2 3 | 6 7.
+    const __m256i lo_steps = _mm256_setr_epi8(1, -1, 1, -1, 1, -1, 1, -1, 5, -1, 5, -1, 5, -1, 5, -1,   //
+                                              1, -1, 1, -1, 1, -1, 1, -1, 5, -1, 5, -1, 5, -1, 5, -1);
+    const __m256i hi_steps = _mm256_setr_epi8(9, -1, 9, -1, 9, -1, 9, -1, 13, -1, 13, -1, 13, -1, 13, -1,   //
+                                              9, -1, 9, -1, 9, -1, 9, -1, 13, -1, 13, -1, 13, -1, 13, -1);
+    __m256i under = all ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d))
+                        : _mm256_maskload_epi32(reinterpret_cast<const int*>(d), used);
     const __m256i zero = _mm256_setzero_si256();
-    __m256i lo = mix_four(t_lo, b_lo, _mm256_unpacklo_epi32(fu, fu),
-                          _mm256_unpacklo_epi32(fv, fv), _mm256_unpacklo_epi8(under, zero), dim);
-    __m256i hi = mix_four(t_hi, b_hi, _mm256_unpackhi_epi32(fu, fu),
-                          _mm256_unpackhi_epi32(fv, fv), _mm256_unpackhi_epi8(under, zero), dim);
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(d), used, _mm256_packus_epi16(lo, hi));
+    __m256i lo = mix_four<dimmed>(t_lo, b_lo, _mm256_shuffle_epi8(uu, lo_steps), _mm256_shuffle_epi8(vv, lo_steps),
+                                  _mm256_unpacklo_epi8(zero, under), dim);
+    __m256i hi = mix_four<dimmed>(t_hi, b_hi, _mm256_shuffle_epi8(uu, hi_steps), _mm256_shuffle_epi8(vv, hi_steps),
+                                  _mm256_unpackhi_epi8(zero, under), dim);
+    __m256i out = _mm256_packus_epi16(lo, hi);
+    if (all)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out);
+    else
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(d), used, out);
 }
 
-// The interior [i0, i1) of a row eight steps at a time, blocks known clear
-// passed over as the two-lane loop passes them.
+// The interior [i0, i1) of a row eight steps at a time from (uk, vk), blocks
+// known clear passed over as the two-lane loop passes them.
+template <bool dimmed>
 AVX2 void interior_eight(uint32_t* d, const uint32_t* pic, int w, int64_t uk, int64_t vk, int64_t du, int64_t dv,
                          int i0, int i1, const uint8_t* blocks, std::size_t cols, int shift, int64_t per_pixel,
                          unsigned dim) {
     const short k = short(std::min(dim, 256u));
     const __m256i dims = _mm256_set_epi16(256, k, k, k, 256, k, k, k, 256, k, k, k, 256, k, k, k);
-    for (int i = i0; i < i1;) {
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i su = _mm256_mullo_epi32(step, _mm256_set1_epi32(int32_t(du)));
+    const __m256i sv = _mm256_mullo_epi32(step, _mm256_set1_epi32(int32_t(dv)));
+    const __m256i every = _mm256_set1_epi32(-1);
+    int i = i0;
+    while (i < i1) {
         if (blocks != nullptr) {
             const unsigned far = blocks[std::size_t(vk >> shift) * cols + std::size_t(uk >> shift)];
             if (far != 0) {
@@ -229,11 +242,20 @@ AVX2 void interior_eight(uint32_t* d, const uint32_t* pic, int w, int64_t uk, in
                 continue;
             }
         }
-        const int n = std::min(8, i1 - i);
-        mix_eight(d + i, pic, w, int32_t(uk), int32_t(vk), int32_t(du), int32_t(dv), n, dims);
-        i += n;
-        uk += n * du;
-        vk += n * dv;
+        if (i + 8 > i1)
+            break;
+        mix_eight<dimmed, true>(d + i, pic, w, _mm256_add_epi32(_mm256_set1_epi32(int32_t(uk)), su),
+                                _mm256_add_epi32(_mm256_set1_epi32(int32_t(vk)), sv), every, dims);
+        i += 8;
+        uk += 8 * du;
+        vk += 8 * dv;
+    }
+    if (i < i1) {
+        // The last few steps; those past the row repeat the first one's taps.
+        const __m256i used = _mm256_cmpgt_epi32(_mm256_set1_epi32(i1 - i), step);
+        mix_eight<dimmed, false>(d + i, pic, w, _mm256_add_epi32(_mm256_set1_epi32(int32_t(uk)), _mm256_and_si256(su, used)),
+                                 _mm256_add_epi32(_mm256_set1_epi32(int32_t(vk)), _mm256_and_si256(sv, used)), used,
+                                 dims);
     }
 }
 #undef AVX2
@@ -595,7 +617,8 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
         };
 #if RENDER_EIGHT_LANES
         if (eight) {
-            interior_eight(d, pic, w, uk, vk, du, dv, i0, i1, blocks, cols, shift, per_pixel, dim);
+            (dim < 256 ? interior_eight<true> : interior_eight<false>)(d, pic, w, uk, vk, du, dv, i0, i1, blocks, cols,
+                                                                       shift, per_pixel, dim);
             edge(i1, k1);
             continue;
         }
