@@ -535,7 +535,7 @@ void blit(const Image& src, Image& dst, int x, int y, const std::array<int, 4>& 
 }
 
 void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array<int, 4>& clip_in, unsigned dim,
-                 const Coverage* cover) {
+                 const Coverage* cover, const Overdrawn& later) {
     auto clip = limit(clip_in, dst);
     double xs[4] = {m.x(0, 0), m.x(src.w, 0), m.x(0, src.h), m.x(src.w, src.h)};
     double ys[4] = {m.y(0, 0), m.y(src.w, 0), m.y(0, src.h), m.y(src.w, src.h)};
@@ -545,6 +545,8 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
     int y1 = std::min(clip[3], int(std::ceil(*std::max_element(ys, ys + 4))) + 1);
     if (x0 >= x1 || y0 >= y1)
         return;
+    // The opaque spans of the picture drawn next, row by row, when they fit.
+    const Runs* hidden = later.runs != nullptr && !later.runs->rows.empty() ? later.runs : nullptr;
     // Only taps touching the picture's drawn pixels can colour a pixel.
     std::array<int, 4> box = cover != nullptr ? cover->bounds : std::array<int, 4>{0, 0, src.w, src.h};
     if (box[0] >= box[2] || box[1] >= box[3])
@@ -602,8 +604,6 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
                     mix(d[k], p00, p10, p01, p11, uk, vk, dim);
             }
         };
-        edge(k0, i0);
-        int64_t uk = u + i0 * du, vk = v + i0 * dv;
         // The top-left tap of step k when its taps can colour the pixel,
         // else null.
         auto drawn = [&](int64_t su, int64_t sv) -> const uint32_t* {
@@ -615,46 +615,71 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
                 return nullptr;
             return drawn(su, sv);
         };
+        // The steps [from, to) of the interior.
+        auto inner = [&](int from, int to) {
+            if (from >= to)
+                return;
+            int64_t uk = u + from * du, vk = v + from * dv;
 #if RENDER_EIGHT_LANES
-        if (eight) {
-            (dim < 256 ? interior_eight<true> : interior_eight<false>)(d, pic, w, uk, vk, du, dv, i0, i1, blocks, cols,
-                                                                       shift, per_pixel, dim);
-            edge(i1, k1);
-            continue;
-        }
-#endif
-        for (int k = i0; k < i1; ++k, uk += du, vk += dv) {
-            if (blocks != nullptr) {
-                const unsigned far = blocks[std::size_t(vk >> shift) * cols + std::size_t(uk >> shift)];
-                if (far != 0) {
-                    // Every block up to `far` - 1 blocks from this one is
-                    // clear: the steps that move the taps less than that
-                    // many blocks away are passed over.
-                    const int64_t skip = far >= 2 ? (int64_t(8) * (far - 1) - 7) * per_pixel : 0;
-                    k += int(std::min<int64_t>(skip, i1 - k));
-                    uk += skip * du;
-                    vk += skip * dv;
-                    continue;
-                }
+            if (eight) {
+                (dim < 256 ? interior_eight<true> : interior_eight<false>)(d, pic, w, uk, vk, du, dv, from, to, blocks,
+                                                                           cols, shift, per_pixel, dim);
+                return;
             }
-            // Its block, where blocks are known, holds a drawn pixel.
-            const uint32_t* p = drawn(uk, vk);
-            if (p == nullptr)
-                continue;
-#if defined(__SSE2__)
-            // Its neighbour with it, when that one is drawn too; either way
-            // the neighbour has been looked at.
-            const uint32_t* q = k + 1 < i1 ? taps(uk + du, vk + dv) : nullptr;
-            if (q != nullptr)
-                mix_pair(d + k, p, q, w, uk, vk, uk + du, vk + dv, dim);
-            else
-                mix_lanes(d[k], p, p + w, uk, vk, dim);
-            ++k, uk += du, vk += dv;
-#else
-            mix(d[k], p[0], p[1], p[w], p[w + 1], uk, vk, dim);
 #endif
+            for (int k = from; k < to; ++k, uk += du, vk += dv) {
+                if (blocks != nullptr) {
+                    const unsigned far = blocks[std::size_t(vk >> shift) * cols + std::size_t(uk >> shift)];
+                    if (far != 0) {
+                        // Every block up to `far` - 1 blocks from this one is
+                        // clear: the steps that move the taps less than that
+                        // many blocks away are passed over.
+                        const int64_t skip = far >= 2 ? (int64_t(8) * (far - 1) - 7) * per_pixel : 0;
+                        k += int(std::min<int64_t>(skip, to - k));
+                        uk += skip * du;
+                        vk += skip * dv;
+                        continue;
+                    }
+                }
+                // Its block, where blocks are known, holds a drawn pixel.
+                const uint32_t* p = drawn(uk, vk);
+                if (p == nullptr)
+                    continue;
+#if defined(__SSE2__)
+                // Its neighbour with it, when that one is drawn too; either
+                // way the neighbour has been looked at.
+                const uint32_t* q = k + 1 < to ? taps(uk + du, vk + dv) : nullptr;
+                if (q != nullptr)
+                    mix_pair(d + k, p, q, w, uk, vk, uk + du, vk + dv, dim);
+                else
+                    mix_lanes(d[k], p, p + w, uk, vk, dim);
+                ++k, uk += du, vk += dv;
+#else
+                mix(d[k], p[0], p[1], p[w], p[w + 1], uk, vk, dim);
+#endif
+            }
+        };
+        auto part = [&](int from, int to) {
+            edge(std::max(k0, from), std::min(i0, to));
+            inner(std::max(i0, from), std::min(i1, to));
+            edge(std::max(i1, from), std::min(k1, to));
+        };
+        // The steps between the pixels painted over next.
+        int from = k0;
+        if (hidden != nullptr && y >= later.y && y - later.y < int(hidden->rows.size()) - 1) {
+            const Runs::Span* span = hidden->spans.data() + hidden->rows[std::size_t(y - later.y)];
+            const Runs::Span* last = hidden->spans.data() + hidden->rows[std::size_t(y - later.y) + 1];
+            for (; span != last && from < k1; ++span) {
+                if (!span->opaque)
+                    continue;
+                const int a = later.x + span->x0 - x0, b = later.x + span->x1 - x0;
+                if (b <= from)
+                    continue;
+                part(from, std::min(a, k1));
+                from = std::max(from, b);
+            }
         }
-        edge(i1, k1);
+        part(from, k1);
     }
 }
 

@@ -170,10 +170,19 @@ private:
 // runs(src): its rows are not searched for what to draw.
 void blit(const Image& src, Image& dst, int x, int y, const std::array<int, 4>& clip, unsigned dim = 256,
           const Runs* spans = nullptr);
+// The destination pixels a picture drawn next paints over, whatever lies
+// there: the opaque spans of `runs` (runs() of that picture) with its
+// top-left at (x, y).
+struct Overdrawn {
+    const Runs* runs = nullptr;
+    int x = 0, y = 0;
+};
 // Draws `src` through `to_dst` (picture -> destination), bilinear. `cover`,
 // when given, is coverage(src): taps known to be clear are not visited.
+// Pixels `later` paints over are left as they were: drawn next, that picture
+// leaves them as the plain loop's drawing and its own would.
 void blit_affine(const Image& src, Image& dst, const Affine& to_dst, const std::array<int, 4>& clip,
-                 unsigned dim = 256, const Coverage* cover = nullptr);
+                 unsigned dim = 256, const Coverage* cover = nullptr, const Overdrawn& later = {});
 // How many destination pixels the turned-picture loop mixes at once inside
 // the picture: two (SSE2, every x86-64 processor) or eight (AVX2). The widest
 // the processor runs is chosen at start.
