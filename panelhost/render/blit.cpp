@@ -46,14 +46,21 @@ std::array<int, 4> limit(const std::array<int, 4>& clip, const Image& dst) {
     return {std::max(clip[0], 0), std::max(clip[1], 0), std::min(clip[2], dst.w), std::min(clip[3], dst.h)};
 }
 
-int64_t floor_div(int64_t a, int64_t b) {   // b > 0
-    int64_t q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
+// The least k at which u + k du reaches t (du > 0), from an estimate made
+// exact: one step either way at most for any position a picture has.
+inline int64_t least_reaching(int64_t u, int64_t du, int64_t t, double per_du) {
+    int64_t k = int64_t(double(t - u) * per_du);
+    while (u + k * du < t)
+        ++k;
+    while (u + (k - 1) * du >= t)
+        --k;
+    return k;
 }
 
 // Narrows the steps [k0, k1) of a row to those at which the whole-pixel
-// part of u + k du (16 fractional bits) lies within lo..hi.
-void steps_within(int64_t u, int64_t du, int64_t lo, int64_t hi, int& k0, int& k1) {
+// part of u + k du (16 fractional bits) lies within lo..hi. `per_du` is
+// 1 / |du|.
+void steps_within(int64_t u, int64_t du, double per_du, int64_t lo, int64_t hi, int& k0, int& k1) {
     const int64_t from = lo * 65536, to = (hi + 1) * 65536;   // from <= u + k du < to
     int64_t a = 0, b = 0;
     if (du == 0) {
@@ -61,14 +68,24 @@ void steps_within(int64_t u, int64_t du, int64_t lo, int64_t hi, int& k0, int& k
             return;
         a = b = 0;
     } else if (du > 0) {
-        a = floor_div(from - u + du - 1, du);
-        b = floor_div(to - 1 - u, du) + 1;
+        a = least_reaching(u, du, from, per_du);
+        b = least_reaching(u, du, to, per_du);
     } else {
-        a = floor_div(u - to, -du) + 1;
-        b = floor_div(u - from, -du) + 1;
+        // u + k du < t, as -u + k (-du) >= 1 - t.
+        a = least_reaching(-u, -du, 1 - to, per_du);
+        b = least_reaching(-u, -du, 1 - from, per_du);
     }
     k0 = int(std::clamp<int64_t>(a, k0, k1));
     k1 = int(std::clamp<int64_t>(b, k0, k1));
+}
+
+// llround(x): halves away from zero.
+inline int64_t round_half_away(double x) {
+    if (!(std::fabs(x) < 0x1p62))
+        return std::llround(x);
+    int64_t t = int64_t(x);   // toward zero; x - t is exact
+    double f = x - double(t);
+    return f >= 0.5 ? t + 1 : f <= -0.5 ? t - 1 : t;
 }
 
 // One destination pixel from the four taps around (u, v), as the plain
@@ -553,7 +570,8 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
         return;
     Affine inv = m.inverse();
     const int64_t one = 1 << 16;
-    int64_t du = int64_t(std::llround(inv.a * one)), dv = int64_t(std::llround(inv.c * one));
+    int64_t du = int64_t(round_half_away(inv.a * one)), dv = int64_t(round_half_away(inv.c * one));
+    const double per_du = du != 0 ? 1.0 / double(std::abs(du)) : 0, per_dv = dv != 0 ? 1.0 / double(std::abs(dv)) : 0;
     const int w = src.w, h = src.h;
     const uint32_t* pic = src.px.data();
     // Blocks of taps known to be clear, looked up by the whole-pixel part of
@@ -580,18 +598,18 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
     };
     for (int y = y0; y < y1; ++y) {
         double cx = x0 + 0.5, cy = y + 0.5;
-        int64_t u = int64_t(std::llround((inv.x(cx, cy) - 0.5) * one));
-        int64_t v = int64_t(std::llround((inv.y(cx, cy) - 0.5) * one));
+        int64_t u = int64_t(round_half_away((inv.x(cx, cy) - 0.5) * one));
+        int64_t v = int64_t(round_half_away((inv.y(cx, cy) - 0.5) * one));
         // The steps whose taps reach the drawn pixels, and among them those
         // whose four taps all lie inside the picture.
         int k0 = 0, k1 = x1 - x0;
-        steps_within(u, du, box[0] - 1, box[2] - 1, k0, k1);
-        steps_within(v, dv, box[1] - 1, box[3] - 1, k0, k1);
+        steps_within(u, du, per_du, box[0] - 1, box[2] - 1, k0, k1);
+        steps_within(v, dv, per_dv, box[1] - 1, box[3] - 1, k0, k1);
         if (k0 >= k1)
             continue;
         int i0 = k0, i1 = k1;
-        steps_within(u, du, 0, w - 2, i0, i1);
-        steps_within(v, dv, 0, h - 2, i0, i1);
+        steps_within(u, du, per_du, 0, w - 2, i0, i1);
+        steps_within(v, dv, per_dv, 0, h - 2, i0, i1);
         if (i0 >= i1)
             i0 = i1 = k1;
         uint32_t* d = &dst.px[std::size_t(y) * dst.w + x0];
