@@ -183,20 +183,22 @@ AVX2 inline __m256i mix_four(__m256i top, __m256i bottom, __m256i fu, __m256i fv
     if (dimmed)
         s = weigh(_mm256_slli_epi16(s, 8), dim);
     // Over what lies beneath, as over(): opaque replaces it.
-    __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+    const __m256i alphas = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,   //
+                                            6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    __m256i alpha = _mm256_shuffle_epi8(s, alphas);
     __m256i keep = _mm256_sub_epi16(full, _mm256_add_epi16(alpha, _mm256_srli_epi16(alpha, 7)));
     return _mm256_add_epi16(s, weigh(beneath, keep));
 #undef weigh
 }
 
+// The tap pairs at a and b as a0 b0 a1 b1.
 AVX2 inline __m128i two_pairs(const uint32_t* a, const uint32_t* b) {
-    __m128d x = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
-    return _mm_castpd_si128(_mm_loadh_pd(x, reinterpret_cast<const double*>(b)));
+    return _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
 }
 // The tap pairs at offsets a, b, c, d of p as a0 b0 a1 b1 | c0 d0 c1 d1.
 AVX2 inline __m256i four_pairs(const uint32_t* p, int32_t a, int32_t b, int32_t c, int32_t d) {
-    __m256i x = _mm256_inserti128_si256(_mm256_castsi128_si256(two_pairs(p + a, p + b)), two_pairs(p + c, p + d), 1);
-    return _mm256_shuffle_epi32(x, 0xD8);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(two_pairs(p + a, p + b)), two_pairs(p + c, p + d), 1);
 }
 
 // Eight steps of a row, all of whose taps lie inside the picture: `uu`, `vv`
