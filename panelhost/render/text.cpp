@@ -96,6 +96,26 @@ struct Text::Impl {
         return slot;
     }
     std::map<std::tuple<std::string, long, std::string>, int> advances;
+    // A face's line height and digit width, in ems.
+    struct Metrics {
+        double line = 0, digit = 0;
+    };
+    std::map<std::string, Metrics> metrics;
+
+    const Metrics& measure(const std::string& file) {
+        auto it = metrics.find(file);
+        if (it != metrics.end())
+            return it->second;
+        FT_Face f = face(file);
+        double units = f->units_per_EM;
+        Metrics m;
+        m.line = (f->ascender - f->descender) / units;
+        FT_UInt zero = FT_Get_Char_Index(f, '0');
+        m.digit = 0.6;
+        if (zero != 0 && FT_Load_Glyph(f, zero, FT_LOAD_NO_SCALE) == 0)
+            m.digit = f->glyph->metrics.horiAdvance / units;
+        return metrics[file] = m;
+    }
 };
 
 Text& Text::instance() {
@@ -126,16 +146,10 @@ void Text::draw(Image& dst, int x, int y, int w, int h, const std::string& face_
     if (text.empty() || w <= 0 || h <= 0)
         return;
     std::string file = font_file(face_name, weight);
-    FT_Face f = impl_->face(file);
     // The em size that fits a line of the element's character count in the
     // box: as tall as the box allows, as wide as its count of digits.
-    double units = f->units_per_EM;
-    double line = (f->ascender - f->descender) / units;
-    FT_UInt zero = FT_Get_Char_Index(f, '0');
-    double adv = 0.6;
-    if (zero != 0 && FT_Load_Glyph(f, zero, FT_LOAD_NO_SCALE) == 0)
-        adv = f->glyph->metrics.horiAdvance / units;
-    double em = std::min(h / line, w / (std::max<u32>(chars, 1) * adv));
+    const Impl::Metrics& fits = impl_->measure(file);
+    double em = std::min(h / fits.line, w / (std::max<u32>(chars, 1) * fits.digit));
     long size26 = std::max(64L, long(std::lround(em * 64)));
     const auto& m = impl_->mask(file, size26, text);
     int advance = impl_->advances[std::make_tuple(file, size26, text)];
