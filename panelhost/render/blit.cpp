@@ -50,9 +50,10 @@ std::array<int, 4> limit(const std::array<int, 4>& clip, const Image& dst) {
 // exact: one step either way at most for any position a picture has.
 inline int64_t least_reaching(int64_t u, int64_t du, int64_t t, double per_du) {
     int64_t k = int64_t(double(t - u) * per_du);
-    while (u + k * du < t)
+    int64_t at = u + k * du;
+    for (; at < t; at += du)
         ++k;
-    while (u + (k - 1) * du >= t)
+    for (; at - du >= t; at -= du)
         --k;
     return k;
 }
