@@ -574,6 +574,9 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
     Affine inv = m.inverse();
     const int64_t one = 1 << 16;
     int64_t du = int64_t(round_half_away(inv.a * one)), dv = int64_t(round_half_away(inv.c * one));
+    // Drawn pixels a clear pixel away from every edge: every step reaching
+    // them has all four taps inside.
+    const bool margin = box[0] >= 1 && box[1] >= 1 && box[2] <= src.w - 1 && box[3] <= src.h - 1;
     const double per_du = du != 0 ? 1.0 / double(std::abs(du)) : 0, per_dv = dv != 0 ? 1.0 / double(std::abs(dv)) : 0;
     const int w = src.w, h = src.h;
     const uint32_t* pic = src.px.data();
@@ -611,8 +614,10 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
         if (k0 >= k1)
             continue;
         int i0 = k0, i1 = k1;
-        steps_within(u, du, per_du, 0, w - 2, i0, i1);
-        steps_within(v, dv, per_dv, 0, h - 2, i0, i1);
+        if (!margin) {
+            steps_within(u, du, per_du, 0, w - 2, i0, i1);
+            steps_within(v, dv, per_dv, 0, h - 2, i0, i1);
+        }
         if (i0 >= i1)
             i0 = i1 = k1;
         uint32_t* d = &dst.px[std::size_t(y) * dst.w + x0];
