@@ -49,7 +49,12 @@ std::array<int, 4> limit(const std::array<int, 4>& clip, const Image& dst) {
 // The least k at which u + k du reaches t (du > 0), from an estimate made
 // exact: one step either way at most for any position a picture has.
 inline int64_t least_reaching(int64_t u, int64_t du, int64_t t, double per_du) {
-    int64_t k = int64_t(double(t - u) * per_du);
+    const double estimate = double(t - u) * per_du;
+    if (!(std::fabs(estimate) < 0x1p52)) {   // far beyond any row: by division
+        const int64_t q = (t - u) / du;
+        return (t - u) % du > 0 ? q + 1 : q;
+    }
+    int64_t k = int64_t(estimate);
     int64_t at = u + k * du;
     for (; at < t; at += du)
         ++k;
