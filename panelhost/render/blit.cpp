@@ -607,24 +607,38 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
             return 0;
         return pic[std::size_t(sy) * w + std::size_t(sx)];
     };
+    // Where each row starts and which of its steps draw, found for all rows
+    // first: no row waits on the one before.
+    struct Row {
+        int64_t u, v;
+        int k0, k1, i0, i1;
+    };
+    thread_local std::vector<Row> rows;
+    rows.resize(std::size_t(y1 - y0));
     for (int y = y0; y < y1; ++y) {
+        Row& r = rows[std::size_t(y - y0)];
         double cx = x0 + 0.5, cy = y + 0.5;
-        int64_t u = int64_t(round_half_away((inv.x(cx, cy) - 0.5) * one));
-        int64_t v = int64_t(round_half_away((inv.y(cx, cy) - 0.5) * one));
+        r.u = int64_t(round_half_away((inv.x(cx, cy) - 0.5) * one));
+        r.v = int64_t(round_half_away((inv.y(cx, cy) - 0.5) * one));
         // The steps whose taps reach the drawn pixels, and among them those
         // whose four taps all lie inside the picture.
-        int k0 = 0, k1 = x1 - x0;
-        steps_within(u, du, per_du, box[0] - 1, box[2] - 1, k0, k1);
-        steps_within(v, dv, per_dv, box[1] - 1, box[3] - 1, k0, k1);
+        r.k0 = 0, r.k1 = x1 - x0;
+        steps_within(r.u, du, per_du, box[0] - 1, box[2] - 1, r.k0, r.k1);
+        steps_within(r.v, dv, per_dv, box[1] - 1, box[3] - 1, r.k0, r.k1);
+        r.i0 = r.k0, r.i1 = r.k1;
+        if (r.k0 < r.k1 && !margin) {
+            steps_within(r.u, du, per_du, 0, w - 2, r.i0, r.i1);
+            steps_within(r.v, dv, per_dv, 0, h - 2, r.i0, r.i1);
+        }
+        if (r.i0 >= r.i1)
+            r.i0 = r.i1 = r.k1;
+    }
+    for (int y = y0; y < y1; ++y) {
+        const Row& r = rows[std::size_t(y - y0)];
+        const int k0 = r.k0, k1 = r.k1, i0 = r.i0, i1 = r.i1;
         if (k0 >= k1)
             continue;
-        int i0 = k0, i1 = k1;
-        if (!margin) {
-            steps_within(u, du, per_du, 0, w - 2, i0, i1);
-            steps_within(v, dv, per_dv, 0, h - 2, i0, i1);
-        }
-        if (i0 >= i1)
-            i0 = i1 = k1;
+        const int64_t u = r.u, v = r.v;
         uint32_t* d = &dst.px[std::size_t(y) * dst.w + x0];
         auto edge = [&](int from, int to) {
             for (int k = from; k < to; ++k) {
