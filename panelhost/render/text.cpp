@@ -166,18 +166,24 @@ void Text::draw(Image& dst, int x, int y, int w, int h, const std::string& face_
     }
     std::array<int, 4> clip = {std::max({clip_in[0], x, 0}), std::max({clip_in[1], y, 0}),
                                std::min({clip_in[2], x + w, dst.w}), std::min({clip_in[3], y + h, dst.h})};
+    const uint32_t solid = 0xFF000000u | r << 16 | g << 8 | b;
+    // The mask's columns inside the clip.
+    const int from = std::max(0, clip[0] - x0), to = std::min(m.w, clip[2] - x0);
     for (int yy = 0; yy < m.h; ++yy) {
         int dy = y0 + yy;
         if (dy < clip[1] || dy >= clip[3])
             continue;
-        for (int xx = 0; xx < m.w; ++xx) {
-            int dx = x0 + xx;
-            if (dx < clip[0] || dx >= clip[2])
-                continue;
-            unsigned a = m.a[std::size_t(yy) * m.w + xx];
+        const uint8_t* cover = m.a.data() + std::size_t(yy) * m.w;
+        uint32_t* row = dst.px.data() + std::size_t(dy) * dst.w;   // column x0 + xx of the mask's xx
+        for (int xx = from; xx < to; ++xx) {
+            unsigned a = cover[xx];
             if (a == 0)
                 continue;
-            uint32_t& d = dst.px[std::size_t(dy) * dst.w + dx];
+            uint32_t& d = row[x0 + xx];
+            if (a == 255) {   // the mix below gives the colour itself
+                d = solid;
+                continue;
+            }
             unsigned dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
             dr = (r * a + dr * (255 - a)) / 255;
             dg = (g * a + dg * (255 - a)) / 255;

@@ -252,6 +252,48 @@ TEST(FastPixels, TurnedRingsPassOverTheirClearMiddle) {
     });
 }
 
+// A readout cut by its clip or by the canvas's edge draws, inside what is
+// left, exactly the pixels it draws whole, and nothing outside it.
+TEST(FastPixels, ClippedReadoutsDrawTheirWholePixelsInsideTheClip) {
+    std::mt19937 rng(9);
+    struct Case {
+        int x, y;
+        std::array<int, 4> clip;
+    };
+    const Case cases[] = {
+        {20, 10, {31, 0, 120, 60}},     // its left part cut off
+        {20, 10, {0, 0, 47, 60}},       // its right part
+        {20, 10, {0, 19, 120, 24}},     // all but a band of rows
+        {-23, -6, {-50, -50, 200, 200}},  // hanging off the canvas's top-left corner
+        {70, 40, {0, 0, 500, 500}},     // off its bottom-right corner
+    };
+    for (unsigned dim : {256u, 64u})
+        for (const auto& c : cases) {
+            const Image under = background(120, 60, rng);
+            Image whole(200, 140), cut = under;
+            // The same readout whole, on a canvas holding all of it.
+            for (int y = 0; y < under.h; ++y)
+                for (int x = 0; x < under.w; ++x)
+                    whole.px[std::size_t(y + 40) * whole.w + x + 40] = under.at(x, y);
+            render::Text::instance().draw(whole, c.x + 40, c.y + 40, 64, 22, "Arial", 700, 6, "FL 350", 0x00FFC040,
+                                          {0, 0, whole.w, whole.h}, dim);
+            render::Text::instance().draw(cut, c.x, c.y, 64, 22, "Arial", 700, 6, "FL 350", 0x00FFC040, c.clip, dim);
+            std::size_t wrong = 0, inked = 0;
+            for (int y = 0; y < cut.h; ++y)
+                for (int x = 0; x < cut.w; ++x) {
+                    const bool inside = x >= c.clip[0] && x < c.clip[2] && y >= c.clip[1] && y < c.clip[3];
+                    const uint32_t want = inside ? whole.at(x + 40, y + 40) : under.at(x, y);
+                    wrong += cut.at(x, y) != want;
+                    inked += cut.at(x, y) != under.at(x, y);
+                }
+            EXPECT_EQ(wrong, 0u) << "at " << c.x << ", " << c.y << ", dim " << dim;
+            EXPECT_GT(inked, 0u) << "at " << c.x << ", " << c.y << ": nothing drawn";
+            // The strokes' cores in the readout's own colour (0x00BBGGRR), dimmed.
+            const uint32_t ink = 0xFF000000u | (0x40u * dim >> 8) << 16 | (0xC0u * dim >> 8) << 8 | (0xFFu * dim >> 8);
+            EXPECT_GT(std::count(whole.px.begin(), whole.px.end(), ink), 20) << "dim " << dim;
+        }
+}
+
 TEST(FastPixels, OpaqueBoundsHoldEveryDrawnPixel) {
     Image img(7, 5, 0);
     EXPECT_EQ(render::opaque_bounds(img), (std::array<int, 4>{0, 0, 0, 0}));
