@@ -576,6 +576,20 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
     std::array<int, 4> box = cover != nullptr ? cover->bounds : std::array<int, 4>{0, 0, src.w, src.h};
     if (box[0] >= box[2] || box[1] >= box[3])
         return;
+    {
+        // No row outside where those pixels land (two pixels around them
+        // for the taps' reach and the steps' rounding) can draw: rows are
+        // found each on its own, so leaving those out changes no other.
+        const double bx0 = box[0] - 2, by0 = box[1] - 2, bx1 = box[2] + 2, by1 = box[3] + 2;
+        double landed[4] = {m.y(bx0, by0), m.y(bx1, by0), m.y(bx0, by1), m.y(bx1, by1)};
+        const double top = *std::min_element(landed, landed + 4), bottom = *std::max_element(landed, landed + 4);
+        if (top > -1e6 && bottom < 1e6) {
+            y0 = std::max(y0, int(std::floor(top)) - 1);
+            y1 = std::min(y1, int(std::ceil(bottom)) + 1);
+        }
+        if (y0 >= y1)
+            return;
+    }
     Affine inv = m.inverse();
     const int64_t one = 1 << 16;
     int64_t du = int64_t(round_half_away(inv.a * one)), dv = int64_t(round_half_away(inv.c * one));

@@ -143,6 +143,8 @@ TEST(FastPixels, TurnedPicturesMatchThePlainLoop) {
         {64, 40, 0, 0, 1, 32.4, 20.3, {0, 0, 96, 80}, 256},       // its last row and column taps at the canvas
         {90, 90, 0, 270.5, 1, 48, 40, {0, 0, 96, 80}, 256},       // hanging over every edge of the canvas
         {9, 9, 0, 17, 1, 48, 40, {0, 0, 96, 80}, 256},            // rows shorter than eight
+        {24, 24, 4, 33, 2.6, 48, 40, {0, 0, 96, 80}, 256},        // made larger, a clear margin
+        {24, 24, 9, 0, 5.3, 48, 40, {0, 0, 96, 80}, 256},         // larger still, not turned
     };
     at_every_width([&] {
         for (const auto& c : cases) {
