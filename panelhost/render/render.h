@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "panelhost/core/host.h"
@@ -45,10 +46,10 @@ class Bitmaps {
 public:
     explicit Bitmaps(const Module& module);
     const Bitmap* find(u32 id) const;   // null when the module has no such id
-    std::vector<u32> ids() const;
+    std::vector<u32> ids() const;   // in increasing order
 
 private:
-    std::map<u32, Bitmap> bitmaps_;
+    std::unordered_map<u32, Bitmap> bitmaps_;   // looked up for every element drawn
 };
 
 // Reads an 8-bit uncompressed BMP file. Throws std::runtime_error saying
@@ -160,8 +161,8 @@ private:
     const Bitmaps& bitmaps_;
     std::map<const ElementHeader*, double> needles_;
     std::map<const ElementHeader*, double> needles_next_;
-    std::map<const Image*, Coverage> coverage_;   // of the bitmaps' pictures drawn turned
-    std::map<const Image*, Runs> runs_;           // of the bitmaps' pictures drawn straight
+    std::unordered_map<const Image*, Coverage> coverage_;   // of the bitmaps' pictures drawn turned
+    std::unordered_map<const Image*, Runs> runs_;           // of the bitmaps' pictures drawn straight
     bool reference_pixels_ = false;
 };
 
