@@ -20,6 +20,7 @@ struct Text::Impl {
     std::map<std::string, FT_Face> faces;
     struct Mask {
         int w = 0, h = 0, left = 0, top = 0;   // top: pixels above the baseline
+        int advance = 0;                       // the text's width, for centring
         std::vector<uint8_t> a;
     };
     std::map<std::tuple<std::string, long, std::string>, Mask> masks;
@@ -92,10 +93,9 @@ struct Text::Impl {
         }
         auto& slot = masks[key] = std::move(m);
         slot.left = min_x == (1 << 30) ? 0 : min_x;
-        advances[key] = int(pen >> 6);   // the text's width, for centring
+        slot.advance = int(pen >> 6);
         return slot;
     }
-    std::map<std::tuple<std::string, long, std::string>, int> advances;
     // A face's line height and digit width, in ems.
     struct Metrics {
         double line = 0, digit = 0;
@@ -152,7 +152,7 @@ void Text::draw(Image& dst, int x, int y, int w, int h, const std::string& face_
     double em = std::min(h / fits.line, w / (std::max<u32>(chars, 1) * fits.digit));
     long size26 = std::max(64L, long(std::lround(em * 64)));
     const auto& m = impl_->mask(file, size26, text);
-    int advance = impl_->advances[std::make_tuple(file, size26, text)];
+    const int advance = m.advance;
     // Centre of the capitals (the digits' height) on the box's middle.
     double cap = (face_name == "quartz" ? 0.8 : 0.72) * size26 / 64.0;
     int baseline = y + int(std::lround(h / 2.0 + cap / 2.0));
