@@ -3,6 +3,7 @@
 // resource section a Windows DLL has.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -104,6 +105,7 @@ std::vector<u32> Bitmaps::ids() const {
     std::vector<u32> v;
     for (auto& [id, b] : bitmaps_)
         v.push_back(id);
+    std::sort(v.begin(), v.end());
     return v;
 }
 

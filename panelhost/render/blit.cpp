@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define RENDER_EIGHT_LANES 1
+#endif
 
 #include "panelhost/render/render.h"
 
@@ -42,14 +46,27 @@ std::array<int, 4> limit(const std::array<int, 4>& clip, const Image& dst) {
     return {std::max(clip[0], 0), std::max(clip[1], 0), std::min(clip[2], dst.w), std::min(clip[3], dst.h)};
 }
 
-int64_t floor_div(int64_t a, int64_t b) {   // b > 0
-    int64_t q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
+// The least k at which u + k du reaches t (du > 0), from an estimate made
+// exact: one step either way at most for any position a picture has.
+inline int64_t least_reaching(int64_t u, int64_t du, int64_t t, double per_du) {
+    const double estimate = double(t - u) * per_du;
+    if (!(std::fabs(estimate) < 0x1p52)) {   // far beyond any row: by division
+        const int64_t q = (t - u) / du;
+        return (t - u) % du > 0 ? q + 1 : q;
+    }
+    int64_t k = int64_t(estimate);
+    int64_t at = u + k * du;
+    for (; at < t; at += du)
+        ++k;
+    for (; at - du >= t; at -= du)
+        --k;
+    return k;
 }
 
 // Narrows the steps [k0, k1) of a row to those at which the whole-pixel
-// part of u + k du (16 fractional bits) lies within lo..hi.
-void steps_within(int64_t u, int64_t du, int64_t lo, int64_t hi, int& k0, int& k1) {
+// part of u + k du (16 fractional bits) lies within lo..hi. `per_du` is
+// 1 / |du|.
+void steps_within(int64_t u, int64_t du, double per_du, int64_t lo, int64_t hi, int& k0, int& k1) {
     const int64_t from = lo * 65536, to = (hi + 1) * 65536;   // from <= u + k du < to
     int64_t a = 0, b = 0;
     if (du == 0) {
@@ -57,14 +74,24 @@ void steps_within(int64_t u, int64_t du, int64_t lo, int64_t hi, int& k0, int& k
             return;
         a = b = 0;
     } else if (du > 0) {
-        a = floor_div(from - u + du - 1, du);
-        b = floor_div(to - 1 - u, du) + 1;
+        a = least_reaching(u, du, from, per_du);
+        b = least_reaching(u, du, to, per_du);
     } else {
-        a = floor_div(u - to, -du) + 1;
-        b = floor_div(u - from, -du) + 1;
+        // u + k du < t, as -u + k (-du) >= 1 - t.
+        a = least_reaching(-u, -du, 1 - to, per_du);
+        b = least_reaching(-u, -du, 1 - from, per_du);
     }
     k0 = int(std::clamp<int64_t>(a, k0, k1));
     k1 = int(std::clamp<int64_t>(b, k0, k1));
+}
+
+// llround(x): halves away from zero.
+inline int64_t round_half_away(double x) {
+    if (!(std::fabs(x) < 0x1p62))
+        return std::llround(x);
+    int64_t t = int64_t(x);   // toward zero; x - t is exact
+    double f = x - double(t);
+    return f >= 0.5 ? t + 1 : f <= -0.5 ? t - 1 : t;
 }
 
 // One destination pixel from the four taps around (u, v), as the plain
@@ -136,7 +163,153 @@ inline void mix_pair(uint32_t* d, const uint32_t* a, const uint32_t* b, int w, i
 }
 #endif
 
+#if RENDER_EIGHT_LANES
+#define AVX2 __attribute__((target("avx2")))
+
+// mix_pair's arithmetic for four pixels, two to each 128-bit half: `top`
+// holds the upper taps of pixels (a, b | c, d) as a00 b00 a10 b10 | c00 d00
+// c10 d10, `bottom` the lower ones alike; `fu`, `fv` each pixel's fractions
+// in the same order, one to each of its channels' 16-bit lanes; `beneath`
+// the four destination pixels, a channel to the upper byte of each lane.
+// The result has a channel to the lower byte of each lane.
+//
+// scale()'s (c f) >> 8 is the upper half of (c << 8) f, one multiplication:
+// a byte unpacked into the upper half of its lane is c << 8 already. A mix
+// whose alpha is 0 has every channel 0 (no channel exceeds its alpha), so
+// it adds nothing to what lies beneath and keeps all of it (weight 256).
+template <bool dimmed>
+AVX2 inline __m256i mix_four(__m256i top, __m256i bottom, __m256i fu, __m256i fv, __m256i beneath, __m256i dim) {
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(256);
+    const __m256i gu = _mm256_sub_epi16(full, fu), gv = _mm256_sub_epi16(full, fv);
+#define weigh(c8, f) _mm256_mulhi_epu16((c8), (f))
+    __m256i t = _mm256_add_epi16(weigh(_mm256_unpacklo_epi8(zero, top), gu), weigh(_mm256_unpackhi_epi8(zero, top), fu));
+    __m256i b =
+        _mm256_add_epi16(weigh(_mm256_unpacklo_epi8(zero, bottom), gu), weigh(_mm256_unpackhi_epi8(zero, bottom), fu));
+    __m256i s = _mm256_add_epi16(weigh(_mm256_slli_epi16(t, 8), gv), weigh(_mm256_slli_epi16(b, 8), fv));
+    if (dimmed)
+        s = weigh(_mm256_slli_epi16(s, 8), dim);
+    // Over what lies beneath, as over(): opaque replaces it.
+    const __m256i alphas = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,   //
+                                            6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    __m256i alpha = _mm256_shuffle_epi8(s, alphas);
+    __m256i keep = _mm256_sub_epi16(full, _mm256_add_epi16(alpha, _mm256_srli_epi16(alpha, 7)));
+    return _mm256_add_epi16(s, weigh(beneath, keep));
+#undef weigh
+}
+
+// The tap pairs at a and b as a0 b0 a1 b1.
+AVX2 inline __m128i two_pairs(const uint32_t* a, const uint32_t* b) {
+    return _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+}
+// The tap pairs at offsets a, b, c, d of p as a0 b0 a1 b1 | c0 d0 c1 d1.
+AVX2 inline __m256i four_pairs(const uint32_t* p, int32_t a, int32_t b, int32_t c, int32_t d) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(two_pairs(p + a, p + b)), two_pairs(p + c, p + d), 1);
+}
+
+// Eight steps of a row, all of whose taps lie inside the picture: `uu`, `vv`
+// their positions, in 32 bits as every tap inside a picture under 16384
+// pixels a side is. A step whose four taps are clear leaves its pixel as it
+// was, so clear steps need not be told apart. `used` marks the steps drawn.
+template <bool dimmed, bool all>
+AVX2 inline void mix_eight(uint32_t* d, const uint32_t* pic, int w, __m256i uu, __m256i vv, __m256i used,
+                           __m256i dim) {
+    __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vv, 16), _mm256_set1_epi32(w)),
+                                  _mm256_srai_epi32(uu, 16));
+    // Each step's top-left and top-right taps as one 64-bit pair, and the
+    // pair below, for steps 0 1 | 4 5 as a0 b0 a1 b1 | c0 d0 c1 d1; and
+    // for steps 2 3 | 6 7.
+    alignas(32) int32_t o[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o), at);
+    __m256i t_lo = four_pairs(pic, o[0], o[1], o[4], o[5]), t_hi = four_pairs(pic, o[2], o[3], o[6], o[7]);
+    __m256i b_lo = four_pairs(pic + w, o[0], o[1], o[4], o[5]), b_hi = four_pairs(pic + w, o[2], o[3], o[6], o[7]);
+    // The fractions (bits 8 to 15 of each position), each to the four
+    // lanes of its pixel's channels: steps 0 1 | 4 5, and 2 3 | 6 7.
+    const __m256i lo_steps = _mm256_setr_epi8(1, -1, 1, -1, 1, -1, 1, -1, 5, -1, 5, -1, 5, -1, 5, -1,   //
+                                              1, -1, 1, -1, 1, -1, 1, -1, 5, -1, 5, -1, 5, -1, 5, -1);
+    const __m256i hi_steps = _mm256_setr_epi8(9, -1, 9, -1, 9, -1, 9, -1, 13, -1, 13, -1, 13, -1, 13, -1,   //
+                                              9, -1, 9, -1, 9, -1, 9, -1, 13, -1, 13, -1, 13, -1, 13, -1);
+    __m256i under = all ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d))
+                        : _mm256_maskload_epi32(reinterpret_cast<const int*>(d), used);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i lo = mix_four<dimmed>(t_lo, b_lo, _mm256_shuffle_epi8(uu, lo_steps), _mm256_shuffle_epi8(vv, lo_steps),
+                                  _mm256_unpacklo_epi8(zero, under), dim);
+    __m256i hi = mix_four<dimmed>(t_hi, b_hi, _mm256_shuffle_epi8(uu, hi_steps), _mm256_shuffle_epi8(vv, hi_steps),
+                                  _mm256_unpackhi_epi8(zero, under), dim);
+    __m256i out = _mm256_packus_epi16(lo, hi);
+    if (all)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out);
+    else
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(d), used, out);
+}
+
+// The interior [i0, i1) of a row eight steps at a time from (uk, vk), blocks
+// known clear passed over as the two-lane loop passes them.
+template <bool dimmed>
+AVX2 void interior_eight(uint32_t* d, const uint32_t* pic, int w, int64_t uk, int64_t vk, int64_t du, int64_t dv,
+                         int i0, int i1, const uint8_t* blocks, std::size_t cols, int shift, int64_t per_pixel,
+                         unsigned dim) {
+    const short k = short(std::min(dim, 256u));
+    const __m256i dims = _mm256_set_epi16(256, k, k, k, 256, k, k, k, 256, k, k, k, 256, k, k, k);
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i su = _mm256_mullo_epi32(step, _mm256_set1_epi32(int32_t(du)));
+    const __m256i sv = _mm256_mullo_epi32(step, _mm256_set1_epi32(int32_t(dv)));
+    const __m256i every = _mm256_set1_epi32(-1);
+    int i = i0;
+    while (i < i1) {
+        if (blocks != nullptr) {
+            const unsigned far = blocks[std::size_t(vk >> shift) * cols + std::size_t(uk >> shift)];
+            if (far != 0) {
+                const int64_t skip = (far >= 2 ? (int64_t(8) * (far - 1) - 7) * per_pixel : 0) + 1;
+                i += int(std::min<int64_t>(skip, i1 - i));
+                uk += skip * du;
+                vk += skip * dv;
+                continue;
+            }
+        }
+        if (i + 8 > i1)
+            break;
+        mix_eight<dimmed, true>(d + i, pic, w, _mm256_add_epi32(_mm256_set1_epi32(int32_t(uk)), su),
+                                _mm256_add_epi32(_mm256_set1_epi32(int32_t(vk)), sv), every, dims);
+        i += 8;
+        uk += 8 * du;
+        vk += 8 * dv;
+    }
+    if (i < i1) {
+        // The last few steps; those past the row repeat the first one's taps.
+        const __m256i used = _mm256_cmpgt_epi32(_mm256_set1_epi32(i1 - i), step);
+        mix_eight<dimmed, false>(d + i, pic, w, _mm256_add_epi32(_mm256_set1_epi32(int32_t(uk)), _mm256_and_si256(su, used)),
+                                 _mm256_add_epi32(_mm256_set1_epi32(int32_t(vk)), _mm256_and_si256(sv, used)), used,
+                                 dims);
+    }
+}
+#undef AVX2
+
+Lanes widest_lanes() {
+    return __builtin_cpu_supports("avx2") ? Lanes::eight : Lanes::two;
+}
+Lanes lanes_in_use = widest_lanes();
+#else
+Lanes lanes_in_use = Lanes::two;
+#endif
+
 }  // namespace
+
+Lanes turned_lanes() {
+    return lanes_in_use;
+}
+
+bool use_turned_lanes(Lanes lanes) {
+#if RENDER_EIGHT_LANES
+    if (lanes == Lanes::eight && widest_lanes() != Lanes::eight)
+        return false;
+#else
+    if (lanes == Lanes::eight)
+        return false;
+#endif
+    lanes_in_use = lanes;
+    return true;
+}
 
 int pixel_round(double v) {
     if (!(v == v))
@@ -387,7 +560,7 @@ void blit(const Image& src, Image& dst, int x, int y, const std::array<int, 4>& 
 }
 
 void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array<int, 4>& clip_in, unsigned dim,
-                 const Coverage* cover) {
+                 const Coverage* cover, const Overdrawn& later) {
     auto clip = limit(clip_in, dst);
     double xs[4] = {m.x(0, 0), m.x(src.w, 0), m.x(0, src.h), m.x(src.w, src.h)};
     double ys[4] = {m.y(0, 0), m.y(src.w, 0), m.y(0, src.h), m.y(src.w, src.h)};
@@ -397,13 +570,33 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
     int y1 = std::min(clip[3], int(std::ceil(*std::max_element(ys, ys + 4))) + 1);
     if (x0 >= x1 || y0 >= y1)
         return;
+    // The opaque spans of the picture drawn next, row by row, when they fit.
+    const Runs* hidden = later.runs != nullptr && !later.runs->rows.empty() ? later.runs : nullptr;
     // Only taps touching the picture's drawn pixels can colour a pixel.
     std::array<int, 4> box = cover != nullptr ? cover->bounds : std::array<int, 4>{0, 0, src.w, src.h};
     if (box[0] >= box[2] || box[1] >= box[3])
         return;
+    {
+        // No row outside where those pixels land (two pixels around them
+        // for the taps' reach and the steps' rounding) can draw: rows are
+        // found each on its own, so leaving those out changes no other.
+        const double bx0 = box[0] - 2, by0 = box[1] - 2, bx1 = box[2] + 2, by1 = box[3] + 2;
+        double landed[4] = {m.y(bx0, by0), m.y(bx1, by0), m.y(bx0, by1), m.y(bx1, by1)};
+        const double top = *std::min_element(landed, landed + 4), bottom = *std::max_element(landed, landed + 4);
+        if (top > -1e6 && bottom < 1e6) {
+            y0 = std::max(y0, int(std::floor(top)) - 1);
+            y1 = std::min(y1, int(std::ceil(bottom)) + 1);
+        }
+        if (y0 >= y1)
+            return;
+    }
     Affine inv = m.inverse();
     const int64_t one = 1 << 16;
-    int64_t du = int64_t(std::llround(inv.a * one)), dv = int64_t(std::llround(inv.c * one));
+    int64_t du = int64_t(round_half_away(inv.a * one)), dv = int64_t(round_half_away(inv.c * one));
+    // Drawn pixels a clear pixel away from every edge: every step reaching
+    // them has all four taps inside.
+    const bool margin = box[0] >= 1 && box[1] >= 1 && box[2] <= src.w - 1 && box[3] <= src.h - 1;
+    const double per_du = du != 0 ? 1.0 / double(std::abs(du)) : 0, per_dv = dv != 0 ? 1.0 / double(std::abs(dv)) : 0;
     const int w = src.w, h = src.h;
     const uint32_t* pic = src.px.data();
     // Blocks of taps known to be clear, looked up by the whole-pixel part of
@@ -417,27 +610,49 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
     // Whole steps that move a tap at most one pixel across and one down.
     const int64_t widest = std::max<int64_t>({std::abs(du), std::abs(dv), 1});
     const int64_t per_pixel = one / widest;
+#if RENDER_EIGHT_LANES
+    // Eight at a time where the taps' positions fit in 32 bits.
+    const int64_t step_limit = int64_t(1) << 26;
+    const bool eight = lanes_in_use == Lanes::eight && w < 16384 && h < 16384 && std::abs(du) < step_limit &&
+                       std::abs(dv) < step_limit;
+#endif
     auto tap = [&](int64_t sx, int64_t sy) -> uint32_t {
         if (sx < 0 || sy < 0 || sx >= w || sy >= h)
             return 0;
         return pic[std::size_t(sy) * w + std::size_t(sx)];
     };
+    // Where each row starts and which of its steps draw, found for all rows
+    // first: no row waits on the one before.
+    struct Row {
+        int64_t u, v;
+        int k0, k1, i0, i1;
+    };
+    thread_local std::vector<Row> rows;
+    rows.resize(std::size_t(y1 - y0));
     for (int y = y0; y < y1; ++y) {
+        Row& r = rows[std::size_t(y - y0)];
         double cx = x0 + 0.5, cy = y + 0.5;
-        int64_t u = int64_t(std::llround((inv.x(cx, cy) - 0.5) * one));
-        int64_t v = int64_t(std::llround((inv.y(cx, cy) - 0.5) * one));
+        r.u = int64_t(round_half_away((inv.x(cx, cy) - 0.5) * one));
+        r.v = int64_t(round_half_away((inv.y(cx, cy) - 0.5) * one));
         // The steps whose taps reach the drawn pixels, and among them those
         // whose four taps all lie inside the picture.
-        int k0 = 0, k1 = x1 - x0;
-        steps_within(u, du, box[0] - 1, box[2] - 1, k0, k1);
-        steps_within(v, dv, box[1] - 1, box[3] - 1, k0, k1);
+        r.k0 = 0, r.k1 = x1 - x0;
+        steps_within(r.u, du, per_du, box[0] - 1, box[2] - 1, r.k0, r.k1);
+        steps_within(r.v, dv, per_dv, box[1] - 1, box[3] - 1, r.k0, r.k1);
+        r.i0 = r.k0, r.i1 = r.k1;
+        if (r.k0 < r.k1 && !margin) {
+            steps_within(r.u, du, per_du, 0, w - 2, r.i0, r.i1);
+            steps_within(r.v, dv, per_dv, 0, h - 2, r.i0, r.i1);
+        }
+        if (r.i0 >= r.i1)
+            r.i0 = r.i1 = r.k1;
+    }
+    for (int y = y0; y < y1; ++y) {
+        const Row& r = rows[std::size_t(y - y0)];
+        const int k0 = r.k0, k1 = r.k1, i0 = r.i0, i1 = r.i1;
         if (k0 >= k1)
             continue;
-        int i0 = k0, i1 = k1;
-        steps_within(u, du, 0, w - 2, i0, i1);
-        steps_within(v, dv, 0, h - 2, i0, i1);
-        if (i0 >= i1)
-            i0 = i1 = k1;
+        const int64_t u = r.u, v = r.v;
         uint32_t* d = &dst.px[std::size_t(y) * dst.w + x0];
         auto edge = [&](int from, int to) {
             for (int k = from; k < to; ++k) {
@@ -448,8 +663,6 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
                     mix(d[k], p00, p10, p01, p11, uk, vk, dim);
             }
         };
-        edge(k0, i0);
-        int64_t uk = u + i0 * du, vk = v + i0 * dv;
         // The top-left tap of step k when its taps can colour the pixel,
         // else null.
         auto drawn = [&](int64_t su, int64_t sv) -> const uint32_t* {
@@ -461,38 +674,71 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
                 return nullptr;
             return drawn(su, sv);
         };
-        for (int k = i0; k < i1; ++k, uk += du, vk += dv) {
-            if (blocks != nullptr) {
-                const unsigned far = blocks[std::size_t(vk >> shift) * cols + std::size_t(uk >> shift)];
-                if (far != 0) {
-                    // Every block up to `far` - 1 blocks from this one is
-                    // clear: the steps that move the taps less than that
-                    // many blocks away are passed over.
-                    const int64_t skip = far >= 2 ? (int64_t(8) * (far - 1) - 7) * per_pixel : 0;
-                    k += int(std::min<int64_t>(skip, i1 - k));
-                    uk += skip * du;
-                    vk += skip * dv;
-                    continue;
-                }
+        // The steps [from, to) of the interior.
+        auto inner = [&](int from, int to) {
+            if (from >= to)
+                return;
+            int64_t uk = u + from * du, vk = v + from * dv;
+#if RENDER_EIGHT_LANES
+            if (eight) {
+                (dim < 256 ? interior_eight<true> : interior_eight<false>)(d, pic, w, uk, vk, du, dv, from, to, blocks,
+                                                                           cols, shift, per_pixel, dim);
+                return;
             }
-            // Its block, where blocks are known, holds a drawn pixel.
-            const uint32_t* p = drawn(uk, vk);
-            if (p == nullptr)
-                continue;
-#if defined(__SSE2__)
-            // Its neighbour with it, when that one is drawn too; either way
-            // the neighbour has been looked at.
-            const uint32_t* q = k + 1 < i1 ? taps(uk + du, vk + dv) : nullptr;
-            if (q != nullptr)
-                mix_pair(d + k, p, q, w, uk, vk, uk + du, vk + dv, dim);
-            else
-                mix_lanes(d[k], p, p + w, uk, vk, dim);
-            ++k, uk += du, vk += dv;
-#else
-            mix(d[k], p[0], p[1], p[w], p[w + 1], uk, vk, dim);
 #endif
+            for (int k = from; k < to; ++k, uk += du, vk += dv) {
+                if (blocks != nullptr) {
+                    const unsigned far = blocks[std::size_t(vk >> shift) * cols + std::size_t(uk >> shift)];
+                    if (far != 0) {
+                        // Every block up to `far` - 1 blocks from this one is
+                        // clear: the steps that move the taps less than that
+                        // many blocks away are passed over.
+                        const int64_t skip = far >= 2 ? (int64_t(8) * (far - 1) - 7) * per_pixel : 0;
+                        k += int(std::min<int64_t>(skip, to - k));
+                        uk += skip * du;
+                        vk += skip * dv;
+                        continue;
+                    }
+                }
+                // Its block, where blocks are known, holds a drawn pixel.
+                const uint32_t* p = drawn(uk, vk);
+                if (p == nullptr)
+                    continue;
+#if defined(__SSE2__)
+                // Its neighbour with it, when that one is drawn too; either
+                // way the neighbour has been looked at.
+                const uint32_t* q = k + 1 < to ? taps(uk + du, vk + dv) : nullptr;
+                if (q != nullptr)
+                    mix_pair(d + k, p, q, w, uk, vk, uk + du, vk + dv, dim);
+                else
+                    mix_lanes(d[k], p, p + w, uk, vk, dim);
+                ++k, uk += du, vk += dv;
+#else
+                mix(d[k], p[0], p[1], p[w], p[w + 1], uk, vk, dim);
+#endif
+            }
+        };
+        auto part = [&](int from, int to) {
+            edge(std::max(k0, from), std::min(i0, to));
+            inner(std::max(i0, from), std::min(i1, to));
+            edge(std::max(i1, from), std::min(k1, to));
+        };
+        // The steps between the pixels painted over next.
+        int from = k0;
+        if (hidden != nullptr && y >= later.y && y - later.y < int(hidden->rows.size()) - 1) {
+            const Runs::Span* span = hidden->spans.data() + hidden->rows[std::size_t(y - later.y)];
+            const Runs::Span* last = hidden->spans.data() + hidden->rows[std::size_t(y - later.y) + 1];
+            for (; span != last && from < k1; ++span) {
+                if (!span->opaque)
+                    continue;
+                const int a = later.x + span->x0 - x0, b = later.x + span->x1 - x0;
+                if (b <= from)
+                    continue;
+                part(from, std::min(a, k1));
+                from = std::max(from, b);
+            }
         }
-        edge(i1, k1);
+        part(from, k1);
     }
 }
 

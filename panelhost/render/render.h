@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "panelhost/core/host.h"
@@ -45,10 +46,10 @@ class Bitmaps {
 public:
     explicit Bitmaps(const Module& module);
     const Bitmap* find(u32 id) const;   // null when the module has no such id
-    std::vector<u32> ids() const;
+    std::vector<u32> ids() const;   // in increasing order
 
 private:
-    std::map<u32, Bitmap> bitmaps_;
+    std::unordered_map<u32, Bitmap> bitmaps_;   // looked up for every element drawn
 };
 
 // Reads an 8-bit uncompressed BMP file. Throws std::runtime_error saying
@@ -160,8 +161,8 @@ private:
     const Bitmaps& bitmaps_;
     std::map<const ElementHeader*, double> needles_;
     std::map<const ElementHeader*, double> needles_next_;
-    std::map<const Image*, Coverage> coverage_;   // of the bitmaps' pictures drawn turned
-    std::map<const Image*, Runs> runs_;           // of the bitmaps' pictures drawn straight
+    std::unordered_map<const Image*, Coverage> coverage_;   // of the bitmaps' pictures drawn turned
+    std::unordered_map<const Image*, Runs> runs_;           // of the bitmaps' pictures drawn straight
     bool reference_pixels_ = false;
 };
 
@@ -170,10 +171,27 @@ private:
 // runs(src): its rows are not searched for what to draw.
 void blit(const Image& src, Image& dst, int x, int y, const std::array<int, 4>& clip, unsigned dim = 256,
           const Runs* spans = nullptr);
+// The destination pixels a picture drawn next paints over, whatever lies
+// there: the opaque spans of `runs` (runs() of that picture) with its
+// top-left at (x, y).
+struct Overdrawn {
+    const Runs* runs = nullptr;
+    int x = 0, y = 0;
+};
 // Draws `src` through `to_dst` (picture -> destination), bilinear. `cover`,
 // when given, is coverage(src): taps known to be clear are not visited.
+// Pixels `later` paints over are left as they were: drawn next, that picture
+// leaves them as the plain loop's drawing and its own would.
 void blit_affine(const Image& src, Image& dst, const Affine& to_dst, const std::array<int, 4>& clip,
-                 unsigned dim = 256, const Coverage* cover = nullptr);
+                 unsigned dim = 256, const Coverage* cover = nullptr, const Overdrawn& later = {});
+// How many destination pixels the turned-picture loop mixes at once inside
+// the picture: two (SSE2, every x86-64 processor) or eight (AVX2). The widest
+// the processor runs is chosen at start.
+enum class Lanes { two = 2, eight = 8 };
+Lanes turned_lanes();
+// Makes blit_affine mix `lanes` pixels at once; false, changing nothing, when
+// this processor cannot. For checking each width against the plain loops.
+bool use_turned_lanes(Lanes lanes);
 // The smallest rectangle (x0, y0, x1, y1) holding every pixel of `img` that
 // is not fully clear (all zero when there is none).
 std::array<int, 4> opaque_bounds(const Image& img);

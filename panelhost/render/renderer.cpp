@@ -257,11 +257,13 @@ std::array<int, 4> Renderer::draw_gauge(GaugeHeader* g, const GaugeFrame& frame,
         else
             blit(pic, dst, x, y, clip, dim, runs_of(pic));
     };
-    auto turned = [&](const Image& pic, const Affine& m, const std::array<int, 4>& clip, unsigned dim) {
+    auto turned = [&](const Image& pic, const Affine& m, const std::array<int, 4>& clip, unsigned dim,
+                      const Image* next = nullptr, int nx = 0, int ny = 0) {
         if (reference_pixels_)
             reference::blit_affine(pic, canvas, m, clip, dim);
         else
-            blit_affine(pic, canvas, m, clip, dim, coverage_of(pic));
+            blit_affine(pic, canvas, m, clip, dim, coverage_of(pic),
+                        next != nullptr ? Overdrawn{runs_of(*next), nx, ny} : Overdrawn{});
     };
     for (std::size_t i = 0; i < chain.size(); ++i) {
         ElementHeader* e = chain[i];
@@ -320,8 +322,8 @@ std::array<int, 4> Renderer::draw_gauge(GaugeHeader* g, const GaugeFrame& frame,
                         std::min(wy + w->h, gauge_clip[3])};
             if (e->kind == ELEMENT_MOVING)
                 copy(pic, canvas, int(m.tx), int(m.ty), clip, dim);
-            else
-                turned(pic, m, clip, dim);
+            else   // the window, drawn next with the same clip, hides what it covers
+                turned(pic, m, clip, dim, w != nullptr ? &w->argb(true) : nullptr, wx, wy);
             if (w != nullptr)
                 copy(w->argb(true), canvas, wx, wy, clip, dim);
             break;

@@ -20,6 +20,7 @@ struct Text::Impl {
     std::map<std::string, FT_Face> faces;
     struct Mask {
         int w = 0, h = 0, left = 0, top = 0;   // top: pixels above the baseline
+        int advance = 0;                       // the text's width, for centring
         std::vector<uint8_t> a;
     };
     std::map<std::tuple<std::string, long, std::string>, Mask> masks;
@@ -92,10 +93,29 @@ struct Text::Impl {
         }
         auto& slot = masks[key] = std::move(m);
         slot.left = min_x == (1 << 30) ? 0 : min_x;
-        advances[key] = int(pen >> 6);   // the text's width, for centring
+        slot.advance = int(pen >> 6);
         return slot;
     }
-    std::map<std::tuple<std::string, long, std::string>, int> advances;
+    // A face's line height and digit width, in ems.
+    struct Metrics {
+        double line = 0, digit = 0;
+    };
+    std::map<std::string, Metrics> metrics;
+
+    const Metrics& measure(const std::string& file) {
+        auto it = metrics.find(file);
+        if (it != metrics.end())
+            return it->second;
+        FT_Face f = face(file);
+        double units = f->units_per_EM;
+        Metrics m;
+        m.line = (f->ascender - f->descender) / units;
+        FT_UInt zero = FT_Get_Char_Index(f, '0');
+        m.digit = 0.6;
+        if (zero != 0 && FT_Load_Glyph(f, zero, FT_LOAD_NO_SCALE) == 0)
+            m.digit = f->glyph->metrics.horiAdvance / units;
+        return metrics[file] = m;
+    }
 };
 
 Text& Text::instance() {
@@ -126,19 +146,13 @@ void Text::draw(Image& dst, int x, int y, int w, int h, const std::string& face_
     if (text.empty() || w <= 0 || h <= 0)
         return;
     std::string file = font_file(face_name, weight);
-    FT_Face f = impl_->face(file);
     // The em size that fits a line of the element's character count in the
     // box: as tall as the box allows, as wide as its count of digits.
-    double units = f->units_per_EM;
-    double line = (f->ascender - f->descender) / units;
-    FT_UInt zero = FT_Get_Char_Index(f, '0');
-    double adv = 0.6;
-    if (zero != 0 && FT_Load_Glyph(f, zero, FT_LOAD_NO_SCALE) == 0)
-        adv = f->glyph->metrics.horiAdvance / units;
-    double em = std::min(h / line, w / (std::max<u32>(chars, 1) * adv));
+    const Impl::Metrics& fits = impl_->measure(file);
+    double em = std::min(h / fits.line, w / (std::max<u32>(chars, 1) * fits.digit));
     long size26 = std::max(64L, long(std::lround(em * 64)));
     const auto& m = impl_->mask(file, size26, text);
-    int advance = impl_->advances[std::make_tuple(file, size26, text)];
+    const int advance = m.advance;
     // Centre of the capitals (the digits' height) on the box's middle.
     double cap = (face_name == "quartz" ? 0.8 : 0.72) * size26 / 64.0;
     int baseline = y + int(std::lround(h / 2.0 + cap / 2.0));
@@ -152,18 +166,24 @@ void Text::draw(Image& dst, int x, int y, int w, int h, const std::string& face_
     }
     std::array<int, 4> clip = {std::max({clip_in[0], x, 0}), std::max({clip_in[1], y, 0}),
                                std::min({clip_in[2], x + w, dst.w}), std::min({clip_in[3], y + h, dst.h})};
+    const uint32_t solid = 0xFF000000u | r << 16 | g << 8 | b;
+    // The mask's columns inside the clip.
+    const int from = std::max(0, clip[0] - x0), to = std::min(m.w, clip[2] - x0);
     for (int yy = 0; yy < m.h; ++yy) {
         int dy = y0 + yy;
         if (dy < clip[1] || dy >= clip[3])
             continue;
-        for (int xx = 0; xx < m.w; ++xx) {
-            int dx = x0 + xx;
-            if (dx < clip[0] || dx >= clip[2])
-                continue;
-            unsigned a = m.a[std::size_t(yy) * m.w + xx];
+        const uint8_t* cover = m.a.data() + std::size_t(yy) * m.w;
+        uint32_t* row = dst.px.data() + std::size_t(dy) * dst.w;   // column x0 + xx of the mask's xx
+        for (int xx = from; xx < to; ++xx) {
+            unsigned a = cover[xx];
             if (a == 0)
                 continue;
-            uint32_t& d = dst.px[std::size_t(dy) * dst.w + dx];
+            uint32_t& d = row[x0 + xx];
+            if (a == 255) {   // the mix below gives the colour itself
+                d = solid;
+                continue;
+            }
             unsigned dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
             dr = (r * a + dr * (255 - a)) / 255;
             dg = (g * a + dg * (255 - a)) / 255;

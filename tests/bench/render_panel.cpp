@@ -61,6 +61,43 @@ void BM_RenderPanelNewPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderPanelNewPicture)->Unit(benchmark::kMillisecond);
 
+// The attitude display's sphere turned and drawn through its window, as
+// each frame of a banked turn draws it, by the turned loop at each width the
+// processor runs (the argument: pixels mixed at once). Pixels drawn a second
+// are reported as items per second.
+void BM_TurnedSphere(benchmark::State& state) {
+    namespace render = panelhost::render;
+    const auto lanes = static_cast<render::Lanes>(state.range(0));
+    const render::Lanes widest = render::turned_lanes();
+    if (!render::use_turned_lanes(lanes)) {
+        state.SkipWithError("this processor cannot mix that many pixels at once");
+        return;
+    }
+    Cockpit c;
+    ElementHeader* sphere = nullptr;
+    for (ElementHeader* e : panelhost::Host::chain(c.bed.host().gauge("EADI")))
+        if (sphere == nullptr && e->kind == ELEMENT_SPRITE)
+            sphere = e;
+    const auto* pic = c.bitmaps.find(sphere->bitmap);
+    const auto* window = c.bitmaps.find(sphere->bitmap + 1);
+    const render::Image& src = pic->argb(true);
+    render::Image canvas(window->w, window->h);
+    const auto cover = render::coverage(src);
+    const std::array<int, 4> all = {0, 0, canvas.w, canvas.h};
+    double roll = 0;
+    for (auto _ : state) {
+        roll += 0.7;
+        double a = std::cos(roll * M_PI / 180), b = std::sin(roll * M_PI / 180);
+        render::Affine m{a, -b, b, a, canvas.w / 2.0 - (a * src.w / 2.0 - b * src.h / 2.0),
+                         canvas.h / 2.0 - (b * src.w / 2.0 + a * src.h / 2.0)};
+        render::blit_affine(src, canvas, m, all, 256, &cover);
+        benchmark::DoNotOptimize(canvas.px.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(canvas.px.size()));
+    render::use_turned_lanes(widest);
+}
+BENCHMARK(BM_TurnedSphere)->Arg(2)->Arg(8)->Unit(benchmark::kMicrosecond);
+
 void BM_CopyBackgrounds(benchmark::State& state) {
     Cockpit c;
     const auto& layout = panelhost::render::default_layout();

@@ -1,6 +1,7 @@
 // The fast pixel loops draw the very pixels of the plain ones: copies and
 // turned pictures of every kind of picture (clear, opaque, half-clear edges,
-// a lone pixel) through turns, shifts, clips and night dimming; and the whole
+// a lone pixel) through turns, shifts, clips and night dimming, at each
+// width the turned loop can work at on this processor; and the whole
 // cockpit, frame after frame, day and night, drawn on a fresh picture with the
 // plain loops, by draw_panel and on a kept CockpitCanvas.
 #include <map>
@@ -64,6 +65,20 @@ Image background(int w, int h, std::mt19937& rng) {
     return img;
 }
 
+// Each width of the turned loop this processor runs, set in turn while the
+// loop body runs; the widest is left set afterwards.
+template <class Body>
+void at_every_width(Body body) {
+    const render::Lanes widest = render::turned_lanes();
+    for (render::Lanes lanes : {render::Lanes::two, render::Lanes::eight}) {
+        if (!render::use_turned_lanes(lanes))
+            continue;
+        SCOPED_TRACE(lanes == render::Lanes::two ? "two lanes" : "eight lanes");
+        body();
+    }
+    render::use_turned_lanes(widest);
+}
+
 Affine turned(double deg, double scale, double px, double py, double gx, double gy) {
     double c = std::cos(deg * M_PI / 180) * scale, s = std::sin(deg * M_PI / 180) * scale;
     return {c, -s, s, c, gx - (c * px - s * py), gy - (s * px + c * py)};
@@ -120,17 +135,94 @@ TEST(FastPixels, TurnedPicturesMatchThePlainLoop) {
         {1, 1, 0, 30, 1, 48, 40, {0, 0, 96, 80}, 256},            // a lone pixel
         {2, 2, 0, 0.01, 1, 48, 40, {0, 0, 96, 80}, 256},          // barely turned
         {60, 60, 29, 77, 1, 48, 40, {-10, -10, 200, 200}, 256},   // only a dot drawn, clip beyond the canvas
+        // Rows of every length past a multiple of eight, and their tails.
+        {91, 13, 0, 3.1, 1, 48, 40, {0, 0, 96, 80}, 256},         // nearly level, the rows' ends on no eight
+        {93, 93, 0, 41.7, 1, 48, 40, {1, 3, 94, 77}, 256},        // a corner of every row clipped off
+        {77, 45, 0, -8.4, 0.83, 48, 40, {0, 0, 96, 80}, 190},     // dimmed a little, smaller
+        {70, 70, 0, 151, 1.27, 48, 40, {0, 0, 96, 80}, 64},       // at night, larger, half turned
+        {64, 40, 0, 0, 1, 32.4, 20.3, {0, 0, 96, 80}, 256},       // its last row and column taps at the canvas
+        {90, 90, 0, 270.5, 1, 48, 40, {0, 0, 96, 80}, 256},       // hanging over every edge of the canvas
+        {9, 9, 0, 17, 1, 48, 40, {0, 0, 96, 80}, 256},            // rows shorter than eight
+        {24, 24, 4, 33, 2.6, 48, 40, {0, 0, 96, 80}, 256},        // made larger, a clear margin
+        {24, 24, 9, 0, 5.3, 48, 40, {0, 0, 96, 80}, 256},         // larger still, not turned
     };
-    for (const auto& c : cases) {
-        Image pic = picture(c.w, c.h, c.margin, rng), want = background(96, 80, rng), got = want, bare = want;
-        Affine m = turned(c.deg, c.scale, c.w / 2.0, c.h / 2.0, c.gx, c.gy);
-        auto cover = render::coverage(pic);
-        render::reference::blit_affine(pic, want, m, c.clip, c.dim);
-        render::blit_affine(pic, got, m, c.clip, c.dim, &cover);
-        render::blit_affine(pic, bare, m, c.clip, c.dim);
-        EXPECT_EQ(difference(want, got), "") << c.w << "x" << c.h << " turned " << c.deg;
-        EXPECT_EQ(difference(want, bare), "") << c.w << "x" << c.h << " turned " << c.deg << ", no coverage";
-    }
+    at_every_width([&] {
+        for (const auto& c : cases) {
+            Image pic = picture(c.w, c.h, c.margin, rng), want = background(96, 80, rng), got = want, bare = want;
+            Affine m = turned(c.deg, c.scale, c.w / 2.0, c.h / 2.0, c.gx, c.gy);
+            auto cover = render::coverage(pic);
+            render::reference::blit_affine(pic, want, m, c.clip, c.dim);
+            render::blit_affine(pic, got, m, c.clip, c.dim, &cover);
+            render::blit_affine(pic, bare, m, c.clip, c.dim);
+            EXPECT_EQ(difference(want, got), "") << c.w << "x" << c.h << " turned " << c.deg;
+            EXPECT_EQ(difference(want, bare), "") << c.w << "x" << c.h << " turned " << c.deg << ", no coverage";
+        }
+    });
+}
+
+// The processor's widest turned loop is the one in use, and a width it
+// cannot run is refused.
+TEST(FastPixels, TurnedLoopRunsAtTheProcessorsWidest) {
+#if defined(__x86_64__)
+    const bool avx2 = __builtin_cpu_supports("avx2");
+#else
+    const bool avx2 = false;
+#endif
+    EXPECT_EQ(render::turned_lanes(), avx2 ? render::Lanes::eight : render::Lanes::two);
+    EXPECT_TRUE(render::use_turned_lanes(render::Lanes::two));
+    EXPECT_EQ(render::turned_lanes(), render::Lanes::two);
+    EXPECT_EQ(render::use_turned_lanes(render::Lanes::eight), avx2);
+    EXPECT_EQ(render::turned_lanes(), avx2 ? render::Lanes::eight : render::Lanes::two);
+}
+
+// A window drawn over a turned picture paints over its opaque pixels: the
+// turned picture may leave those alone, and after the window the picture is
+// the plain loops' one, whether the window is round, off the canvas, only
+// partly opaque, or at night.
+TEST(FastPixels, PixelsAWindowPaintsOverNeedNotBeTurned) {
+    std::mt19937 rng(3);
+    // A frame of opaque pixels with a round hole; its rim half clear.
+    auto window = [&](int w, int h) {
+        Image img = picture(w, h, 0, rng);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double r = std::hypot(x + 0.5 - w / 2.0, y + 0.5 - h / 2.0), hole = std::min(w, h) * 0.35;
+                uint32_t& p = img.px[std::size_t(y) * w + x];
+                if (r < hole)
+                    p = 0;
+                else if (r < hole + 1.5)
+                    p = 0x80402010u;
+                else if ((p >> 24) != 0xFF && p != 0)
+                    p = 0xFF000000u | p;   // opaque but for the rim
+            }
+        return img;
+    };
+    struct Case {
+        int w, h, wx, wy;
+        double deg;
+        unsigned dim;
+    };
+    const Case cases[] = {
+        {60, 50, 18, 15, 27, 256},    // inside the canvas
+        {60, 50, -13, -9, 200, 256},  // off the top-left corner
+        {60, 50, 60, 45, -61, 256},   // off the bottom-right corner
+        {41, 67, 30, 4, 93, 64},      // at night
+        {8, 8, 44, 36, 11, 256},      // smaller than the picture beneath
+    };
+    at_every_width([&] {
+        for (const auto& c : cases) {
+            Image pic = picture(70, 70, 0, rng), win = window(c.w, c.h), want = background(96, 80, rng), got = want;
+            Affine m = turned(c.deg, 1, 35, 35, 48, 40);
+            auto cover = render::coverage(pic);
+            auto spans = render::runs(win);
+            const std::array<int, 4> clip{0, 0, 96, 80};
+            render::reference::blit_affine(pic, want, m, clip, c.dim);
+            render::reference::blit(win, want, c.wx, c.wy, clip, c.dim);
+            render::blit_affine(pic, got, m, clip, c.dim, &cover, render::Overdrawn{&spans, c.wx, c.wy});
+            render::blit(win, got, c.wx, c.wy, clip, c.dim, &spans);
+            EXPECT_EQ(difference(want, got), "") << "window " << c.w << "x" << c.h << " at " << c.wx << ", " << c.wy;
+        }
+    });
 }
 
 // A ring with a dot at its centre, as a compass rose is drawn: the turned
@@ -150,13 +242,57 @@ TEST(FastPixels, TurnedRingsPassOverTheirClearMiddle) {
         }
     auto cover = render::coverage(ring);
     const double scales[] = {1, 0.93, 1.6, 0.41};
-    for (double scale : scales)
-        for (double deg = 0; deg < 360; deg += 23.3) {
-            Image want = background(170, 170, rng), got = want;
-            Affine m = turned(deg, scale, size / 2.0, size / 2.0, 85.2, 84.7);
-            render::reference::blit_affine(ring, want, m, {0, 0, 170, 170});
-            render::blit_affine(ring, got, m, {0, 0, 170, 170}, 256, &cover);
-            EXPECT_EQ(difference(want, got), "") << "turned " << deg << " at scale " << scale;
+    at_every_width([&] {
+        for (double scale : scales)
+            for (double deg = 0; deg < 360; deg += 23.3) {
+                Image want = background(170, 170, rng), got = want;
+                Affine m = turned(deg, scale, size / 2.0, size / 2.0, 85.2, 84.7);
+                render::reference::blit_affine(ring, want, m, {0, 0, 170, 170});
+                render::blit_affine(ring, got, m, {0, 0, 170, 170}, 256, &cover);
+                EXPECT_EQ(difference(want, got), "") << "turned " << deg << " at scale " << scale;
+            }
+    });
+}
+
+// A readout cut by its clip or by the canvas's edge draws, inside what is
+// left, exactly the pixels it draws whole, and nothing outside it.
+TEST(FastPixels, ClippedReadoutsDrawTheirWholePixelsInsideTheClip) {
+    std::mt19937 rng(9);
+    struct Case {
+        int x, y;
+        std::array<int, 4> clip;
+    };
+    const Case cases[] = {
+        {20, 10, {31, 0, 120, 60}},     // its left part cut off
+        {20, 10, {0, 0, 47, 60}},       // its right part
+        {20, 10, {0, 19, 120, 24}},     // all but a band of rows
+        {-23, -6, {-50, -50, 200, 200}},  // hanging off the canvas's top-left corner
+        {70, 40, {0, 0, 500, 500}},     // off its bottom-right corner
+    };
+    for (unsigned dim : {256u, 64u})
+        for (const auto& c : cases) {
+            const Image under = background(120, 60, rng);
+            Image whole(200, 140), cut = under;
+            // The same readout whole, on a canvas holding all of it.
+            for (int y = 0; y < under.h; ++y)
+                for (int x = 0; x < under.w; ++x)
+                    whole.px[std::size_t(y + 40) * whole.w + x + 40] = under.at(x, y);
+            render::Text::instance().draw(whole, c.x + 40, c.y + 40, 64, 22, "Arial", 700, 6, "FL 350", 0x00FFC040,
+                                          {0, 0, whole.w, whole.h}, dim);
+            render::Text::instance().draw(cut, c.x, c.y, 64, 22, "Arial", 700, 6, "FL 350", 0x00FFC040, c.clip, dim);
+            std::size_t wrong = 0, inked = 0;
+            for (int y = 0; y < cut.h; ++y)
+                for (int x = 0; x < cut.w; ++x) {
+                    const bool inside = x >= c.clip[0] && x < c.clip[2] && y >= c.clip[1] && y < c.clip[3];
+                    const uint32_t want = inside ? whole.at(x + 40, y + 40) : under.at(x, y);
+                    wrong += cut.at(x, y) != want;
+                    inked += cut.at(x, y) != under.at(x, y);
+                }
+            EXPECT_EQ(wrong, 0u) << "at " << c.x << ", " << c.y << ", dim " << dim;
+            EXPECT_GT(inked, 0u) << "at " << c.x << ", " << c.y << ": nothing drawn";
+            // The strokes' cores in the readout's own colour (0x00BBGGRR), dimmed.
+            const uint32_t ink = 0xFF000000u | (0x40u * dim >> 8) << 16 | (0xC0u * dim >> 8) << 8 | (0xFFu * dim >> 8);
+            EXPECT_GT(std::count(whole.px.begin(), whole.px.end(), ink), 20) << "dim " << dim;
         }
 }
 
@@ -190,7 +326,11 @@ TEST(FastPixels, CockpitFramesMatchThePlainDrawing) {
     // Airspeed, altitude, heading, pitch and roll, a course and the panel
     // lights, changing from frame to frame so that every needle, tape, sphere
     // and rose moves; the last frames at night.
+    // Every other frame the turned loop two pixels at a time, where the
+    // processor has a wider one.
+    const render::Lanes widest = render::turned_lanes();
     for (u32 k = 0; k < 8; ++k) {
+        render::use_turned_lanes(k % 2 == 0 ? widest : render::Lanes::two);
         bed.set(0x3d, 120 + 17 * k).set(0x4a, 3000 + 1234.5 * k).set(0x4e, -10 + 3.7 * k).set(0x50, -30 + 11.3 * k);
         bed.set(0x54, 40 * k + 0.5).set(0x53, 75 - 23.1 * k).set(0xa, k % 3 == 1 ? 1 : 0);
         bed.frame(1000 + 55 * k);
@@ -199,6 +339,7 @@ TEST(FastPixels, CockpitFramesMatchThePlainDrawing) {
         EXPECT_EQ(difference(want, render::draw_panel(whole, bed.host(), bed.last(), light)), "") << "frame " << k;
         EXPECT_EQ(difference(want, canvas.draw(kept, bed.host(), bed.last(), light)), "") << "frame " << k;
     }
+    render::use_turned_lanes(widest);
 }
 
 // The kept canvas draws again only the gauges whose answers changed: a
