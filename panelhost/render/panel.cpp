@@ -133,25 +133,34 @@ const Image& CockpitCanvas::draw(Renderer& r, Host& host, const FrameResult& fra
         if (!dirty_[i])
             continue;
         const auto& b = places_[i].box;
-        // A gauge about to paint its own rectangle over with an opaque
-        // background needs the panel back only in its readouts' boxes
-        // beyond it.
-        std::array<int, 4> hole{0, 0, 0, 0};
+        // A gauge about to paint an opaque background needs the panel back
+        // only where that background does not reach: its clear parts, and
+        // its readouts' boxes beyond it.
+        Renderer::PaintedOver over;
         if (now[i] != nullptr)
-            hole = r.paints_over(places_[i].gauge, *now[i], layout[i].x, layout[i].y);
-        int x0 = std::max(b[0], 0), x1 = std::min(b[2], canvas_.w);
+            over = r.paints_over(places_[i].gauge, *now[i], layout[i].x, layout[i].y);
+        const int x0 = std::max(b[0], 0), x1 = std::min(b[2], canvas_.w);
         for (int y = std::max(b[1], 0); x0 < x1 && y < std::min(b[3], canvas_.h); ++y) {
             std::size_t at = std::size_t(y) * canvas_.w;
             auto restore = [&](int from, int to) {
+                from = std::max(from, x0), to = std::min(to, x1);
                 if (from < to)
                     std::memcpy(&canvas_.px[at + from], &painted.px[at + from], std::size_t(to - from) * sizeof(uint32_t));
             };
-            if (y >= hole[1] && y < hole[3] && hole[0] < hole[2]) {
-                restore(x0, std::min(x1, std::max(x0, hole[0])));
-                restore(std::max(x0, std::min(x1, hole[2])), x1);
-            } else {
+            const int row = y - over.y;
+            if (over.runs == nullptr || row < 0 || row + 1 >= int(over.runs->rows.size())) {
                 restore(x0, x1);
+                continue;
             }
+            int from = x0;
+            const Runs::Span* span = over.runs->spans.data() + over.runs->rows[std::size_t(row)];
+            const Runs::Span* last = over.runs->spans.data() + over.runs->rows[std::size_t(row) + 1];
+            for (; span != last; ++span)
+                if (span->opaque) {
+                    restore(from, over.x + span->x0);
+                    from = std::max(from, over.x + span->x1);
+                }
+            restore(from, x1);
         }
         changed_.push_back(b);
     }

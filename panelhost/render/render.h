@@ -118,11 +118,14 @@ public:
     // The rectangle draw_gauge leaves every pixel outside of, without drawing.
     std::array<int, 4> gauge_box(GaugeHeader* g, int ox, int oy) const;
 
-    // The gauge's own rectangle (x0, y0, x1, y1 in canvas: its background's
-    // size at (ox, oy)) when draw_gauge, for `frame`, first paints every
-    // pixel of it with an opaque background, so that what lay there before
-    // shows nowhere in it; all zero otherwise.
-    std::array<int, 4> paints_over(GaugeHeader* g, const GaugeFrame& frame, int ox, int oy);
+    // The opaque spans of the background that draw_gauge, for `frame`, paints
+    // first, its row 0 at canvas row `y`, its column 0 at `x`: what lay there
+    // before shows nowhere in them. Null runs when it paints none first.
+    struct PaintedOver {
+        const Runs* runs = nullptr;
+        int x = 0, y = 0;
+    };
+    PaintedOver paints_over(GaugeHeader* g, const GaugeFrame& frame, int ox, int oy);
 
     // The angles the gauge's needles would be drawn at for `frame`, in chain
     // order, without turning them.

@@ -215,8 +215,8 @@ std::array<int, 4> Renderer::gauge_box(GaugeHeader* g, int ox, int oy) const {
     return touched;
 }
 
-std::array<int, 4> Renderer::paints_over(GaugeHeader* g, const GaugeFrame& frame, int ox, int oy) {
-    const std::array<int, 4> none{0, 0, 0, 0};
+Renderer::PaintedOver Renderer::paints_over(GaugeHeader* g, const GaugeFrame& frame, int ox, int oy) {
+    const PaintedOver none;
     ElementHeader* root = g->elements != nullptr ? g->elements[0] : nullptr;
     if (root == nullptr || root->kind != ELEMENT_STATIC || root->position.x != 0 || root->position.y != 0 ||
         (root->image_flags & IMAGE_HIDDEN) != 0 || (!frame.elements.empty() && !frame.elements[0].shown))
@@ -224,15 +224,13 @@ std::array<int, 4> Renderer::paints_over(GaugeHeader* g, const GaugeFrame& frame
     const Bitmap* b = bitmaps_.find(root->bitmap);
     if (b == nullptr)
         return none;
-    // Every row one opaque span across the whole picture.
+    // Drawn as it is, whole (every element is clipped to this picture), its
+    // opaque spans copied over whatever lay beneath.
     const Image& pic = b->argb((root->image_flags & FLAG_TRANSPARENT) != 0);
     const Runs* spans = runs_of(pic);
-    if (pic.w <= 0 || pic.h <= 0 || spans->spans.size() != std::size_t(pic.h))
+    if (pic.w <= 0 || pic.h <= 0 || spans->rows.size() != std::size_t(pic.h) + 1)
         return none;
-    for (const Runs::Span& row : spans->spans)
-        if (!row.opaque || row.x0 != 0 || row.x1 != pic.w)
-            return none;
-    return {ox, oy, ox + pic.w, oy + pic.h};
+    return {spans, ox, oy};
 }
 
 void Renderer::needle_angles(GaugeHeader* g, const GaugeFrame& frame, std::vector<double>& out) {
