@@ -17,12 +17,13 @@
 # COCKPIT_BUILD_DIR chooses the build folder (default build/default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/need_tool.sh
 
 seconds=60
 out=out/flightgear
 while (($#)); do
   case $1 in
-    --help|-h) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --help|-h) script_help "$0"; exit 0 ;;
     --seconds) seconds=${2:?--seconds needs a number}; shift 2 ;;
     --out) out=${2:?--out needs a folder}; shift 2 ;;
     *) echo "flightgear.sh: unexpected argument '$1' (see --help)" >&2; exit 2 ;;

@@ -10,7 +10,7 @@ packages=(
   qemu-user-static gcc-multilib g++-multilib
   sox espeak-ng zip
   libcairo2-dev libpng-dev libfreetype-dev pkg-config fonts-liberation fonts-dseg
-  python3
+  python3 valgrind
   libboost-dev
   chromium
   gcovr

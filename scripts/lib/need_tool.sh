@@ -19,10 +19,16 @@ need_built() {
   exit "${5:-2}"
 }
 
-# help_if_asked SCRIPT [ARG]: when ARG is --help or -h, prints SCRIPT's
-# opening comment (up to its `set -euo` line) and exits 0.
+# script_help SCRIPT: prints SCRIPT's opening comment (up to its `set -euo`
+# line), which is its help.
+script_help() {
+  sed -n '2,/^set -euo/p' "$1" | sed '$d' | sed 's/^# \{0,1\}//'
+}
+
+# help_if_asked SCRIPT [ARG]: when ARG is --help or -h, prints SCRIPT's help
+# and exits 0.
 help_if_asked() {
   case "${2:-}" in
-    --help|-h) sed -n '2,/^set -euo/p' "$1" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --help|-h) script_help "$1"; exit 0 ;;
   esac
 }
