@@ -91,15 +91,18 @@ std::string exact_path(const char* module_path) {
     return dir.empty() ? std::string("/") : dir;
 }
 
-std::string resolve_path(const char* module_path) {
+namespace {
+// resolve_path(), with what stat() said of the file when it was found as
+// spelt (`found` left zero when it was found by letter case, or not at all).
+std::string resolve(const char* module_path, struct stat& found) {
     if (module_path == nullptr || *module_path == '\0')
         return {};
     // Spelt as it is on disk, as nearly every path is: one look instead of
     // one for each folder on the way.
     std::string exact = exact_path(module_path);
-    struct stat st {};
-    if (::stat(exact.c_str(), &st) == 0)
+    if (::stat(exact.c_str(), &found) == 0)
         return exact;
+    found = {};
     std::string path = module_path;
     for (char& c : path)
         if (c == '\\')
@@ -118,6 +121,12 @@ std::string resolve_path(const char* module_path) {
         dir = dir == "/" ? "/" + entry : dir + "/" + entry;
     }
     return dir;
+}
+}  // namespace
+
+std::string resolve_path(const char* module_path) {
+    struct stat st {};
+    return resolve(module_path, st);
 }
 
 }  // namespace platform::posix
@@ -138,14 +147,9 @@ void* find_window(const char* class_name, const char* title) {
 }
 
 bool file_exists(const char* path) {
-    // The path as spelt first: when that is there, it is what the search by
-    // letter case would find.
     struct stat st {};
-    const std::string exact = posix::exact_path(path);
-    if (!exact.empty() && ::stat(exact.c_str(), &st) == 0)
-        return S_ISREG(st.st_mode);
-    std::string p = posix::resolve_path(path);
-    return !p.empty() && is_regular(p);
+    const std::string p = posix::resolve(path, st);
+    return !p.empty() && (st.st_mode != 0 ? S_ISREG(st.st_mode) : is_regular(p));
 }
 
 int format_int_v(char* out, std::size_t cap, const char* format, std::va_list args) {
