@@ -18,6 +18,7 @@
 #include "platform/posix/posix_host.h"
 #include "platform/posix/wave_decode.h"
 #include "sound/sound_platform.h"
+#include "tests/sound/temp_dir.h"
 #include "tests/sound/wave_bytes.h"
 
 namespace fs = std::filesystem;
@@ -58,19 +59,6 @@ struct Device {
     }
 };
 
-// A folder of its own, removed at the end.
-struct TempDir {
-    fs::path dir = fs::temp_directory_path() / ("sound-stand-in-" + std::to_string(::getpid()));
-    TempDir() { fs::create_directories(dir); }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    std::string file(const std::string& name, const Bytes& bytes) const {
-        EXPECT_TRUE(write_file(dir / name, bytes));
-        return (dir / name).string();
-    }
-};
 
 }  // namespace
 
@@ -264,7 +252,7 @@ TEST(StandInDevice, BuffersOutlivingTheirDevicePlaySilence) {
 }
 
 TEST(StandInReader, OpensOnlyRegularFiles) {
-    TempDir t;
+    TempDir t("sound-stand-in");
     const std::string wav = t.file("a.wav", riff({{"fmt ", pcm_fmt(1, 8000, 16)}, {"data", Bytes(4, 0)}}));
     const std::string fifo = (t.dir / "pipe.wav").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -290,7 +278,7 @@ TEST(StandInReader, OpensOnlyRegularFiles) {
 // next chunk; a reader asked for a negative count or position refuses; and a
 // buffer handed back must point into the reader's own.
 TEST(StandInReader, StaysInsideWhatItWasGiven) {
-    TempDir t;
+    TempDir t("sound-stand-in");
     // RIFF WAVE { "junk" (5 bytes, padded), "fmt ", "data" }, then a chunk
     // after the RIFF's end.
     Bytes inner = riff({{"junk", Bytes(5, 1)}, {"fmt ", pcm_fmt(1, 8000, 16)}, {"data", Bytes(8, 2)}});
@@ -350,7 +338,7 @@ TEST(StandInReader, StaysInsideWhatItWasGiven) {
 // gives the file's own bytes from there: backwards and forwards within what
 // it holds, past it, from the end, and across the point where it refills.
 TEST(StandInReader, EveryReadAfterASeekGivesTheFilesBytes) {
-    TempDir t;
+    TempDir t("sound-stand-in");
     Bytes bytes(200000);
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<u8>(i * 7 + i / 251);
@@ -387,7 +375,7 @@ TEST(StandInReader, EveryReadAfterASeekGivesTheFilesBytes) {
 
 // A RIFF or LIST header cut before its form type is no chunk.
 TEST(StandInReader, AFormHeaderCutShortIsNotFound) {
-    TempDir t;
+    TempDir t("sound-stand-in");
     for (const char* id : {"RIFF", "LIST"}) {
         Bytes b;
         put(b, id);
@@ -507,7 +495,7 @@ TEST(StandInConverter, AConversionKeepsToItsOrder) {
 // simulator's folder, any letter case. They are found as Windows finds them,
 // and anything else is not found rather than found elsewhere.
 TEST(StandInFiles, ModulePathsAreFoundAsWindowsFindsThem) {
-    TempDir t;
+    TempDir t("sound-stand-in");
     fs::create_directories(t.dir / "Gauges" / "KORVANEL");
     const std::string alt = t.file("Gauges/KORVANEL/Alt.wav", Bytes(4, 0));
     t.file("notes.txt", Bytes(4, 0));

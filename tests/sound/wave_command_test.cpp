@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/sound/temp_dir.h"
 #include "tests/sound/wave_bytes.h"
 
 namespace fs = std::filesystem;
@@ -36,19 +37,11 @@ CommandRun panelhost(const std::string& args) {
     return r;
 }
 
-struct TempDir {
-    fs::path dir = fs::temp_directory_path() / ("wave-cmd-" + std::to_string(::getpid()));
-    TempDir() { fs::create_directories(dir); }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
 
 }  // namespace
 
 TEST(WaveCommand, ALoadedFileShowsBothFormatsAndWritesItsSamples) {
-    TempDir t;
+    TempDir t("wave-cmd");
     Bytes data;
     for (int i = 0; i < 8000; ++i)
         data.push_back(static_cast<std::uint8_t>(i));   // 8-bit mono, one second at 8 kHz
@@ -78,7 +71,7 @@ TEST(WaveCommand, ALoadedFileShowsBothFormatsAndWritesItsSamples) {
 }
 
 TEST(WaveCommand, AFileThatDoesNotLoadIsExplained) {
-    TempDir t;
+    TempDir t("wave-cmd");
     Bytes frames(16, 0);
     struct Case {
         const char* name;
@@ -140,7 +133,7 @@ TEST(WaveCommand, CommandLineMistakesAreNamed) {
 // audio converter may refuse or decode otherwise carry a warning that names
 // the file, the encoding and the command that re-encodes it as 16-bit PCM.
 TEST(WaveCommand, EncodingsRiskyOnWindowsLoadWithAWarning) {
-    TempDir t;
+    TempDir t("wave-cmd");
     Bytes ms_block(256, 0);   // predictor 0, silence
     struct Case {
         const char* name;
