@@ -136,7 +136,7 @@ const Image& CockpitCanvas::draw(Renderer& r, Host& host, const FrameResult& fra
         // A gauge about to paint an opaque background needs the panel back
         // only where that background does not reach: its clear parts, and
         // its readouts' boxes beyond it.
-        Renderer::PaintedOver over;
+        Overdrawn over;
         if (now[i] != nullptr)
             over = r.paints_over(places_[i].gauge, *now[i], layout[i].x, layout[i].y);
         const int x0 = std::max(b[0], 0), x1 = std::min(b[2], canvas_.w);

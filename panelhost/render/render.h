@@ -99,6 +99,14 @@ struct Runs {
 };
 Runs runs(const Image& img);
 
+// The destination pixels a picture drawn next paints over, whatever lies
+// there: the opaque spans of `runs` (runs() of that picture) with its
+// top-left at (x, y).
+struct Overdrawn {
+    const Runs* runs = nullptr;
+    int x = 0, y = 0;
+};
+
 struct Lighting {
     bool night = false;          // a dark cockpit: unlit surfaces dimmed
     bool panel_lights = false;   // variable 0xa: the lit legends glow
@@ -118,14 +126,10 @@ public:
     // The rectangle draw_gauge leaves every pixel outside of, without drawing.
     std::array<int, 4> gauge_box(GaugeHeader* g, int ox, int oy) const;
 
-    // The opaque spans of the background that draw_gauge, for `frame`, paints
-    // first, its row 0 at canvas row `y`, its column 0 at `x`: what lay there
-    // before shows nowhere in them. Null runs when it paints none first.
-    struct PaintedOver {
-        const Runs* runs = nullptr;
-        int x = 0, y = 0;
-    };
-    PaintedOver paints_over(GaugeHeader* g, const GaugeFrame& frame, int ox, int oy);
+    // The background that draw_gauge, for `frame`, paints first, where it
+    // lands in the canvas: what lay there before shows nowhere in its
+    // opaque spans. Null runs when it paints none first.
+    Overdrawn paints_over(GaugeHeader* g, const GaugeFrame& frame, int ox, int oy);
 
     // The angles the gauge's needles would be drawn at for `frame`, in chain
     // order, without turning them.
@@ -174,13 +178,6 @@ private:
 // runs(src): its rows are not searched for what to draw.
 void blit(const Image& src, Image& dst, int x, int y, const std::array<int, 4>& clip, unsigned dim = 256,
           const Runs* spans = nullptr);
-// The destination pixels a picture drawn next paints over, whatever lies
-// there: the opaque spans of `runs` (runs() of that picture) with its
-// top-left at (x, y).
-struct Overdrawn {
-    const Runs* runs = nullptr;
-    int x = 0, y = 0;
-};
 // Draws `src` through `to_dst` (picture -> destination), bilinear. `cover`,
 // when given, is coverage(src): taps known to be clear are not visited.
 // Pixels `later` paints over are left as they were: drawn next, that picture

@@ -215,8 +215,8 @@ std::array<int, 4> Renderer::gauge_box(GaugeHeader* g, int ox, int oy) const {
     return touched;
 }
 
-Renderer::PaintedOver Renderer::paints_over(GaugeHeader* g, const GaugeFrame& frame, int ox, int oy) {
-    const PaintedOver none;
+Overdrawn Renderer::paints_over(GaugeHeader* g, const GaugeFrame& frame, int ox, int oy) {
+    const Overdrawn none;
     ElementHeader* root = g->elements != nullptr ? g->elements[0] : nullptr;
     if (root == nullptr || root->kind != ELEMENT_STATIC || root->position.x != 0 || root->position.y != 0 ||
         (root->image_flags & IMAGE_HIDDEN) != 0 || (!frame.elements.empty() && !frame.elements[0].shown))
