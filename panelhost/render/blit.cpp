@@ -94,6 +94,32 @@ inline int64_t round_half_away(double x) {
     return f >= 0.5 ? t + 1 : f <= -0.5 ? t - 1 : t;
 }
 
+// How many steps from u (16 fractional bits, from <= u < to) keep it
+// within [from, to): never more than there are, at least the one it is on.
+inline int64_t steps_inside(int64_t u, int64_t du, double per_du, int64_t from, int64_t to) {
+    if (du == 0)
+        return INT64_MAX;
+    // The estimate from the reciprocal is at most one step too many.
+    int64_t k = int64_t(double(du > 0 ? to - 1 - u : u - from) * per_du);
+    const int64_t at = u + k * du;
+    if (at < from || at >= to)
+        --k;
+    return k + 1;
+}
+
+// The steps from (u, v) whose top-left taps all lie in clear blocks, given
+// `far`, the distance in blocks (of 1 << shift, 16 fractional bits
+// included) from the block of (u, v) to the nearest one that is not clear:
+// every block less than that from it is clear, so the taps may go as far as
+// the edges of that square of blocks.
+inline int64_t clear_steps(int64_t u, int64_t v, int64_t du, int64_t dv, double per_du, double per_dv, unsigned far,
+                           int shift) {
+    const int64_t reach = int64_t(far) - 1, block = int64_t(1) << shift;
+    const int64_t bu = u >> shift, bv = v >> shift;
+    return std::min(steps_inside(u, du, per_du, (bu - reach) * block, (bu + reach + 1) * block),
+                    steps_inside(v, dv, per_dv, (bv - reach) * block, (bv + reach + 1) * block));
+}
+
 // One destination pixel from the four taps around (u, v), as the plain
 // loop mixes them.
 inline void mix(uint32_t& d, uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, int64_t u, int64_t v,
@@ -247,8 +273,8 @@ AVX2 inline void mix_eight(uint32_t* d, const uint32_t* pic, int w, __m256i uu, 
 // known clear passed over as the two-lane loop passes them.
 template <bool dimmed>
 AVX2 void interior_eight(uint32_t* d, const uint32_t* pic, int w, int64_t uk, int64_t vk, int64_t du, int64_t dv,
-                         int i0, int i1, const uint8_t* blocks, std::size_t cols, int shift, int64_t per_pixel,
-                         unsigned dim) {
+                         int i0, int i1, const uint8_t* blocks, std::size_t cols, int shift, double per_du,
+                         double per_dv, unsigned dim) {
     const short k = short(std::min(dim, 256u));
     const __m256i dims = _mm256_set_epi16(256, k, k, k, 256, k, k, k, 256, k, k, k, 256, k, k, k);
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -260,7 +286,7 @@ AVX2 void interior_eight(uint32_t* d, const uint32_t* pic, int w, int64_t uk, in
         if (blocks != nullptr) {
             const unsigned far = blocks[std::size_t(vk >> shift) * cols + std::size_t(uk >> shift)];
             if (far != 0) {
-                const int64_t skip = (far >= 2 ? (int64_t(8) * (far - 1) - 7) * per_pixel : 0) + 1;
+                const int64_t skip = clear_steps(uk, vk, du, dv, per_du, per_dv, far, shift);
                 i += int(std::min<int64_t>(skip, i1 - i));
                 uk += skip * du;
                 vk += skip * dv;
@@ -607,9 +633,6 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
                             cover->blocks.size() == std::size_t(cover->cols) * std::size_t((h + 7) / 8);
     const uint8_t* blocks = blocks_fit ? cover->blocks.data() : nullptr;
     const std::size_t cols = blocks_fit ? std::size_t(cover->cols) : 0;
-    // Whole steps that move a tap at most one pixel across and one down.
-    const int64_t widest = std::max<int64_t>({std::abs(du), std::abs(dv), 1});
-    const int64_t per_pixel = one / widest;
 #if RENDER_EIGHT_LANES
     // Eight at a time where the taps' positions fit in 32 bits.
     const int64_t step_limit = int64_t(1) << 26;
@@ -682,7 +705,7 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
 #if RENDER_EIGHT_LANES
             if (eight) {
                 (dim < 256 ? interior_eight<true> : interior_eight<false>)(d, pic, w, uk, vk, du, dv, from, to, blocks,
-                                                                           cols, shift, per_pixel, dim);
+                                                                           cols, shift, per_du, per_dv, dim);
                 return;
             }
 #endif
@@ -690,10 +713,8 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
                 if (blocks != nullptr) {
                     const unsigned far = blocks[std::size_t(vk >> shift) * cols + std::size_t(uk >> shift)];
                     if (far != 0) {
-                        // Every block up to `far` - 1 blocks from this one is
-                        // clear: the steps that move the taps less than that
-                        // many blocks away are passed over.
-                        const int64_t skip = far >= 2 ? (int64_t(8) * (far - 1) - 7) * per_pixel : 0;
+                        // The loop's own step takes the last of them.
+                        const int64_t skip = clear_steps(uk, vk, du, dv, per_du, per_dv, far, shift) - 1;
                         k += int(std::min<int64_t>(skip, to - k));
                         uk += skip * du;
                         vk += skip * dv;
