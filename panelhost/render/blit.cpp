@@ -315,8 +315,10 @@ AVX2 void interior_eight(uint32_t* d, const uint32_t* pic, int w, int64_t uk, in
 // GCC 12's own AVX-512 functions start many results from a vector they
 // leave uninitialised on purpose, and then warn of it where they inline.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // mix_four's arithmetic for eight pixels, two to each 128-bit quarter, laid
 // out as mix_four lays out four: (a, b | c, d | e, f | g, h).
