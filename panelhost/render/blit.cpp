@@ -107,18 +107,45 @@ inline int64_t steps_inside(int64_t u, int64_t du, double per_du, int64_t from, 
     return k + 1;
 }
 
-// The steps from (u, v) whose top-left taps all lie in clear blocks, given
-// `far`, the distance in blocks (of 1 << shift, 16 fractional bits
-// included) from the block of (u, v) to the nearest one that is not clear:
-// every block less than that from it is clear, so the taps may go as far as
-// the edges of that square of blocks.
-inline int64_t clear_steps(int64_t u, int64_t v, int64_t du, int64_t dv, double per_du, double per_dv, unsigned far,
-                           int shift) {
-    const int64_t reach = int64_t(far) - 1, block = int64_t(1) << shift;
-    const int64_t bu = u >> shift, bv = v >> shift;
-    return std::min(steps_inside(u, du, per_du, (bu - reach) * block, (bu + reach + 1) * block),
-                    steps_inside(v, dv, per_dv, (bv - reach) * block, (bv + reach + 1) * block));
-}
+// A turned picture's blocks of taps known to be clear, and one row's steps
+// across them.
+struct ClearBlocks {
+    const uint8_t* blocks;   // null: none known
+    std::size_t cols;
+    int shift;               // a block's side, 16 fractional bits included
+    int64_t du, dv;
+    double per_du, per_dv;   // 1 / |du| and 1 / |dv|
+
+    // The number of the block of (u, v), where blocks are known.
+    unsigned of(int64_t u, int64_t v) const { return blocks[std::size_t(v >> shift) * cols + std::size_t(u >> shift)]; }
+
+    // How many steps from (u, v) are clear, their top-left taps all in clear
+    // blocks; 0 when the block of (u, v) is not clear. A block's number is
+    // its distance in blocks to the nearest one that is not clear: every
+    // block less than that from it is clear, so the taps may go as far as
+    // the edges of that square of blocks.
+    int64_t steps(int64_t u, int64_t v) const {
+        const unsigned far = blocks != nullptr ? of(u, v) : 0;
+        if (far == 0)
+            return 0;
+        const int64_t bu = u >> shift, bv = v >> shift;
+        const int64_t reach = int64_t(far) - 1, block = int64_t(1) << shift;
+        return std::min(steps_inside(u, du, per_du, (bu - reach) * block, (bu + reach + 1) * block),
+                        steps_inside(v, dv, per_dv, (bv - reach) * block, (bv + reach + 1) * block));
+    }
+
+    // Moves step i (before `end`) at (u, v) past the clear steps there;
+    // false, moving nothing, when there are none.
+    bool pass(int& i, int end, int64_t& u, int64_t& v) const {
+        const int64_t skip = steps(u, v);
+        if (skip == 0)
+            return false;
+        i += int(std::min<int64_t>(skip, end - i));
+        u += skip * du;
+        v += skip * dv;
+        return true;
+    }
+};
 
 // One destination pixel from the four taps around (u, v), as the plain
 // loop mixes them.
@@ -273,8 +300,7 @@ AVX2 inline void mix_eight(uint32_t* d, const uint32_t* pic, int w, __m256i uu, 
 // known clear passed over as the two-lane loop passes them.
 template <bool dimmed>
 AVX2 void interior_eight(uint32_t* d, const uint32_t* pic, int w, int64_t uk, int64_t vk, int64_t du, int64_t dv,
-                         int i0, int i1, const uint8_t* blocks, std::size_t cols, int shift, double per_du,
-                         double per_dv, unsigned dim) {
+                         int i0, int i1, const ClearBlocks& clear, unsigned dim) {
     const short k = short(std::min(dim, 256u));
     const __m256i dims = _mm256_set_epi16(256, k, k, k, 256, k, k, k, 256, k, k, k, 256, k, k, k);
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -283,16 +309,8 @@ AVX2 void interior_eight(uint32_t* d, const uint32_t* pic, int w, int64_t uk, in
     const __m256i every = _mm256_set1_epi32(-1);
     int i = i0;
     while (i < i1) {
-        if (blocks != nullptr) {
-            const unsigned far = blocks[std::size_t(vk >> shift) * cols + std::size_t(uk >> shift)];
-            if (far != 0) {
-                const int64_t skip = clear_steps(uk, vk, du, dv, per_du, per_dv, far, shift);
-                i += int(std::min<int64_t>(skip, i1 - i));
-                uk += skip * du;
-                vk += skip * dv;
-                continue;
-            }
-        }
+        if (clear.pass(i, i1, uk, vk))
+            continue;
         if (i + 8 > i1)
             break;
         mix_eight<dimmed, true>(d + i, pic, w, _mm256_add_epi32(_mm256_set1_epi32(int32_t(uk)), su),
@@ -380,8 +398,7 @@ AVX512 inline void mix_sixteen(uint32_t* d, const uint32_t* pic, int w, __m512i 
 // interior_eight sixteen steps at a time.
 template <bool dimmed>
 AVX512 void interior_sixteen(uint32_t* d, const uint32_t* pic, int w, int64_t uk, int64_t vk, int64_t du, int64_t dv,
-                             int i0, int i1, const uint8_t* blocks, std::size_t cols, int shift, double per_du,
-                             double per_dv, unsigned dim) {
+                             int i0, int i1, const ClearBlocks& clear, unsigned dim) {
     const short k = short(std::min(dim, 256u));
     const __m512i dims = _mm512_broadcast_i32x4(_mm_set_epi16(256, k, k, k, 256, k, k, k));
     const __m512i step = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -389,16 +406,8 @@ AVX512 void interior_sixteen(uint32_t* d, const uint32_t* pic, int w, int64_t uk
     const __m512i sv = _mm512_mullo_epi32(step, _mm512_set1_epi32(int32_t(dv)));
     int i = i0;
     while (i < i1) {
-        if (blocks != nullptr) {
-            const unsigned far = blocks[std::size_t(vk >> shift) * cols + std::size_t(uk >> shift)];
-            if (far != 0) {
-                const int64_t skip = clear_steps(uk, vk, du, dv, per_du, per_dv, far, shift);
-                i += int(std::min<int64_t>(skip, i1 - i));
-                uk += skip * du;
-                vk += skip * dv;
-                continue;
-            }
-        }
+        if (clear.pass(i, i1, uk, vk))
+            continue;
         if (i + 16 > i1)
             break;
         mix_sixteen<dimmed, true>(d + i, pic, w, _mm512_add_epi32(_mm512_set1_epi32(int32_t(uk)), su),
@@ -740,8 +749,8 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
     const int shift = 16 + 3;
     const bool blocks_fit = cover != nullptr && cover->cols == (w + 7) / 8 &&
                             cover->blocks.size() == std::size_t(cover->cols) * std::size_t((h + 7) / 8);
-    const uint8_t* blocks = blocks_fit ? cover->blocks.data() : nullptr;
-    const std::size_t cols = blocks_fit ? std::size_t(cover->cols) : 0;
+    const ClearBlocks clear{blocks_fit ? cover->blocks.data() : nullptr, blocks_fit ? std::size_t(cover->cols) : 0,
+                            shift, du, dv, per_du, per_dv};
 #if RENDER_EIGHT_LANES
     // Eight or sixteen at a time where the taps' positions fit in 32 bits.
     const int64_t step_limit = int64_t(1) << 26;
@@ -802,7 +811,7 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
             return (p[0] | p[1] | p[w] | p[w + 1]) == 0 ? nullptr : p;
         };
         auto taps = [&](int64_t su, int64_t sv) -> const uint32_t* {
-            if (blocks != nullptr && blocks[std::size_t(sv >> shift) * cols + std::size_t(su >> shift)] != 0)
+            if (clear.blocks != nullptr && clear.of(su, sv) != 0)
                 return nullptr;
             return drawn(su, sv);
         };
@@ -815,21 +824,18 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
             if (eight) {
                 auto wide = lanes_in_use == Lanes::sixteen ? (dim < 256 ? interior_sixteen<true> : interior_sixteen<false>)
                                                            : (dim < 256 ? interior_eight<true> : interior_eight<false>);
-                wide(d, pic, w, uk, vk, du, dv, from, to, blocks, cols, shift, per_du, per_dv, dim);
+                wide(d, pic, w, uk, vk, du, dv, from, to, clear, dim);
                 return;
             }
 #endif
             for (int k = from; k < to; ++k, uk += du, vk += dv) {
-                if (blocks != nullptr) {
-                    const unsigned far = blocks[std::size_t(vk >> shift) * cols + std::size_t(uk >> shift)];
-                    if (far != 0) {
-                        // The loop's own step takes the last of them.
-                        const int64_t skip = clear_steps(uk, vk, du, dv, per_du, per_dv, far, shift) - 1;
-                        k += int(std::min<int64_t>(skip, to - k));
-                        uk += skip * du;
-                        vk += skip * dv;
-                        continue;
-                    }
+                if (const int64_t clear_ahead = clear.steps(uk, vk)) {
+                    // The loop's own step takes the last of them.
+                    const int64_t skip = clear_ahead - 1;
+                    k += int(std::min<int64_t>(skip, to - k));
+                    uk += skip * du;
+                    vk += skip * dv;
+                    continue;
                 }
                 // Its block, where blocks are known, holds a drawn pixel.
                 const uint32_t* p = drawn(uk, vk);
