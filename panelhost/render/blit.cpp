@@ -94,6 +94,59 @@ inline int64_t round_half_away(double x) {
     return f >= 0.5 ? t + 1 : f <= -0.5 ? t - 1 : t;
 }
 
+// How many steps from u (16 fractional bits, from <= u < to) keep it
+// within [from, to): never more than there are, at least the one it is on.
+inline int64_t steps_inside(int64_t u, int64_t du, double per_du, int64_t from, int64_t to) {
+    if (du == 0)
+        return INT64_MAX;
+    // The estimate from the reciprocal is at most one step too many.
+    int64_t k = int64_t(double(du > 0 ? to - 1 - u : u - from) * per_du);
+    const int64_t at = u + k * du;
+    if (at < from || at >= to)
+        --k;
+    return k + 1;
+}
+
+// A turned picture's blocks of taps known to be clear, and one row's steps
+// across them.
+struct ClearBlocks {
+    const uint8_t* blocks;   // null: none known
+    std::size_t cols;
+    int shift;               // a block's side, 16 fractional bits included
+    int64_t du, dv;
+    double per_du, per_dv;   // 1 / |du| and 1 / |dv|
+
+    // The number of the block of (u, v), where blocks are known.
+    unsigned of(int64_t u, int64_t v) const { return blocks[std::size_t(v >> shift) * cols + std::size_t(u >> shift)]; }
+
+    // How many steps from (u, v) are clear, their top-left taps all in clear
+    // blocks; 0 when the block of (u, v) is not clear. A block's number is
+    // its distance in blocks to the nearest one that is not clear: every
+    // block less than that from it is clear, so the taps may go as far as
+    // the edges of that square of blocks.
+    int64_t steps(int64_t u, int64_t v) const {
+        const unsigned far = blocks != nullptr ? of(u, v) : 0;
+        if (far == 0)
+            return 0;
+        const int64_t bu = u >> shift, bv = v >> shift;
+        const int64_t reach = int64_t(far) - 1, block = int64_t(1) << shift;
+        return std::min(steps_inside(u, du, per_du, (bu - reach) * block, (bu + reach + 1) * block),
+                        steps_inside(v, dv, per_dv, (bv - reach) * block, (bv + reach + 1) * block));
+    }
+
+    // Moves step i (before `end`) at (u, v) past the clear steps there;
+    // false, moving nothing, when there are none.
+    bool pass(int& i, int end, int64_t& u, int64_t& v) const {
+        const int64_t skip = steps(u, v);
+        if (skip == 0)
+            return false;
+        i += int(std::min<int64_t>(skip, end - i));
+        u += skip * du;
+        v += skip * dv;
+        return true;
+    }
+};
+
 // One destination pixel from the four taps around (u, v), as the plain
 // loop mixes them.
 inline void mix(uint32_t& d, uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, int64_t u, int64_t v,
@@ -247,8 +300,7 @@ AVX2 inline void mix_eight(uint32_t* d, const uint32_t* pic, int w, __m256i uu, 
 // known clear passed over as the two-lane loop passes them.
 template <bool dimmed>
 AVX2 void interior_eight(uint32_t* d, const uint32_t* pic, int w, int64_t uk, int64_t vk, int64_t du, int64_t dv,
-                         int i0, int i1, const uint8_t* blocks, std::size_t cols, int shift, int64_t per_pixel,
-                         unsigned dim) {
+                         int i0, int i1, const ClearBlocks& clear, unsigned dim) {
     const short k = short(std::min(dim, 256u));
     const __m256i dims = _mm256_set_epi16(256, k, k, k, 256, k, k, k, 256, k, k, k, 256, k, k, k);
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -257,16 +309,8 @@ AVX2 void interior_eight(uint32_t* d, const uint32_t* pic, int w, int64_t uk, in
     const __m256i every = _mm256_set1_epi32(-1);
     int i = i0;
     while (i < i1) {
-        if (blocks != nullptr) {
-            const unsigned far = blocks[std::size_t(vk >> shift) * cols + std::size_t(uk >> shift)];
-            if (far != 0) {
-                const int64_t skip = (far >= 2 ? (int64_t(8) * (far - 1) - 7) * per_pixel : 0) + 1;
-                i += int(std::min<int64_t>(skip, i1 - i));
-                uk += skip * du;
-                vk += skip * dv;
-                continue;
-            }
-        }
+        if (clear.pass(i, i1, uk, vk))
+            continue;
         if (i + 8 > i1)
             break;
         mix_eight<dimmed, true>(d + i, pic, w, _mm256_add_epi32(_mm256_set1_epi32(int32_t(uk)), su),
@@ -285,7 +329,107 @@ AVX2 void interior_eight(uint32_t* d, const uint32_t* pic, int w, int64_t uk, in
 }
 #undef AVX2
 
+#define AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
+// GCC 12's own AVX-512 functions start many results from a vector they
+// leave uninitialised on purpose, and then warn of it where they inline.
+#pragma GCC diagnostic push
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// mix_four's arithmetic for eight pixels, two to each 128-bit quarter, laid
+// out as mix_four lays out four: (a, b | c, d | e, f | g, h).
+template <bool dimmed>
+AVX512 inline __m512i mix_eight_wide(__m512i top, __m512i bottom, __m512i fu, __m512i fv, __m512i beneath,
+                                     __m512i dim) {
+    const __m512i zero = _mm512_setzero_si512(), full = _mm512_set1_epi16(256);
+    const __m512i gu = _mm512_sub_epi16(full, fu), gv = _mm512_sub_epi16(full, fv);
+#define weigh(c8, f) _mm512_mulhi_epu16((c8), (f))
+    __m512i t = _mm512_add_epi16(weigh(_mm512_unpacklo_epi8(zero, top), gu), weigh(_mm512_unpackhi_epi8(zero, top), fu));
+    __m512i b =
+        _mm512_add_epi16(weigh(_mm512_unpacklo_epi8(zero, bottom), gu), weigh(_mm512_unpackhi_epi8(zero, bottom), fu));
+    __m512i s = _mm512_add_epi16(weigh(_mm512_slli_epi16(t, 8), gv), weigh(_mm512_slli_epi16(b, 8), fv));
+    if (dimmed)
+        s = weigh(_mm512_slli_epi16(s, 8), dim);
+    const __m512i alphas = _mm512_broadcast_i32x4(_mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
+    __m512i alpha = _mm512_shuffle_epi8(s, alphas);
+    __m512i keep = _mm512_sub_epi16(full, _mm512_add_epi16(alpha, _mm512_srli_epi16(alpha, 7)));
+    return _mm512_add_epi16(s, weigh(beneath, keep));
+#undef weigh
+}
+
+// The tap pairs of eight steps at offsets o[i] of p, in mix_eight_wide's
+// order: steps i, i+1 | i+4, i+5 | i+8, i+9 | i+12, i+13 for i = 0 or 2.
+AVX512 inline __m512i eight_pairs(const uint32_t* p, const int32_t* o) {
+    __m256i lo = _mm256_inserti128_si256(_mm256_castsi128_si256(two_pairs(p + o[0], p + o[1])),
+                                         two_pairs(p + o[4], p + o[5]), 1);
+    __m256i hi = _mm256_inserti128_si256(_mm256_castsi128_si256(two_pairs(p + o[8], p + o[9])),
+                                         two_pairs(p + o[12], p + o[13]), 1);
+    return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
+}
+
+// mix_eight for sixteen steps; `used` marks the steps drawn.
+template <bool dimmed, bool all>
+AVX512 inline void mix_sixteen(uint32_t* d, const uint32_t* pic, int w, __m512i uu, __m512i vv, __mmask16 used,
+                               __m512i dim) {
+    __m512i at = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_srai_epi32(vv, 16), _mm512_set1_epi32(w)),
+                                  _mm512_srai_epi32(uu, 16));
+    alignas(64) int32_t o[16];
+    _mm512_store_si512(o, at);
+    __m512i t_lo = eight_pairs(pic, o), t_hi = eight_pairs(pic, o + 2);
+    __m512i b_lo = eight_pairs(pic + w, o), b_hi = eight_pairs(pic + w, o + 2);
+    const __m512i lo_steps = _mm512_broadcast_i32x4(_mm_setr_epi8(1, -1, 1, -1, 1, -1, 1, -1, 5, -1, 5, -1, 5, -1, 5, -1));
+    const __m512i hi_steps =
+        _mm512_broadcast_i32x4(_mm_setr_epi8(9, -1, 9, -1, 9, -1, 9, -1, 13, -1, 13, -1, 13, -1, 13, -1));
+    __m512i under = all ? _mm512_loadu_si512(d) : _mm512_maskz_loadu_epi32(used, d);
+    const __m512i zero = _mm512_setzero_si512();
+    __m512i lo = mix_eight_wide<dimmed>(t_lo, b_lo, _mm512_shuffle_epi8(uu, lo_steps), _mm512_shuffle_epi8(vv, lo_steps),
+                                        _mm512_unpacklo_epi8(zero, under), dim);
+    __m512i hi = mix_eight_wide<dimmed>(t_hi, b_hi, _mm512_shuffle_epi8(uu, hi_steps), _mm512_shuffle_epi8(vv, hi_steps),
+                                        _mm512_unpackhi_epi8(zero, under), dim);
+    __m512i out = _mm512_packus_epi16(lo, hi);
+    if (all)
+        _mm512_storeu_si512(d, out);
+    else
+        _mm512_mask_storeu_epi32(d, used, out);
+}
+
+// interior_eight sixteen steps at a time.
+template <bool dimmed>
+AVX512 void interior_sixteen(uint32_t* d, const uint32_t* pic, int w, int64_t uk, int64_t vk, int64_t du, int64_t dv,
+                             int i0, int i1, const ClearBlocks& clear, unsigned dim) {
+    const short k = short(std::min(dim, 256u));
+    const __m512i dims = _mm512_broadcast_i32x4(_mm_set_epi16(256, k, k, k, 256, k, k, k));
+    const __m512i step = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i su = _mm512_mullo_epi32(step, _mm512_set1_epi32(int32_t(du)));
+    const __m512i sv = _mm512_mullo_epi32(step, _mm512_set1_epi32(int32_t(dv)));
+    int i = i0;
+    while (i < i1) {
+        if (clear.pass(i, i1, uk, vk))
+            continue;
+        if (i + 16 > i1)
+            break;
+        mix_sixteen<dimmed, true>(d + i, pic, w, _mm512_add_epi32(_mm512_set1_epi32(int32_t(uk)), su),
+                                  _mm512_add_epi32(_mm512_set1_epi32(int32_t(vk)), sv), 0xFFFF, dims);
+        i += 16;
+        uk += 16 * du;
+        vk += 16 * dv;
+    }
+    if (i < i1) {
+        // The last few steps; those past the row repeat the first one's taps.
+        const __mmask16 used = __mmask16((1u << (i1 - i)) - 1);
+        mix_sixteen<dimmed, false>(d + i, pic, w, _mm512_add_epi32(_mm512_set1_epi32(int32_t(uk)), _mm512_maskz_mov_epi32(used, su)),
+                                   _mm512_add_epi32(_mm512_set1_epi32(int32_t(vk)), _mm512_maskz_mov_epi32(used, sv)),
+                                   used, dims);
+    }
+}
+#pragma GCC diagnostic pop
+#undef AVX512
+
 Lanes widest_lanes() {
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
+        return Lanes::sixteen;
     return __builtin_cpu_supports("avx2") ? Lanes::eight : Lanes::two;
 }
 Lanes lanes_in_use = widest_lanes();
@@ -301,10 +445,10 @@ Lanes turned_lanes() {
 
 bool use_turned_lanes(Lanes lanes) {
 #if RENDER_EIGHT_LANES
-    if (lanes == Lanes::eight && widest_lanes() != Lanes::eight)
+    if (int(lanes) > int(widest_lanes()))
         return false;
 #else
-    if (lanes == Lanes::eight)
+    if (lanes != Lanes::two)
         return false;
 #endif
     lanes_in_use = lanes;
@@ -605,15 +749,12 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
     const int shift = 16 + 3;
     const bool blocks_fit = cover != nullptr && cover->cols == (w + 7) / 8 &&
                             cover->blocks.size() == std::size_t(cover->cols) * std::size_t((h + 7) / 8);
-    const uint8_t* blocks = blocks_fit ? cover->blocks.data() : nullptr;
-    const std::size_t cols = blocks_fit ? std::size_t(cover->cols) : 0;
-    // Whole steps that move a tap at most one pixel across and one down.
-    const int64_t widest = std::max<int64_t>({std::abs(du), std::abs(dv), 1});
-    const int64_t per_pixel = one / widest;
+    const ClearBlocks clear{blocks_fit ? cover->blocks.data() : nullptr, blocks_fit ? std::size_t(cover->cols) : 0,
+                            shift, du, dv, per_du, per_dv};
 #if RENDER_EIGHT_LANES
-    // Eight at a time where the taps' positions fit in 32 bits.
+    // Eight or sixteen at a time where the taps' positions fit in 32 bits.
     const int64_t step_limit = int64_t(1) << 26;
-    const bool eight = lanes_in_use == Lanes::eight && w < 16384 && h < 16384 && std::abs(du) < step_limit &&
+    const bool eight = lanes_in_use != Lanes::two && w < 16384 && h < 16384 && std::abs(du) < step_limit &&
                        std::abs(dv) < step_limit;
 #endif
     auto tap = [&](int64_t sx, int64_t sy) -> uint32_t {
@@ -670,7 +811,7 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
             return (p[0] | p[1] | p[w] | p[w + 1]) == 0 ? nullptr : p;
         };
         auto taps = [&](int64_t su, int64_t sv) -> const uint32_t* {
-            if (blocks != nullptr && blocks[std::size_t(sv >> shift) * cols + std::size_t(su >> shift)] != 0)
+            if (clear.blocks != nullptr && clear.of(su, sv) != 0)
                 return nullptr;
             return drawn(su, sv);
         };
@@ -681,24 +822,20 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
             int64_t uk = u + from * du, vk = v + from * dv;
 #if RENDER_EIGHT_LANES
             if (eight) {
-                (dim < 256 ? interior_eight<true> : interior_eight<false>)(d, pic, w, uk, vk, du, dv, from, to, blocks,
-                                                                           cols, shift, per_pixel, dim);
+                auto wide = lanes_in_use == Lanes::sixteen ? (dim < 256 ? interior_sixteen<true> : interior_sixteen<false>)
+                                                           : (dim < 256 ? interior_eight<true> : interior_eight<false>);
+                wide(d, pic, w, uk, vk, du, dv, from, to, clear, dim);
                 return;
             }
 #endif
             for (int k = from; k < to; ++k, uk += du, vk += dv) {
-                if (blocks != nullptr) {
-                    const unsigned far = blocks[std::size_t(vk >> shift) * cols + std::size_t(uk >> shift)];
-                    if (far != 0) {
-                        // Every block up to `far` - 1 blocks from this one is
-                        // clear: the steps that move the taps less than that
-                        // many blocks away are passed over.
-                        const int64_t skip = far >= 2 ? (int64_t(8) * (far - 1) - 7) * per_pixel : 0;
-                        k += int(std::min<int64_t>(skip, to - k));
-                        uk += skip * du;
-                        vk += skip * dv;
-                        continue;
-                    }
+                if (const int64_t clear_ahead = clear.steps(uk, vk)) {
+                    // The loop's own step takes the last of them.
+                    const int64_t skip = clear_ahead - 1;
+                    k += int(std::min<int64_t>(skip, to - k));
+                    uk += skip * du;
+                    vk += skip * dv;
+                    continue;
                 }
                 // Its block, where blocks are known, holds a drawn pixel.
                 const uint32_t* p = drawn(uk, vk);

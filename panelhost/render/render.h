@@ -185,9 +185,10 @@ void blit(const Image& src, Image& dst, int x, int y, const std::array<int, 4>& 
 void blit_affine(const Image& src, Image& dst, const Affine& to_dst, const std::array<int, 4>& clip,
                  unsigned dim = 256, const Coverage* cover = nullptr, const Overdrawn& later = {});
 // How many destination pixels the turned-picture loop mixes at once inside
-// the picture: two (SSE2, every x86-64 processor) or eight (AVX2). The widest
-// the processor runs is chosen at start.
-enum class Lanes { two = 2, eight = 8 };
+// the picture: two (SSE2, every x86-64 processor), eight (AVX2) or sixteen
+// (AVX-512 with its byte, word and 256-bit forms). The widest the processor
+// runs is chosen at start.
+enum class Lanes { two = 2, eight = 8, sixteen = 16 };
 Lanes turned_lanes();
 // Makes blit_affine mix `lanes` pixels at once; false, changing nothing, when
 // this processor cannot. For checking each width against the plain loops.

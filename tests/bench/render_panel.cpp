@@ -96,7 +96,7 @@ void BM_TurnedSphere(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(canvas.px.size()));
     render::use_turned_lanes(widest);
 }
-BENCHMARK(BM_TurnedSphere)->Arg(2)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TurnedSphere)->Arg(2)->Arg(8)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 void BM_CopyBackgrounds(benchmark::State& state) {
     Cockpit c;

@@ -70,10 +70,10 @@ Image background(int w, int h, std::mt19937& rng) {
 template <class Body>
 void at_every_width(Body body) {
     const render::Lanes widest = render::turned_lanes();
-    for (render::Lanes lanes : {render::Lanes::two, render::Lanes::eight}) {
+    for (render::Lanes lanes : {render::Lanes::two, render::Lanes::eight, render::Lanes::sixteen}) {
         if (!render::use_turned_lanes(lanes))
             continue;
-        SCOPED_TRACE(lanes == render::Lanes::two ? "two lanes" : "eight lanes");
+        SCOPED_TRACE(std::to_string(int(lanes)) + " lanes");
         body();
     }
     render::use_turned_lanes(widest);
@@ -165,14 +165,24 @@ TEST(FastPixels, TurnedPicturesMatchThePlainLoop) {
 TEST(FastPixels, TurnedLoopRunsAtTheProcessorsWidest) {
 #if defined(__x86_64__)
     const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                        __builtin_cpu_supports("avx512vl");
 #else
-    const bool avx2 = false;
+    const bool avx2 = false, avx512 = false;
 #endif
-    EXPECT_EQ(render::turned_lanes(), avx2 ? render::Lanes::eight : render::Lanes::two);
-    EXPECT_TRUE(render::use_turned_lanes(render::Lanes::two));
-    EXPECT_EQ(render::turned_lanes(), render::Lanes::two);
-    EXPECT_EQ(render::use_turned_lanes(render::Lanes::eight), avx2);
-    EXPECT_EQ(render::turned_lanes(), avx2 ? render::Lanes::eight : render::Lanes::two);
+    const render::Lanes widest = avx512 ? render::Lanes::sixteen : avx2 ? render::Lanes::eight : render::Lanes::two;
+    EXPECT_EQ(render::turned_lanes(), widest);
+    struct Case {
+        render::Lanes lanes;
+        bool runs;
+    };
+    const Case cases[] = {{render::Lanes::two, true}, {render::Lanes::eight, avx2}, {render::Lanes::sixteen, avx512}};
+    for (const auto& c : cases) {
+        render::use_turned_lanes(render::Lanes::two);
+        EXPECT_EQ(render::use_turned_lanes(c.lanes), c.runs) << int(c.lanes) << " lanes";
+        EXPECT_EQ(render::turned_lanes(), c.runs ? c.lanes : render::Lanes::two) << int(c.lanes) << " lanes";
+    }
+    render::use_turned_lanes(widest);
 }
 
 // A window drawn over a turned picture paints over its opaque pixels: the
@@ -326,11 +336,12 @@ TEST(FastPixels, CockpitFramesMatchThePlainDrawing) {
     // Airspeed, altitude, heading, pitch and roll, a course and the panel
     // lights, changing from frame to frame so that every needle, tape, sphere
     // and rose moves; the last frames at night.
-    // Every other frame the turned loop two pixels at a time, where the
-    // processor has a wider one.
+    // The frames take the turned loop's widths in turn, the processor's
+    // widest first; a width it lacks leaves the one before in use.
     const render::Lanes widest = render::turned_lanes();
+    const render::Lanes widths[] = {widest, render::Lanes::two, render::Lanes::eight};
     for (u32 k = 0; k < 8; ++k) {
-        render::use_turned_lanes(k % 2 == 0 ? widest : render::Lanes::two);
+        render::use_turned_lanes(widths[k % 3]);
         bed.set(0x3d, 120 + 17 * k).set(0x4a, 3000 + 1234.5 * k).set(0x4e, -10 + 3.7 * k).set(0x50, -30 + 11.3 * k);
         bed.set(0x54, 40 * k + 0.5).set(0x53, 75 - 23.1 * k).set(0xa, k % 3 == 1 ? 1 : 0);
         bed.frame(1000 + 55 * k);
