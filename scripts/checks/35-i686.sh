@@ -108,12 +108,23 @@ for k in range(40):
 PY
 
 scenarios=(scenarios/demo/*.json scenarios/examples/*.json "$work"/sweep/*.json)
-for i in "${!scenarios[@]}"; do
-    s=${scenarios[$i]}
+# Each scenario flown by both builds, side by side across the cores. A
+# failure is written beside the traces and said, the first in scenario order,
+# once all have landed.
+source scripts/lib/side_by_side.sh
+fly() {   # index, scenario
+    local i=$1 s=$2
     run32 run "$s" --trace "$work/$i.32.jsonl" --sim-root "$build/sim" 2>"$work/$i.32.err" ||
-        { cat "$work/$i.32.err"; fail "$s: the 32-bit panelhost failed under qemu-i386"; }
+        { echo "$s: the 32-bit panelhost failed under qemu-i386" >"$work/$i.failed"; cat "$work/$i.32.err" >>"$work/$i.failed"; return; }
     run64 run "$s" --trace "$work/$i.64.jsonl" --sim-root "$ref/sim" 2>"$work/$i.64.err" ||
-        { cat "$work/$i.64.err"; fail "$s: the x86-64 panelhost failed"; }
+        { echo "$s: the x86-64 panelhost failed" >"$work/$i.failed"; cat "$work/$i.64.err" >>"$work/$i.failed"; }
+}
+side_by_side fly "${scenarios[@]}"
+for i in "${!scenarios[@]}"; do
+    if [ -e "$work/$i.failed" ]; then
+        tail -n +2 "$work/$i.failed"
+        fail "$(head -1 "$work/$i.failed")"
+    fi
 done
 
 rm -rf "$kept"

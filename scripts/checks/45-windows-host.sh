@@ -80,14 +80,28 @@ wine "$build/int_format_win.exe"
 
 printf '\n-- traces of both hosts\n'
 mkdir -p "$work/traces"
+# The scenarios share nothing: they run side by side across the cores, and
+# what each comparison said is shown in scenario order.
+source scripts/lib/side_by_side.sh
+compare_hosts() {   # index, scenario
+  local s=$2 t
+  t=$work/traces/$(basename "$s" .json)
+  if ! "$linux/panelhost/panelhost" run "$s" --trace "$t.linux.jsonl" 2>/dev/null; then
+    echo "the Linux host failed on $s" >"$t.said"; touch "$t.failed"
+  elif ! wine "$build/panelhost.exe" run "$s" --trace "$t.windows.jsonl" 2>/dev/null; then
+    echo "the Windows host failed on $s" >"$t.said"; touch "$t.failed"
+  elif ! python3 scripts/lib/trace_compare.py "$t.linux.jsonl" "$t.windows.jsonl" --explain windows >"$t.said" 2>&1; then
+    touch "$t.failed"
+  fi
+}
+scenarios=(scenarios/demo/*.json scenarios/examples/*.json)
+side_by_side compare_hosts "${scenarios[@]}"
 compared=0
 failed=()
-for s in scenarios/demo/*.json scenarios/examples/*.json; do
-  n=$(basename "$s" .json)
-  "$linux/panelhost/panelhost" run "$s" --trace "$work/traces/$n.linux.jsonl" 2>/dev/null
-  wine "$build/panelhost.exe" run "$s" --trace "$work/traces/$n.windows.jsonl" 2>/dev/null
-  python3 scripts/lib/trace_compare.py "$work/traces/$n.linux.jsonl" "$work/traces/$n.windows.jsonl" \
-    --explain windows || failed+=("$s")
+for s in "${scenarios[@]}"; do
+  t=$work/traces/$(basename "$s" .json)
+  cat "$t.said"
+  [ ! -e "$t.failed" ] || failed+=("$s")
   compared=$((compared + 1))
 done
 # What the simulator finds in the module: the same but for the module's path.

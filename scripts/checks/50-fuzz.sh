@@ -15,25 +15,42 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" --target fuzz_wave fuzz_scenario
 
 # New inputs go to a scratch corpus; the seeds in the repository stay as
-# they are. A crash leaves its input in $build/fuzz-artifacts/.
+# they are. A crash leaves its input in $build/fuzz-artifacts/. The two
+# fuzzers run side by side, each on a core of its own for its full time.
 corpus=$(mktemp -d)
-log=$(mktemp)
-trap 'rm -rf "$corpus" "$log"' EXIT
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$corpus"
+}
+trap cleanup EXIT
 mkdir -p "$build/fuzz-artifacts"
 # target, seed corpus, longest input
-for row in "fuzz_wave tests/fuzz/corpus/wave 4096" "fuzz_scenario scenarios/examples 8192"; do
+rows=("fuzz_wave tests/fuzz/corpus/wave 4096" "fuzz_scenario scenarios/examples 8192")
+for row in "${rows[@]}"; do
   read -r target seeds max_len <<<"$row"
   fuzzer=$(find "$build" -name "$target" -type f -perm -u+x | head -1)
   mkdir -p "$corpus/$target"
-  status=0
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "$fuzzer" -max_total_time="$seconds" -runs="$runs" -max_len="$max_len" -timeout=10 -print_final_stats=1 \
-    -artifact_prefix="$build/fuzz-artifacts/" "$corpus/$target" "$seeds" >"$log" 2>&1 || status=$?
+    -artifact_prefix="$build/fuzz-artifacts/" "$corpus/$target" "$seeds" >"$corpus/$target.log" 2>&1 &
+  pids+=($!)
+done
+failed=0
+for i in "${!rows[@]}"; do
+  read -r target _ <<<"${rows[$i]}"
+  status=0
+  wait "${pids[$i]}" || status=$?
+  log=$corpus/$target.log
   if [ "$status" -ne 0 ]; then
     tail -60 "$log"
-    echo "50-fuzz: $target failed under the fuzzer; the input is in $build/fuzz-artifacts/"
-    exit "$status"
+    echo "50-fuzz: $target failed under the fuzzer (exit $status); the input is in $build/fuzz-artifacts/"
+    failed=$status
+    continue
   fi
   echo "$target:"
   grep -E '^(Done|stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added|stat::peak_rss_mb)' "$log"
 done
+pids=()
+exit "$failed"

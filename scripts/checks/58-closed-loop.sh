@@ -25,6 +25,13 @@ source scripts/lib/flight_check.sh
 flight_check_start 58-closed-loop
 
 d=scenarios/closed-loop
+# The flights share nothing and each flies in step with its own JSBSim: the
+# longest, the whole flight (below), takes off now on the other core and is
+# checked in its turn.
+"$panelhost" run $d/40-cold-to-landing.json --flight $d/cold-dark.xml --closed-loop --trace "$work/w.jsonl" \
+  --trace-gauges EADI,EHSI --record-flight "$work/w.csv" 2>"$work/w.err" &
+whole_flight=$!
+pids+=("$whole_flight")
 "$panelhost" run $d/10-hdg-alt-sel.json --flight $d/cruise.xml --closed-loop --trace "$work/t.jsonl" \
   --record-flight "$work/f.csv" 2>"$work/run.err" || { cat "$work/run.err"; exit 1; }
 if pgrep -f -- "--script=$PWD/$d/cruise.xml" >/dev/null; then echo "58-closed-loop: JSBSim outlived the run"; exit 1; fi
@@ -195,8 +202,8 @@ PY
 # the centre line within 75 ft), stopped on it.
 # The trace holds the two gauges read (with every key event and sound): the
 # whole cockpit's would be 210 MB.
-"$panelhost" run $d/40-cold-to-landing.json --flight $d/cold-dark.xml --closed-loop --trace "$work/w.jsonl" \
-  --trace-gauges EADI,EHSI --record-flight "$work/w.csv" 2>"$work/w.err" || { cat "$work/w.err"; exit 1; }
+# (Flown from the start, above.)
+wait "$whole_flight" || { cat "$work/w.err"; exit 1; }
 python3 - "$work/w.jsonl" "$work/w.csv" <<'PY'
 import json, sys
 sys.path.insert(0, "scripts/lib")
