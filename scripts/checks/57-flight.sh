@@ -1,5 +1,7 @@
 # A real flight, live: panelhost runs JSBSim (from the Debian package
 # flightgear, installed by scripts/setup.sh) as its child on our aircraft.
+# - every flight that starts on the ground stands at rest on its gear from
+#   its first step: no drop, no rocking, no airspeed (scripts/lib/ground_rest.py);
 # - the terrain flight flown live says the same GPWS call-outs, in the same
 #   order and within half a second, as its recording replayed in the tests;
 # - a script JSBSim refuses stops the run before anything is written (exit 2,
@@ -11,6 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/lib/flight_check.sh
 flight_check_start 57-flight
+
+python3 scripts/lib/ground_rest.py "$jsbsim" "$work"
 
 # The GPWS call-outs of a trace: "seconds name" each time one starts after another.
 callouts() {
