@@ -121,9 +121,16 @@ heard() {
   parec -d null.monitor --format=s16le --rate=44100 --channels=2 --raw >"$work/recording.raw" 2>"$work/parec.log" &
   parec_pid=$!
   pids+=("$parec_pid")
-  sleep 0.5
+  # The recorder is listening once the sink's silence reaches the file; after
+  # the run it goes on for half a second of sound more (44,100 frames of four
+  # bytes a second), so that the last call-out's tail is in it.
+  recorded() { stat -c %s "$work/recording.raw" 2>/dev/null || echo 0; }
+  for _ in $(seq 100); do [ "$(recorded)" -gt 0 ] && break; sleep 0.1; done
+  [ "$(recorded)" -gt 0 ] || { echo "$name: parec recorded nothing from null.monitor in 10 s"; cat "$work/parec.log"; return 1; }
   wine "$build/panelhost.exe" run tests/win32/recording.json --realtime --trace "$work/recording.jsonl" 2>/dev/null
-  sleep 0.5
+  local tail_from
+  tail_from=$(( $(recorded) + 88200 ))
+  for _ in $(seq 100); do [ "$(recorded)" -ge "$tail_from" ] && break; sleep 0.1; done
   kill "$parec_pid"; wait "$parec_pid" 2>/dev/null || true
   python3 scripts/lib/find_callouts.py "$work/recording.raw" "$work/recording.jsonl" "$build/sim/gauges/KORVANEL" \
     --from-ms 3000

@@ -49,11 +49,18 @@ async function waitFlight(ok, ms) {
   for (const end = Date.now() + ms; !ok(f) && Date.now() < end; f = await flight()) await page.waitForTimeout(200);
   return f;
 }
+// Waits until the cockpit's clock has run `ms` on (the flight's own time,
+// not the page's: on a busy machine frames come late, and a wait by the wall
+// clock would look at the flight before that much of it had passed).
+async function waitClock(ms, limit = 60000) {
+  const from = await page.evaluate(() => window.panelStats.lastClock);
+  await page.waitForFunction((t) => window.panelStats.lastClock >= t, from + ms, { timeout: limit });
+}
 const text = (f) => `pitch ${f.pitch.toFixed(1)} deg, ${f.vs.toFixed(0)} ft/min`;
 
 async function cruise() {
   // Hands off for a moment: where the aircraft is before the yoke moves.
-  await page.waitForTimeout(1500);
+  await waitClock(1500);
   const start = await flight();
   const eadiStart = await eadiHash();
 
@@ -128,7 +135,7 @@ async function coldDark() {
   await page.keyboard.press('g');
   await page.waitForFunction(() => Number(document.querySelector('#vars input[data-id="0x14b"]').value) === 0, null,
                              { timeout: 5000 });
-  await page.waitForTimeout(2500);
+  await waitClock(2500);
   const gear = await value('0x14c');
   check('the gear stays down on the runway with the handle up', gear >= 16383 * 0.99, `gear at ${(gear / 16383 * 100).toFixed(0)} %`);
   await page.keyboard.press('g');
