@@ -35,7 +35,7 @@ struct CommandRow {
     const char* property;   // JSBSim property; "" for Drop
     Take take;
     double scale;
-    std::uint32_t var;      // Toggle, ClearIfSet, Step, Turn, Detent: the variable giving the present state
+    VarId var;              // Toggle, ClearIfSet, Step, Turn, Detent: the variable giving the present state
     double divisor;         // Step: the variable's units in one property unit
     double low, high;       // Step: the stops
     const char* note;
