@@ -164,7 +164,7 @@ std::vector<Command> commands_for(const KeyEvent& e, Variables& vars, std::strin
             // The cockpit reads the vertical speed the hold flies at once:
             // a hold engaged far from its altitude with none set starts
             // climbing or descending (and ALT SEL goes on to set its own).
-            const double to_go = vars.value(0x6d) - vars.value(0x4a);
+            const double to_go = vars.value(VAR_ALT_TARGET) - vars.value(VAR_ALTITUDE);
             if (state == 0 && std::abs(to_go) > r.low)
                 out.push_back({r.property, to_go > 0 ? r.scale : -r.scale});
             break;
