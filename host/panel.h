@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstring>
 
-
 #if defined(_WIN32) && defined(__i386__)
 #define HOSTCALL __stdcall
 #else
