@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "module/gauge_list.h"
-
 #if defined(_WIN32) && defined(__i386__)
 #define HOSTCALL __stdcall
 #else
@@ -73,6 +71,13 @@ enum ElementKind : u32 {
     ELEMENT_MOVING = 5,
     ELEMENT_SPRITE = 6,
 };
+
+// An element's image flags: how the host draws it (panelhost/render/DRAWING.md).
+constexpr u32 IMAGE_TRANSPARENT = 0x1;   // key-colour pixels not drawn; strings: no background box
+constexpr u32 IMAGE_ERASE = 0x2;         // the area is redrawn from the elements beneath every frame
+constexpr u32 IMAGE_BRIGHT = 0x4;        // self-lit: never dimmed at night
+constexpr u32 IMAGE_FRAME = 0x2000;
+constexpr u32 IMAGE_PANEL_LIT = 0x4000;  // bright at night while the panel lights are on
 
 // Set in an element's image flags, the host does not draw the element (it is
 // still updated). The module sets and clears it with the chain routines below.
@@ -303,17 +308,24 @@ struct PANELS {
 
 constexpr u32 MODULE_ID = 0x13;
 constexpr u32 MODULE_VERSION = 0x800;
-constexpr std::size_t GAUGE_COUNT = COCKPIT_GAUGE_COUNT;   // module/gauge_list.h
 
-struct MODULE_LINKAGE {
+// Linkage, the record the simulator finds in the module. Its gauge list ends
+// with a null entry and is as long as the module makes it: a module of N
+// gauges exports a ModuleLinkage<N>. The host knows no count of its own: it
+// reads every module's record as MODULE_LINKAGE and walks the list from
+// `gauges` to the null entry.
+template <std::size_t N>
+struct ModuleLinkage {
     u32 module_id;
     void(HOSTCALL* module_init)();
     void(HOSTCALL* module_deinit)();
     u32 flags;
     u32 priority;
     u32 version;
-    GaugeHeader* gauges[GAUGE_COUNT + 1];   // null-terminated
+    GaugeHeader* gauges[N + 1];   // null-terminated
 };
+
+using MODULE_LINKAGE = ModuleLinkage<0>;
 
 constexpr u32 IMPORT_PANELS = 0x0F;
 

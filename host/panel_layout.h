@@ -157,7 +157,8 @@ PANEL_FIELD_AT(PANELS,             trigger_key_event,        28);
 PANEL_FIELD_AT(PANELS,             initialize_var,           32);
 PANEL_FIELD_AT(PANELS,             lookup_var,               36);
 
-PANEL_RECORD_SIZE(MODULE_LINKAGE,     132);
+PANEL_RECORD_SIZE(MODULE_LINKAGE,     28);    // and 4 bytes more for each gauge:
+PANEL_RECORD_SIZE(ModuleLinkage<1>,   32);
 PANEL_FIELD_AT(MODULE_LINKAGE,     module_id,                0);
 PANEL_FIELD_AT(MODULE_LINKAGE,     module_init,              4);
 PANEL_FIELD_AT(MODULE_LINKAGE,     module_deinit,            8);

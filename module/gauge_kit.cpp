@@ -17,6 +17,19 @@ void initialize_var(MODULE_VAR& var) { panels()->initialize_var(&var); }
 void lookup_var(MODULE_VAR& var) { panels()->lookup_var(&var); }
 void trigger_key_event(u32 event_id, u32 value) { panels()->trigger_key_event(event_id, value); }
 
+bool bind_and_refresh(s32 service, MODULE_VAR* const* records, std::size_t count) {
+    if (service == SERVICE_INSTALL) {
+        for (std::size_t i = 0; i < count; ++i)
+            initialize_var(*records[i]);
+        return false;
+    }
+    if (service != SERVICE_PRE_UPDATE)
+        return false;
+    for (std::size_t i = 0; i < count; ++i)
+        lookup_var(*records[i]);
+    return true;
+}
+
 s32 trunc_i32(f64 x) {
     // NaN fails both comparisons.
     if (!(x > -2147483649.0 && x < 2147483648.0))

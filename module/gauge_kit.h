@@ -152,6 +152,15 @@ extern const FailurePair fail_12_1[];   // {12, 1}
 // are the names of module/variables.h; a bare number does not compile.
 constexpr MODULE_VAR var(VarId id) { return MODULE_VAR{id, nullptr, 0, 0.0, 0.0}; }
 
+// The opening every gauge callback shares: at install the gauge's records
+// are bound to their variables, and before each update they are read afresh.
+// True before an update, when the gauge's own work for the frame follows.
+bool bind_and_refresh(s32 service, MODULE_VAR* const* records, std::size_t count);
+template <std::size_t N>
+bool bind_and_refresh(s32 service, MODULE_VAR* const (&records)[N]) {
+    return bind_and_refresh(service, records, N);
+}
+
 // The header of a gauge, with the seven generic routines every gauge carries.
 constexpr GaugeHeader make_gauge_header(const char* name, ElementHeader** elements, u32 size, MOUSERECT* mouse,
                                         GaugeCallback callback) {
@@ -173,13 +182,7 @@ constexpr GaugeHeader make_gauge_header(const char* name, ElementHeader** elemen
 }
 
 // ---------------------------------------------------------------------------
-// Image flags: how the host draws an element (panelhost/render/DRAWING.md).
-
-constexpr u32 IMAGE_TRANSPARENT = 0x1;   // key-colour pixels not drawn; strings: no background box
-constexpr u32 IMAGE_ERASE = 0x2;         // the area is redrawn from the elements beneath every frame
-constexpr u32 IMAGE_BRIGHT = 0x4;        // self-lit: never dimmed at night
-constexpr u32 IMAGE_FRAME = 0x2000;
-constexpr u32 IMAGE_PANEL_LIT = 0x4000;  // bright at night while the panel lights are on
+// Image flags (host/panel.h: IMAGE_TRANSPARENT, IMAGE_BRIGHT ...).
 
 // The two combinations most elements carry: drawn over what lies beneath
 // (switches, levers, the panels' painted parts), and the same self-lit (the
@@ -280,6 +283,37 @@ constexpr MovingElement moving_y(u32 bitmap, Point position, VarId source, f64 m
         .min_y = min,
         .max_y = max,
         .callback_y = callback,
+    };
+}
+
+// A sprite's move along its own axes before it turns: `scale` pixels for a
+// unit of the callback's value.
+struct SpriteShift {
+    VarId source = VAR_NONE;
+    f64 scale = 0;
+    ElementCallback callback = nullptr;
+};
+
+// A picture turned about `reference` (the gauge pixel where the picture's
+// centre sits), clockwise by the callback's value in degrees: every sprite of
+// the module has rotation scale -1. It may first move across (`across`) and
+// up and down (`down`); its window is the bitmap id + 1.
+constexpr SpriteElement sprite(u32 bitmap, Point position, Point reference, VarId turn, ElementCallback turn_callback,
+                               SpriteShift across = {}, SpriteShift down = {}, u32 flags = IMAGE_SYMBOL,
+                               const FailurePair* failure = fail_20_3) {
+    return {
+        .header = element_header(ELEMENT_SPRITE, bitmap, position, flags, failure, reference),
+        .source_x = var(across.source),
+        .scale_x = across.scale,
+        .source_y = var(down.source),
+        .scale_y = down.scale,
+        .source_rotation = var(turn),
+        .scale_rotation = -1,
+        .texture_scale_x = 1,
+        .texture_scale_y = 1,
+        .callback_x = across.callback,
+        .callback_y = down.callback,
+        .callback_rotation = turn_callback,
     };
 }
 

@@ -5,7 +5,7 @@
 
 extern "C" {
 
-MODULE_EXPORT MODULE_LINKAGE Linkage = {
+MODULE_EXPORT CockpitLinkage Linkage = {
     MODULE_ID,
     module_init,
     module_deinit,

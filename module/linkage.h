@@ -4,8 +4,11 @@
 #include "host/panel.h"
 #include "module/gauge_list.h"
 
+// Linkage sized to the module's gauges and the null entry that ends them.
+using CockpitLinkage = ModuleLinkage<COCKPIT_GAUGE_COUNT>;
+
 extern "C" {
-extern MODULE_EXPORT MODULE_LINKAGE Linkage;
+extern MODULE_EXPORT CockpitLinkage Linkage;
 extern MODULE_EXPORT IMPORT_TABLE ImportTable;
 }
 

@@ -418,7 +418,7 @@ int run_guide(int argc, char** argv) {
         std::map<std::string, std::pair<Image, Image>> pictures;   // day, night, before enlarging
         for (bool night : {false, true}) {
             if (night)
-                host.vars().set_number(0xa, 1);   // the panel lights on
+                host.vars().set_number(VAR_PANEL_LIGHTS, 1);
             panelhost::FrameResult f = settle();
             panelhost::render::Lighting light{night, night};
             panelhost::render::Renderer renderer(bitmaps);

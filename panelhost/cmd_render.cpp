@@ -95,7 +95,7 @@ int run_render(int argc, char** argv) {
             host.set_clock(static_cast<u32>(clock + n * 55));
             f = host.frame();
         }
-        light.panel_lights = host.vars().value(0xa) != 0;
+        light.panel_lights = panelhost::render::panel_lights_on(host.vars());
         panelhost::render::Renderer renderer(bitmaps);
         auto img = gauges.empty() ? panelhost::render::draw_panel(renderer, host, f, light)
                                   : panelhost::render::draw_gauges(renderer, host, f, gauges, light);

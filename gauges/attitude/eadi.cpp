@@ -97,17 +97,7 @@ const NonlinearityEntry eadi_roll_arc[] = {
 
 StaticElement eadi_background = picture(0x700, {0, 0}, IMAGE_TRANSPARENT | IMAGE_BRIGHT);
 
-SpriteElement eadi_attitude_sphere{
-    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x710, .position = {0, 0}, .reference = {179, 139},
-               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .source_y = var(VAR_PITCH),
-    .scale_y = 4,
-    .source_rotation = var(VAR_BANK_SIGNED),
-    .scale_rotation = -1,
-    .texture_scale_x = 1,
-    .texture_scale_y = 1,
-    .callback_y = pitch_clamp_cb,
-};
+SpriteElement eadi_attitude_sphere = sprite(0x710, {0, 0}, {179, 139}, VAR_BANK_SIGNED, nullptr, {}, {VAR_PITCH, 4, pitch_clamp_cb});
 
 StaticElement eadi_aircraft_symbol = picture(0x720, {123, 147});
 NeedleElement eadi_roll_pointer = needle(0x730, {186, 143}, {-84, 10}, VAR_BANK, eadi_roll_arc, roll_pointer_cb);
@@ -177,15 +167,7 @@ MovingElement eadi_alt_drum_ten_thousands =
 MovingElement eadi_alt_marker = moving_y(0x920, {344, 40}, VAR_ALT_TARGET, -210, 210, eadi_alt_marker_cb);
 StaticElement eadi_vsi_scale = picture(0x930, {404, 62});
 
-SpriteElement eadi_vsi_needle{
-    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x940, .position = {416, 62}, .reference = {450, 150},
-               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .source_rotation = var(VAR_VERTICAL_SPEED),
-    .scale_rotation = -1,
-    .texture_scale_x = 1,
-    .texture_scale_y = 1,
-    .callback_rotation = eadi_vsi_needle_cb,
-};
+SpriteElement eadi_vsi_needle = sprite(0x940, {416, 62}, {450, 150}, VAR_VERTICAL_SPEED, eadi_vsi_needle_cb);
 
 StringElement eadi_baro_text =
     text({320, 261}, 65, 26, 5, COURIER_BOLD_ON_BLACK, 0xe6b414, baro_inhg_text_cb, {VAR_INHG});
@@ -304,15 +286,8 @@ void eadi_update_dh_blink() {
 }
 
 void HOSTCALL eadi_gauge_cb(GaugeHeader* gauge, s32 service, u32) {
-    if (service == SERVICE_INSTALL) {
-        for (MODULE_VAR* v : eadi_records)
-            initialize_var(*v);
+    if (!bind_and_refresh(service, eadi_records))
         return;
-    }
-    if (service != SERVICE_PRE_UPDATE)
-        return;
-    for (MODULE_VAR* v : eadi_records)
-        lookup_var(*v);
 
     ElementHeader* root = gauge_root(gauge);
 

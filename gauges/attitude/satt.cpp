@@ -32,17 +32,7 @@ const NonlinearityEntry satt_roll_arc[] = {
 
 StaticElement satt_background = picture(0x1300, {0, 0}, IMAGE_OVERLAY, nullptr);  // 0: face with STD, CAGE, BARO, +, -
 
-SpriteElement satt_attitude_sphere{  // 1
-    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x1310, .position = {73, 54}, .reference = {160, 150},
-               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .source_y = var(VAR_PITCH),
-    .scale_y = 3.8,
-    .source_rotation = var(VAR_BANK_SIGNED),
-    .scale_rotation = -1,
-    .texture_scale_x = 1,
-    .texture_scale_y = 1,
-    .callback_y = pitch_clamp_cb,
-};
+SpriteElement satt_attitude_sphere = sprite(0x1310, {73, 54}, {160, 150}, VAR_BANK_SIGNED, nullptr, {}, {VAR_PITCH, 3.8, pitch_clamp_cb});  // 1
 
 StaticElement satt_aircraft_symbol = picture(0x1320, {113, 161});  // 2
 NeedleElement satt_roll_pointer = needle(0x1330, {167, 176}, {-98, 9}, VAR_BANK, satt_roll_arc, roll_pointer_cb);  // 3

@@ -76,20 +76,11 @@ MODULE_VAR* const ap1_records[] = {
 }  // namespace
 
 void HOSTCALL ap1_gauge_cb(GaugeHeader*, s32 service, u32) {
-    switch (service) {
-    case SERVICE_INSTALL:
-        for (MODULE_VAR* v : ap1_records)
-            initialize_var(*v);
-        break;
-    case SERVICE_PRE_UPDATE:
-        for (MODULE_VAR* v : ap1_records)
-            lookup_var(*v);
-        ap_update_vertical_modes();
-        ap_sync_heading_target();
-        ap_update_vs_target();
-        break;
-    default: break;
-    }
+    if (!bind_and_refresh(service, ap1_records))
+        return;
+    ap_update_vertical_modes();
+    ap_sync_heading_target();
+    ap_update_vs_target();
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@ ClockTimer clk_et = {};
 ClockTimer clk_chr = {};
 
 MODULE_VAR clk_seconds_var = var(VAR_SECONDS);
+MODULE_VAR* const clk_records[] = {&clk_seconds_var};
 
 // ---------------------------------------------------------------------------
 // The element chain, in drawing order.
@@ -170,13 +171,8 @@ void clk_update_et() {
 }
 
 void HOSTCALL clk_gauge_cb(GaugeHeader*, s32 service, u32) {
-    if (service == SERVICE_INSTALL) {
-        initialize_var(clk_seconds_var);
+    if (!bind_and_refresh(service, clk_records))
         return;
-    }
-    if (service != SERVICE_PRE_UPDATE)
-        return;
-    lookup_var(clk_seconds_var);
     clk_update_et();
     clk_update_chr();
 }

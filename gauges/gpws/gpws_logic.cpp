@@ -211,13 +211,8 @@ void gpws_alert_step() {
 }
 
 void HOSTCALL gpws_gauge_cb(GaugeHeader*, s32 service, u32) {
-    if (service == SERVICE_INSTALL) {
-        for (MODULE_VAR* v : gpws_vars)
-            initialize_var(*v);
-    } else if (service == SERVICE_PRE_UPDATE) {
-        for (MODULE_VAR* v : gpws_vars)
-            lookup_var(*v);
-        gpws_self_test_step();
-        gpws_alert_step();
-    }
+    if (!bind_and_refresh(service, gpws_vars))
+        return;
+    gpws_self_test_step();
+    gpws_alert_step();
 }

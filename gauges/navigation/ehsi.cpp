@@ -70,33 +70,8 @@ NeedleElement ehsi_course_pointer{  // 2: with its four deviation dots
     .callback = ehsi_course_pointer_cb,
 };
 
-SpriteElement ehsi_nav_bar{  // 3: full NAV deviation (127) moves the bar 48 px
-    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x1030, .position = {94, 18}, .reference = {181, 105},
-               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .source_x = var(VAR_COURSE_DEVIATION),
-    .scale_x = -0.3779527559055118,
-    .scale_y = 0,
-    .source_rotation = var(VAR_COURSE),
-    .scale_rotation = -1,
-    .texture_scale_x = 1,
-    .texture_scale_y = 1,
-    .callback_x = ehsi_nav_deviation_cb,
-    .callback_rotation = ehsi_deviation_rotation_cb,
-};
-
-SpriteElement ehsi_gps_bar{  // 4: full GPS deviation (1) moves the bar 48 px
-    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x1030, .position = {94, 18}, .reference = {181, 105},
-               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .source_x = var(VAR_GPS_DEVIATION),
-    .scale_x = -48,
-    .scale_y = 0,
-    .source_rotation = var(VAR_COURSE),
-    .scale_rotation = -1,
-    .texture_scale_x = 1,
-    .texture_scale_y = 1,
-    .callback_x = ehsi_gps_deviation_cb,
-    .callback_rotation = ehsi_deviation_rotation_cb,
-};
+SpriteElement ehsi_nav_bar = sprite(0x1030, {94, 18}, {181, 105}, VAR_COURSE, ehsi_deviation_rotation_cb, {VAR_COURSE_DEVIATION, -0.3779527559055118, ehsi_nav_deviation_cb});  // 3: full NAV deviation (127) moves the bar 48 px
+SpriteElement ehsi_gps_bar = sprite(0x1030, {94, 18}, {181, 105}, VAR_COURSE, ehsi_deviation_rotation_cb, {VAR_GPS_DEVIATION, -48, ehsi_gps_deviation_cb});  // 4: full GPS deviation (1) moves the bar 48 px
 
 NeedleElement ehsi_to_from{  // 5: turns with the course, never slewed
     .header = {.kind = ELEMENT_NEEDLE, .bitmap = 0x1040, .position = {181, 105}, .reference = {4, -22},
@@ -218,15 +193,8 @@ GaugeHeader ehsi_gauge = make_gauge_header("EHSI", ehsi_chain.head, 452, ehsi_mo
 // Gauge callback
 
 void HOSTCALL ehsi_gauge_cb(GaugeHeader* gauge, s32 service, u32) {
-    if (service == SERVICE_INSTALL) {
-        for (MODULE_VAR* v : ehsi_records)
-            initialize_var(*v);
+    if (!bind_and_refresh(service, ehsi_records))
         return;
-    }
-    if (service != SERVICE_PRE_UPDATE)
-        return;
-    for (MODULE_VAR* v : ehsi_records)
-        lookup_var(*v);
 
     ElementHeader* root = gauge_root(gauge);
 

@@ -19,108 +19,14 @@ namespace {
 
 StaticElement nd_background = picture(0x400, {0, 0}, IMAGE_ERASE, nullptr);  // 0: black screen
 
-// Every sprite is turned by its rotation value in degrees, the host applying
-// the scale of -1; a sprite's window is the bitmap one above its own.
-
-SpriteElement nd_rose{  // 1: rose with N, E, S, W and a label every 30 degrees
-    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x410, .position = {0, 0}, .reference = {157, 224},
-               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .scale_x = 0,
-    .scale_y = 0,
-    .source_rotation = var(VAR_HEADING),
-    .scale_rotation = -1,
-    .texture_scale_x = 1,
-    .texture_scale_y = 1,
-    .callback_rotation = nd_rose_cb,
-};
-
-SpriteElement nd_heading_bug{  // 2: at the rim
-    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x420, .position = {0, 0}, .reference = {151, 224},
-               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .scale_x = 0,
-    .scale_y = 0,
-    .source_rotation = var(VAR_SELECTED_HEADING),
-    .scale_rotation = -1,
-    .texture_scale_x = 1,
-    .texture_scale_y = 1,
-    .callback_rotation = nd_heading_bug_cb,
-};
-
-SpriteElement nd_adf_pointer{  // 3: white, single bar with circle
-    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x430, .position = {0, 0}, .reference = {151, 224},
-               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .scale_x = 0,
-    .scale_y = 0,
-    .source_rotation = var(VAR_ADF_BEARING),
-    .scale_rotation = -1,
-    .texture_scale_x = 1,
-    .texture_scale_y = 1,
-    .callback_rotation = nd_bearing_pointer_cb,
-};
-
-SpriteElement nd_vor2_pointer{  // 4: green, double bar with circle
-    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x440, .position = {0, 0}, .reference = {151, 224},
-               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .scale_x = 0,
-    .scale_y = 0,
-    .source_rotation = var(VAR_VOR2_BEARING),
-    .scale_rotation = -1,
-    .texture_scale_x = 1,
-    .texture_scale_y = 1,
-    .callback_rotation = nd_bearing_pointer_cb,
-};
-
-SpriteElement nd_course_arrow{  // 5: with four deviation dots
-    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x450, .position = {102, 150}, .reference = {153, 198},
-               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .scale_x = 0,
-    .scale_y = 0,
-    .source_rotation = var(VAR_COURSE),
-    .scale_rotation = -1,
-    .texture_scale_x = 1,
-    .texture_scale_y = 1,
-    .callback_rotation = nd_course_rotation_cb,
-};
-
-SpriteElement nd_nav_bar_hollow{  // 6: full NAV deviation (127) moves the bar 47 px
-    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x460, .position = {92, 125}, .reference = {155, 198},
-               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .source_x = var(VAR_COURSE_DEVIATION),
-    .scale_x = -0.3700787401574803,
-    .scale_y = 0,
-    .source_rotation = var(VAR_COURSE),
-    .scale_rotation = -1,
-    .texture_scale_x = 1,
-    .texture_scale_y = 1,
-    .callback_x = nd_nav_deviation_cb,
-    .callback_rotation = nd_course_rotation_cb,
-};
-
-SpriteElement nd_nav_bar_filled{  // 7
-    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x470, .position = {92, 125}, .reference = {155, 198},
-               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .source_x = var(VAR_COURSE_DEVIATION),
-    .scale_x = -0.3700787401574803,
-    .scale_y = 0,
-    .source_rotation = var(VAR_COURSE),
-    .scale_rotation = -1,
-    .texture_scale_x = 1,
-    .texture_scale_y = 1,
-    .callback_x = nd_nav_deviation_cb,
-    .callback_rotation = nd_course_rotation_cb,
-};
-
-SpriteElement nd_track_line{  // 8: from the centre to the rim
-    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x480, .position = {0, 0}, .reference = {151, 224},
-               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .scale_x = 0,
-    .scale_y = 0,
-    .source_rotation = var(VAR_TRACK),
-    .scale_rotation = -1,
-    .texture_scale_x = 1,
-    .texture_scale_y = 1,
-    .callback_rotation = nd_track_line_cb,
-};
+SpriteElement nd_rose = sprite(0x410, {0, 0}, {157, 224}, VAR_HEADING, nd_rose_cb);  // 1: rose with N, E, S, W and a label every 30 degrees
+SpriteElement nd_heading_bug = sprite(0x420, {0, 0}, {151, 224}, VAR_SELECTED_HEADING, nd_heading_bug_cb);  // 2: at the rim
+SpriteElement nd_adf_pointer = sprite(0x430, {0, 0}, {151, 224}, VAR_ADF_BEARING, nd_bearing_pointer_cb);  // 3: white, single bar with circle
+SpriteElement nd_vor2_pointer = sprite(0x440, {0, 0}, {151, 224}, VAR_VOR2_BEARING, nd_bearing_pointer_cb);  // 4: green, double bar with circle
+SpriteElement nd_course_arrow = sprite(0x450, {102, 150}, {153, 198}, VAR_COURSE, nd_course_rotation_cb);  // 5: with four deviation dots
+SpriteElement nd_nav_bar_hollow = sprite(0x460, {92, 125}, {155, 198}, VAR_COURSE, nd_course_rotation_cb, {VAR_COURSE_DEVIATION, -0.3700787401574803, nd_nav_deviation_cb});  // 6: full NAV deviation (127) moves the bar 47 px
+SpriteElement nd_nav_bar_filled = sprite(0x470, {92, 125}, {155, 198}, VAR_COURSE, nd_course_rotation_cb, {VAR_COURSE_DEVIATION, -0.3700787401574803, nd_nav_deviation_cb});  // 7
+SpriteElement nd_track_line = sprite(0x480, {0, 0}, {151, 224}, VAR_TRACK, nd_track_line_cb);  // 8: from the centre to the rim
 
 IconElement nd_gs_scale =
     icon(0x490, {283, 112}, VAR_GS_RECEIVED, 1, glideslope_scale_icon_cb);  // 9: four circles and a centre bar
@@ -160,19 +66,7 @@ StringElement nd_waypoint_distance =
 StringElement nd_waypoint_id =
     text({255, 0}, 50, 20, 5, COURIER_ON_NAVY, 0x8c00f0, nd_waypoint_id_cb, {VAR_GPS_IDENT});  // 21: GPS waypoint identifier
 
-SpriteElement nd_gps_bar{  // 22: hollow; full GPS deviation (1) moves it 47 px
-    .header = {.kind = ELEMENT_SPRITE, .bitmap = 0x460, .position = {92, 125}, .reference = {155, 198},
-               .failure = fail_20_3, .image_flags = IMAGE_SYMBOL},
-    .source_x = var(VAR_GPS_DEVIATION),
-    .scale_x = -47,
-    .scale_y = 0,
-    .source_rotation = var(VAR_COURSE),
-    .scale_rotation = -1,
-    .texture_scale_x = 1,
-    .texture_scale_y = 1,
-    .callback_x = nd_gps_deviation_cb,
-    .callback_rotation = nd_course_rotation_cb,
-};
+SpriteElement nd_gps_bar = sprite(0x460, {92, 125}, {155, 198}, VAR_COURSE, nd_course_rotation_cb, {VAR_GPS_DEVIATION, -47, nd_gps_deviation_cb});  // 22: hollow; full GPS deviation (1) moves it 47 px
 
 StaticElement nd_aircraft_symbol = picture(0x530, {143, 192});  // 23
 IconElement nd_adf_legend = icon(0x540, {3, 213}, VAR_ADF_VALID, 1, bearing_legend_icon_cb);  // 24

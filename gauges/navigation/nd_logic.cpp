@@ -85,15 +85,8 @@ void nd_update_gs_display_state() {
 }
 
 void HOSTCALL nd_gauge_cb(GaugeHeader* gauge, s32 service, u32) {
-    if (service == SERVICE_INSTALL) {
-        for (MODULE_VAR* v : nd_records)
-            initialize_var(*v);
+    if (!bind_and_refresh(service, nd_records))
         return;
-    }
-    if (service != SERVICE_PRE_UPDATE)
-        return;
-    for (MODULE_VAR* v : nd_records)
-        lookup_var(*v);
 
     ElementHeader* root = gauge_root(gauge);
 

@@ -10,6 +10,7 @@ namespace {
 // The gauge's records, in the order the gauge callback binds them.
 MODULE_VAR ann_engine1_running = var(VAR_ENGINE1_RUNNING);   // non-zero once engine 1 has started
 MODULE_VAR ann_engine2_running = var(VAR_ENGINE2_RUNNING);
+MODULE_VAR* const ann_records[] = {&ann_engine1_running, &ann_engine2_running};
 
 constexpr f64 LIT = 1.0;
 constexpr f64 DARK = -1.0;
@@ -57,13 +58,7 @@ f64 HOSTCALL ann_parking_brake_cb(ElementHeader* e) { return lit_if(source_value
 // Gauge callback
 
 void HOSTCALL ann_gauge_cb(GaugeHeader*, s32 service, u32) {
-    if (service == SERVICE_INSTALL) {
-        initialize_var(ann_engine1_running);
-        initialize_var(ann_engine2_running);
-    } else if (service == SERVICE_PRE_UPDATE) {
-        lookup_var(ann_engine1_running);
-        lookup_var(ann_engine2_running);
-    }
+    bind_and_refresh(service, ann_records);
 }
 
 // ---------------------------------------------------------------------------

@@ -27,6 +27,7 @@ s32 efis3_oil_press_low_right = 0;
 
 // The variable the gauge callback relays as key events.
 MODULE_VAR efis3_trigger_var = var(VAR_TRIGGER);
+MODULE_VAR* const efis3_records[] = {&efis3_trigger_var};
 
 // ---------------------------------------------------------------------------
 // Callbacks
@@ -507,13 +508,8 @@ void swap_needles(ElementHeader* root, u32 red, u32 white, s32 over) {
 }  // namespace
 
 void HOSTCALL efis3_gauge_cb(GaugeHeader* gauge, s32 service, u32) {
-    if (service == SERVICE_INSTALL) {
-        initialize_var(efis3_trigger_var);
+    if (!bind_and_refresh(service, efis3_records))
         return;
-    }
-    if (service != SERVICE_PRE_UPDATE)
-        return;
-    lookup_var(efis3_trigger_var);
 
     // The flags were set by the needle callbacks of the previous frame.
     ElementHeader* root = gauge_root(gauge);

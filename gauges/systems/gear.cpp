@@ -55,13 +55,7 @@ f64 HOSTCALL gear_handle_icon_cb(ElementHeader*) { return gear_handle.value != 0
 // Gauge callback
 
 void HOSTCALL gear_gauge_cb(GaugeHeader*, s32 service, u32) {
-    if (service == SERVICE_INSTALL) {
-        for (MODULE_VAR* v : gear_vars)
-            initialize_var(*v);
-    } else if (service == SERVICE_PRE_UPDATE) {
-        for (MODULE_VAR* v : gear_vars)
-            lookup_var(*v);
-    }
+    bind_and_refresh(service, gear_vars);
 }
 
 // ---------------------------------------------------------------------------

@@ -129,14 +129,9 @@ int HOSTCALL oh_start_mouse(MousePoint*, u32) {
 // Gauge callback
 
 void HOSTCALL oh_gauge_cb(GaugeHeader*, s32 service, u32) {
-    if (service == SERVICE_INSTALL) {
-        for (MODULE_VAR* v : oh_vars)
-            initialize_var(*v);
-    } else if (service == SERVICE_PRE_UPDATE) {
-        for (MODULE_VAR* v : oh_vars)
-            lookup_var(*v);
-        engine_start_step();
-    }
+    if (!bind_and_refresh(service, oh_vars))
+        return;
+    engine_start_step();
 }
 
 // ---------------------------------------------------------------------------

@@ -130,19 +130,14 @@ int HOSTCALL pwr_power_levers_mouse(MousePoint* point, u32) {
 // Gauge callback
 
 void HOSTCALL pwr_gauge_cb(GaugeHeader* g, s32 service, u32) {
-    if (service == SERVICE_INSTALL) {
-        for (MODULE_VAR* v : pwr_vars)
-            initialize_var(*v);
-    } else if (service == SERVICE_PRE_UPDATE) {
-        for (MODULE_VAR* v : pwr_vars)
-            lookup_var(*v);
-        ElementHeader* root = gauge_root(g);
-        const bool lit = pwr_panel_lights.value != 0;
-        show_if(root, pwr::TRIM_LIT, lit);
-        show_if(root, pwr::TRIM_UNLIT, !lit);
-        end_start_phase(pwr_condition_lever2_state);
-        end_start_phase(pwr_condition_lever1_state);
-    }
+    if (!bind_and_refresh(service, pwr_vars))
+        return;
+    ElementHeader* root = gauge_root(g);
+    const bool lit = pwr_panel_lights.value != 0;
+    show_if(root, pwr::TRIM_LIT, lit);
+    show_if(root, pwr::TRIM_UNLIT, !lit);
+    end_start_phase(pwr_condition_lever2_state);
+    end_start_phase(pwr_condition_lever1_state);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,26 +5,12 @@
 
 namespace panelhost {
 
-namespace {
-
-// The module's table, as panelhost's records.
-std::vector<VarInfo> from_module_table() {
-    std::vector<VarInfo> list;
-    for (const VarSpec& v : VARIABLES)
-        list.push_back({v.id, v.name, v.unit, v.carry});
-    return list;
-}
-
-const std::vector<VarInfo> all_vars = from_module_table();
-
-}  // namespace
-
-const std::vector<VarInfo>& catalogue() { return all_vars; }
+std::span<const VarInfo> catalogue() { return VARIABLES; }
 
 const VarInfo* find_var(u32 id) {
-    auto it = std::lower_bound(all_vars.begin(), all_vars.end(), id,
-                               [](const VarInfo& v, u32 key) { return v.id < key; });
-    return it != all_vars.end() && it->id == id ? &*it : nullptr;
+    const auto all = catalogue();
+    auto it = std::lower_bound(all.begin(), all.end(), id, [](const VarInfo& v, u32 key) { return v.id < key; });
+    return it != all.end() && it->id == id ? &*it : nullptr;
 }
 
 Carry carry_of(u32 id) {

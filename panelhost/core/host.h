@@ -41,6 +41,11 @@ Module load_module(const std::string& path);
 
 // Checks a module linked into this program. Throws LoadError.
 Module linked_module(MODULE_LINKAGE* linkage, IMPORT_TABLE* imports);
+// The same for a record of N gauges, read as every module's record is.
+template <std::size_t N>
+Module linked_module(ModuleLinkage<N>* linkage, IMPORT_TABLE* imports) {
+    return linked_module(reinterpret_cast<MODULE_LINKAGE*>(linkage), imports);
+}
 
 // How a variable's value is carried.
 using Carry = VarCarry;   // module/variables.h

@@ -24,8 +24,8 @@ enum class Take {
     Step,         // the variable `var` / divisor + scale, kept within its stops
     Turn,         // the variable `var` + scale, folded into 0..360 (a course knob)
     Detent,       // the flap lever's next detent (scale +1 down, -1 up) from the variable `var`
-    Towards,      // `scale` towards the altitude set (0x6d) from the aircraft's (0x4a), only when the
-                  // variable `var` reads 0 and more than `low` feet are to go
+    Towards,      // `scale` towards the altitude set (VAR_ALT_TARGET) from the aircraft's (VAR_ALTITUDE), only when
+                  // the variable `var` reads 0 and more than `low` feet are to go
     Drop,         // the flight model has nothing for it: logged and dropped
 };
 
@@ -35,7 +35,7 @@ struct CommandRow {
     const char* property;   // JSBSim property; "" for Drop
     Take take;
     double scale;
-    std::uint32_t var;      // Toggle, ClearIfSet, Step, Turn, Detent: the variable giving the present state
+    VarId var;              // Toggle, ClearIfSet, Step, Turn, Detent: the variable giving the present state
     double divisor;         // Step: the variable's units in one property unit
     double low, high;       // Step: the stops
     const char* note;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "module/variables.h"
+
 namespace panelhost::flight {
 
 enum class Rule {
@@ -21,7 +23,7 @@ enum class Rule {
 };
 
 struct MapRow {
-    std::uint32_t var;
+    VarId var;   // module/variables.h
     const char* property;   // JSBSim property; for Radio, the reading's name; "" for Constant and TimeOfDay
     Rule rule;
     double scale;

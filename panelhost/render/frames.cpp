@@ -72,7 +72,7 @@ bool FrameWriter::changed(const FrameResult& f) {
 
 void FrameWriter::draw(const FrameResult& f) {
     Lighting light;
-    light.panel_lights = host_.vars().value(0xa) != 0;
+    light.panel_lights = panel_lights_on(host_.vars());
     char num[32];
     std::snprintf(num, sizeof num, "%06u", f.frame);
     Image panel;

@@ -109,8 +109,11 @@ struct Overdrawn {
 
 struct Lighting {
     bool night = false;          // a dark cockpit: unlit surfaces dimmed
-    bool panel_lights = false;   // variable 0xa: the lit legends glow
+    bool panel_lights = false;   // the panel-lights switch is on: the lit legends glow
 };
+
+// Whether the panel-lights switch (VAR_PANEL_LIGHTS) is on in `vars`.
+inline bool panel_lights_on(const Variables& vars) { return vars.value(VAR_PANEL_LIGHTS) != 0; }
 
 class Renderer {
 public:

@@ -10,9 +10,6 @@ namespace panelhost::render {
 
 namespace {
 
-constexpr u32 FLAG_TRANSPARENT = 0x1;
-constexpr u32 FLAG_BRIGHT = 0x4;
-constexpr u32 FLAG_LIT = 0x4000;
 constexpr unsigned NIGHT_DIM = 64;   // an unlit surface at night: a quarter of its daylight
 
 double deg2rad(double d) { return d * M_PI / 180.0; }
@@ -165,7 +162,7 @@ void Renderer::draw_string(const StringElement* s, const ElementResult& r, Image
     const ElementHeader& e = s->header;
     int x = ox + e.position.x, y = oy + e.position.y;
     std::array<int, 4> clip = {x, y, x + s->box_w, y + s->box_h};
-    if ((e.image_flags & FLAG_TRANSPARENT) == 0) {
+    if ((e.image_flags & IMAGE_TRANSPARENT) == 0) {
         u32 c = s->background_color;
         uint32_t bg = 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
         for (int yy = std::max(y, 0); yy < std::min(y + s->box_h, canvas.h); ++yy)
@@ -226,7 +223,7 @@ Overdrawn Renderer::paints_over(GaugeHeader* g, const GaugeFrame& frame, int ox,
         return none;
     // Drawn as it is, whole (every element is clipped to this picture), its
     // opaque spans copied over whatever lay beneath.
-    const Image& pic = b->argb((root->image_flags & FLAG_TRANSPARENT) != 0);
+    const Image& pic = b->argb((root->image_flags & IMAGE_TRANSPARENT) != 0);
     const Runs* spans = runs_of(pic);
     if (pic.w <= 0 || pic.h <= 0 || spans->rows.size() != std::size_t(pic.h) + 1)
         return none;
@@ -276,9 +273,9 @@ std::array<int, 4> Renderer::draw_gauge(GaugeHeader* g, const GaugeFrame& frame,
             continue;
         u32 f = e->image_flags;
         unsigned dim = 256;
-        if (light.night && (f & FLAG_BRIGHT) == 0 && !((f & FLAG_LIT) != 0 && light.panel_lights))
+        if (light.night && (f & IMAGE_BRIGHT) == 0 && !((f & IMAGE_PANEL_LIT) != 0 && light.panel_lights))
             dim = NIGHT_DIM;
-        bool keyed = (f & FLAG_TRANSPARENT) != 0;
+        bool keyed = (f & IMAGE_TRANSPARENT) != 0;
         if (e->kind == ELEMENT_STRING) {
             draw_string(as<StringElement>(e), r, canvas, ox, oy, dim);
             continue;

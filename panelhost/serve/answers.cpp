@@ -14,18 +14,18 @@ enum class Take {
 
 struct Answer {
     u32 key;
-    u32 var;
+    VarId var;
     Take take;
 };
 
 constexpr Answer answers[] = {
-    {0x101fa, 0x6b, Take::Value},         // HEADING_BUG_SET: the heading bug, degrees
-    {0x1024c, 0x6d, Take::Value},         // AP_ALT_VAR_SET: the selected altitude, feet
-    {0x101f4, 0x78, Take::SignedValue},   // AP_VS_VAR_SET: the selected vertical speed, ft/min
-    {0x1010f, 0x6a, Take::One},           // AP_HDG_HOLD_ON
-    {0x10117, 0x6a, Take::Zero},          // AP_HDG_HOLD_OFF
-    {0x10110, 0x6c, Take::One},           // AP_ALT_HOLD_ON
-    {0x10118, 0x6c, Take::Zero},          // AP_ALT_HOLD_OFF
+    {0x101fa, VAR_SELECTED_HEADING, Take::Value},     // HEADING_BUG_SET: the heading bug, degrees
+    {0x1024c, VAR_ALT_TARGET, Take::Value},           // AP_ALT_VAR_SET: the selected altitude, feet
+    {0x101f4, VAR_VS_TARGET, Take::SignedValue},      // AP_VS_VAR_SET: the selected vertical speed, ft/min
+    {0x1010f, VAR_HEADING_MODE, Take::One},           // AP_HDG_HOLD_ON
+    {0x10117, VAR_HEADING_MODE, Take::Zero},          // AP_HDG_HOLD_OFF
+    {0x10110, VAR_ALT_HOLD, Take::One},               // AP_ALT_HOLD_ON
+    {0x10118, VAR_ALT_HOLD, Take::Zero},              // AP_ALT_HOLD_OFF
 };
 
 }  // namespace

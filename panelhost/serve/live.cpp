@@ -736,7 +736,7 @@ void Live::send_pictures(const FrameResult& f) {
         std::lock_guard lock(m_);
         light.night = night_;
     }
-    light.panel_lights = host_.vars().value(0xa) != 0;
+    light.panel_lights = render::panel_lights_on(host_.vars());
     const render::Image& img = canvas_.draw(renderer_, host_, f, light);
     double t1 = cpu_ms();
     double draw_ms = t1 - t0;

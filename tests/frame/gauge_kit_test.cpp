@@ -442,4 +442,36 @@ TEST(SharedCallbacks, EachElementKindAnswersFromItsOwnSources) {
     }
 }
 
+// What a gauge callback's opening asks of the host, service by service: the
+// records bound at install, read afresh before each update and left alone
+// otherwise, the gauge's own work running only before an update.
+std::vector<std::string> host_calls;
+
+void HOSTCALL note_initialize(MODULE_VAR* v) { host_calls.push_back("bind " + std::to_string(v->id)); }
+void HOSTCALL note_lookup(MODULE_VAR* v) { host_calls.push_back("read " + std::to_string(v->id)); }
+
+TEST(GaugeCallbackOpening, BindsAtInstallAndReadsBeforeEachUpdate) {
+    PANELS recording{};
+    recording.initialize_var = note_initialize;
+    recording.lookup_var = note_lookup;
+    PANELS* const before = ImportTable.panels.table;
+    ImportTable.panels.table = &recording;
+
+    MODULE_VAR airspeed = var(VAR_AIRSPEED), heading = var(VAR_HEADING);
+    MODULE_VAR* const records[] = {&airspeed, &heading};
+    const std::string bind = "bind " + std::to_string(VAR_AIRSPEED) + ", bind " + std::to_string(VAR_HEADING);
+    const std::string read = "read " + std::to_string(VAR_AIRSPEED) + ", read " + std::to_string(VAR_HEADING);
+    for (s32 service = SERVICE_PRE_QUERY; service <= SERVICE_POST_KILL; ++service) {
+        host_calls.clear();
+        const bool update = bind_and_refresh(service, records);
+        std::string calls;
+        for (const std::string& c : host_calls)
+            calls += (calls.empty() ? "" : ", ") + c;
+        const std::string expected = service == SERVICE_INSTALL ? bind : service == SERVICE_PRE_UPDATE ? read : "";
+        EXPECT_EQ(calls, expected) << "service " << service;
+        EXPECT_EQ(update, service == SERVICE_PRE_UPDATE) << "service " << service;
+    }
+    ImportTable.panels.table = before;
+}
+
 }  // namespace

@@ -122,7 +122,7 @@ GaugeHeader header(const char* name, ElementHeader** elements, MOUSERECT* mouse,
     return h;
 }
 
-MODULE_LINKAGE fake_linkage{};
+ModuleLinkage<2> fake_linkage{};
 IMPORT_TABLE fake_imports{{IMPORT_PANELS, nullptr}, {0, nullptr}};
 
 // panels() reads the real module's ImportTable: point it at the fake one's table.
@@ -131,7 +131,7 @@ struct FakeModule {
     FakeModule() {
         alpha_gauge = header("ALPHA", a_chain.head, a_mouse, alpha_cb);
         beta_gauge = header("BETA", b_chain.head, nullptr, beta_cb);
-        fake_linkage = MODULE_LINKAGE{MODULE_ID, nullptr, nullptr, 0, 0, MODULE_VERSION, {&alpha_gauge, &beta_gauge}};
+        fake_linkage = ModuleLinkage<2>{MODULE_ID, nullptr, nullptr, 0, 0, MODULE_VERSION, {&alpha_gauge, &beta_gauge}};
         calls.clear();
         points.clear();
         mouse_flags.clear();

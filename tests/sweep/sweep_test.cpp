@@ -223,7 +223,7 @@ TEST_P(Sweep, AcrossTheClockWrap) {
 // swept without a line here.
 std::vector<std::string> registry_names() {
     std::vector<std::string> names;
-    for (std::size_t i = 0; i < GAUGE_COUNT && Linkage.gauges[i] != nullptr; ++i)
+    for (std::size_t i = 0; i < COCKPIT_GAUGE_COUNT && Linkage.gauges[i] != nullptr; ++i)
         names.emplace_back(Linkage.gauges[i]->name);
     return names;
 }
@@ -232,10 +232,10 @@ const std::vector<std::string> gauge_names = registry_names();
 
 TEST(SweepCoverage, EveryGaugeOfTheModuleIsSwept) {
     std::vector<std::string> module_names;
-    for (std::size_t i = 0; i < GAUGE_COUNT && Linkage.gauges[i] != nullptr; ++i)
+    for (std::size_t i = 0; i < COCKPIT_GAUGE_COUNT && Linkage.gauges[i] != nullptr; ++i)
         module_names.emplace_back(Linkage.gauges[i]->name);
     EXPECT_EQ(module_names, gauge_names);
-    EXPECT_EQ(gauge_names.size(), GAUGE_COUNT) << "Linkage ends before the gauge list of module/gauge_list.h";
+    EXPECT_EQ(gauge_names.size(), COCKPIT_GAUGE_COUNT) << "Linkage ends before the gauge list of module/gauge_list.h";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryGauge, Sweep, ::testing::ValuesIn(gauge_names),
