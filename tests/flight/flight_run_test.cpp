@@ -212,8 +212,11 @@ const ChildCase child_cases[] = {
     {"refuse", 2, "before sending anything"},
 };
 
+// Whether the child has gone within half a minute: on a loaded machine a
+// killed process can take seconds to be reaped.
 bool process_gone(pid_t pid) {
-    for (int i = 0; i < 100; ++i) {
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < limit) {
         if (::kill(pid, 0) != 0)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

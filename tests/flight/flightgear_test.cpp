@@ -66,7 +66,12 @@ bool port_held(int port) {
 // Sends the datagrams to `port` as FlightGear would, once panelhost listens there.
 std::thread send_when_listening(int port, std::vector<std::string> datagrams) {
     return std::thread([port, datagrams = std::move(datagrams)] {
-        for (int i = 0; i < 500 && !port_held(port); ++i)
+        // On a loaded machine (a sanitizer build, every core busy) panelhost
+        // can take many seconds to load the module and bind: datagrams sent
+        // before it listens are lost, and the run would wait for a stream
+        // that never comes. Two minutes is far more than any start takes.
+        auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!port_held(port) && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         int s = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in a = loopback(port);
