@@ -147,11 +147,12 @@ TEST(Feed, TheScenarioKeepsTheVariablesItSets) {
 
 namespace {
 
-// The README's mapping table is the contract users read: it must name the
-// same variables, from the same properties, in the same order as the table
-// the feed runs on (panelhost/flight/mapping.cpp).
-TEST(Mapping, TheReadmeTableIsTheFeedsTable) {
-    std::ifstream in(COCKPIT_SOURCE_DIR "/README.md");
+// The mapping table of docs/flights.md is the contract users read: it must
+// name the same variables, from the same properties, in the same order as the
+// table the feed runs on (panelhost/flight/mapping.cpp).
+TEST(Mapping, TheDocumentedTableIsTheFeedsTable) {
+    std::ifstream in(COCKPIT_SOURCE_DIR "/docs/flights.md");
+    ASSERT_TRUE(in) << COCKPIT_SOURCE_DIR "/docs/flights.md";
     std::string line;
     std::vector<std::pair<std::string, std::string>> readme;
     bool in_table = false;
@@ -175,6 +176,7 @@ TEST(Mapping, TheReadmeTableIsTheFeedsTable) {
             from = r.rule == fl::Rule::TimeOfDay ? "flight time" : "—";
         code.emplace_back(panelhost::var_id_string(r.var), from);
     }
+    ASSERT_FALSE(readme.empty()) << "docs/flights.md: no table headed | Variable | From | How | Note |";
     EXPECT_EQ(readme, code);
 }
 
