@@ -9,7 +9,7 @@
 #include "panelhost/core/catalogue.h"
 #include "panelhost/core/host.h"
 #include "panelhost/flight/commands.h"
-#include "tests/flight/documented_table.h"
+#include "tests/docs/documented_table.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ namespace fl = panelhost::flight;
 TEST(Commands, TheDocumentedTablesAreTheClosedLoopsTables) {
     std::vector<std::vector<std::string>> documented, code;
     for (const auto& cells :
-         flight_docs::documented_table("docs/closed-loop.md", "| Key event | Name | JSBSim property | Value | Note |"))
+         docs::documented_table("docs/closed-loop.md", "| Key event | Name | JSBSim property | Value | Note |"))
         documented.push_back({cells.at(0), cells.at(1), cells.at(2)});
     ASSERT_FALSE(documented.empty()) << "docs/closed-loop.md: no table headed | Key event | Name | JSBSim property |";
     for (const auto& r : fl::command_rows())
@@ -111,7 +111,7 @@ TEST(Commands, TheDocumentedTablesAreTheClosedLoopsTables) {
     EXPECT_EQ(documented, code);
 
     std::vector<std::string> documented_radios, code_radios;
-    for (const auto& cells : flight_docs::documented_table("docs/closed-loop.md", "| JSBSim property | Value | Note |"))
+    for (const auto& cells : docs::documented_table("docs/closed-loop.md", "| JSBSim property | Value | Note |"))
         documented_radios.push_back(cells.at(0));
     for (const auto& r : fl::radio_rows())
         code_radios.push_back(r.property);

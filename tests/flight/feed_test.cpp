@@ -12,7 +12,7 @@
 #include "panelhost/flight/feed.h"
 #include "panelhost/flight/flight_run.h"
 #include "panelhost/flight/mapping.h"
-#include "tests/flight/documented_table.h"
+#include "tests/docs/documented_table.h"
 
 namespace {
 
@@ -153,7 +153,7 @@ namespace {
 // table the feed runs on (panelhost/flight/mapping.cpp).
 TEST(Mapping, TheDocumentedTableIsTheFeedsTable) {
     std::vector<std::pair<std::string, std::string>> documented;
-    for (const auto& cells : flight_docs::documented_table("docs/flights.md", "| Variable | From | How | Note |"))
+    for (const auto& cells : docs::documented_table("docs/flights.md", "| Variable | From | How | Note |"))
         documented.emplace_back(cells.at(0), cells.at(1));
     ASSERT_FALSE(documented.empty()) << "docs/flights.md: no table headed | Variable | From | How | Note |";
     std::vector<std::pair<std::string, std::string>> code;

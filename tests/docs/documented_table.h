@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace flight_docs {
+namespace docs {
 
 // The rows of the Markdown table whose header line starts with `header` in
 // the page `path` (below the source folder): each row's cells, trimmed, code
@@ -44,4 +44,4 @@ inline std::vector<std::vector<std::string>> documented_table(const std::string&
     return rows;
 }
 
-}  // namespace flight_docs
+}  // namespace docs
