@@ -61,14 +61,14 @@ std::vector<panelhost::Option> options(RunOptions& o) {
         {"--flight", "FILE", "fly a flight under the scenario: a JSBSim script (.xml), run live as a child,\n"
                              "                  a recorded flight (.csv) replayed, or udp:PORT (udp:ADDRESS:PORT):\n"
                              "                  FlightGear's stream (resources/flightgear/korvanel.xml); its\n"
-                             "                  variables are set before each frame (README, \"Flights\")",
+                             "                  variables are set before each frame (docs/flights.md)",
          [&o](const char* v) { o.flight.file = v; }},
         panelhost::jsbsim_option(o.flight.jsbsim),
         panelhost::flight_root_option(o.flight.root),
         {"--closed-loop", nullptr, "with --flight SCRIPT: the cockpit flies the aircraft: its key events become\n"
                                    "                  commands to JSBSim, held and flown in step with the frames\n"
                                    "                  (with --realtime: paced to the real clock); the script's\n"
-                                   "                  <run> gives its dt (README, \"Flying from the cockpit\")",
+                                   "                  <run> gives its dt (docs/closed-loop.md)",
          [&o](const char*) { o.flight.closed_loop = true; }},
         {"--record-flight", "FILE", "with --flight: write the flight as CSV, five samples a second (a recording\n"
                                    "                  to replay)",
@@ -96,8 +96,9 @@ std::string usage(const std::vector<panelhost::Option>& list) {
         "Loads the module as the simulator does, sets up the host window and the\n"
         "scenario's variables, starts the module, installs the gauges and plays the\n"
         "scenario's steps (frames, vars, click, hold, wait_ms) on a virtual clock.\n"
-        "Writes one trace line per frame and per click or hold; the README describes\n"
-        "both formats. The whole scenario is checked before anything runs.\n\noptions:\n";
+        "Writes one trace line per frame and per click or hold. docs/scenarios.md\n"
+        "describes the scenario, docs/trace.md the trace. The whole scenario is\n"
+        "checked before anything runs.\n\noptions:\n";
     u += panelhost::describe_options(list);
     u += "\nExit status: 0 when the scenario ran; 2 for a bad command line, scenario,\n"
          "module or flight (nothing runs: no JSBSim, a script it refuses, a recording\n"

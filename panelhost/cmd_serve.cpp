@@ -50,7 +50,7 @@ std::vector<panelhost::Option> options(ServeOptions& o) {
         {"--flight", "SCRIPT.xml", "fly a JSBSim script from the page: JSBSim runs as a child on the real\n"
                                    "clock, its variables set before each frame; the cockpit's key events\n"
                                    "and the page's pitch, power, gear and flap controls become its\n"
-                                   "commands (README, \"Flying from the cockpit\")",
+                                   "commands (docs/closed-loop.md)",
          [&o](const char* v) { o.flight.file = v; }},
         panelhost::jsbsim_option(o.flight.jsbsim),
         panelhost::flight_root_option(o.flight.root),

@@ -84,7 +84,7 @@ for name in "${names[@]}"; do
 done
 echo
 echo "A trace line per frame: every gauge's elements (values, texts, colours, shown or hidden),"
-echo "the key events sent and the call-outs asked for; the README describes the format."
+echo "the key events sent and the call-outs asked for; docs/trace.md describes the format."
 
 if ((${#failed[@]})); then
   echo

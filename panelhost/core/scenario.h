@@ -1,7 +1,7 @@
 // Scenario files: what `panelhost run` flies. A scenario names the gauges to
 // install, the clock, the host window, the variables and a list of steps
 // (frames, variable changes, clicks, holds, waits, key events). The format is a public
-// contract (README, "Scenarios").
+// contract (docs/scenarios.md).
 //
 // A scenario is checked whole before anything runs: first its own shape
 // (parse_scenario), then against the module (check_scenario: gauges and mouse

@@ -1,6 +1,6 @@
 // The trace panelhost writes while it runs a scenario: JSON Lines, one line
 // per frame and one per click or hold. The format is a public contract
-// (README, "Trace"); tests and users read it.
+// (docs/trace.md); tests and users read it.
 //
 // Lines are written directly into a reused buffer, exactly as a JSON library
 // prints them compactly (no spaces, keys in the order written, numbers in

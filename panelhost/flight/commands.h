@@ -1,7 +1,7 @@
 // Closing the loop: the key events the cockpit sends (its own and those of
 // the host-sent mouse areas) become commands to the running flight model,
 // "set PROPERTY VALUE" lines for JSBSim's input socket. One table
-// (commands.cpp); the README's key-event table comes from it.
+// (commands.cpp); the key-event table of docs/closed-loop.md comes from it.
 #pragma once
 
 #include <cstdint>

@@ -43,13 +43,13 @@ const std::vector<FlightGearChunk>& flightgear_chunks() {
 
 std::string flightgear_protocol_xml() {
     std::ostringstream x;
-    // An XML comment may not hold two hyphens in a row: the command lines are in the README.
+    // An XML comment may not hold two hyphens in a row: the command lines are in docs/flights.md.
     x << "<?xml version=\"1.0\"?>\n"
          "<!-- The KORVANEL cockpit's feed from FlightGear (generic protocol, one line a datagram).\n"
          "     Written by `panelhost flightgear-protocol` from the feed's mapping table\n"
          "     (panelhost/flight/mapping.cpp); a test keeps this file equal to it.\n"
          "     Copy it to FlightGear's Protocol folder (/usr/share/games/flightgear/Protocol/ on Debian);\n"
-         "     the README, section Flights, has the command lines. -->\n"
+         "     docs/flights.md, section From FlightGear, has the command lines. -->\n"
          "<PropertyList>\n"
          " <generic>\n"
          "  <output>\n"

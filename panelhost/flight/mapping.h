@@ -1,7 +1,7 @@
 // The contract between a flight model and the cockpit: which flight-model
 // property becomes which simulator variable, in which unit and how. One table
 // (mapping.cpp); the JSBSim output directive, the replayed CSV columns and
-// the README's table all come from it.
+// the table of docs/flights.md all come from it.
 #pragma once
 
 #include <cstdint>

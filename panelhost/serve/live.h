@@ -9,7 +9,7 @@
 // behind. It keeps the session's trace and a scenario of what was done for
 // the Record button.
 //
-// Wire messages (the README lists them as a contract):
+// Wire messages (docs/serve.md lists them as a contract):
 //   viewer -> panelhost, JSON text, each with an optional "seq" number:
 //     {"step": STEP}            a scenario step: {"vars": {...}}, {"click": {...}} or {"hold": {...}}
 //     {"press": CLICK}          the button held on an area (as a click's object); {"release": true} lets go

@@ -23,7 +23,7 @@ flight_check_cleanup() {
 }
 
 # Kills a running panelhost's JSBSim child with SIGKILL and checks that
-# panelhost ends as the README says: exit 1, the signal named, no trace left.
+# panelhost ends as docs/flights.md says: exit 1, the signal named, no trace left.
 #   killed_flight_ends_cleanly CHECK HOST_PID SECONDS ERR_FILE TRACE_FILE [CAUSE]
 # CHECK names the check in messages; SECONDS is how long the flight runs
 # before the kill; TRACE_FILE empty: the command writes no trace; CAUSE, an

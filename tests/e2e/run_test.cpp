@@ -1,4 +1,4 @@
-// `panelhost run`: scenarios in, traces out, as the README documents them.
+// `panelhost run`: scenarios in, traces out, as docs/scenarios.md and docs/trace.md document them.
 #include <regex>
 #include <set>
 
@@ -302,7 +302,7 @@ TEST(PanelhostRun, CommandLineErrors) {
 namespace {
 
 // The scenarios shipped with the source run as they are: the demo and the
-// examples the README points to.
+// examples docs/scenarios.md points to.
 TEST(ShippedScenarios, RunCleanly) {
     std::vector<std::filesystem::path> files;
     for (const char* dir : {"scenarios/demo", "scenarios/examples"}) {
@@ -327,19 +327,33 @@ TEST(ShippedScenarios, RunCleanly) {
 
 namespace {
 
-// The README's scenario example is a working scenario.
-TEST(ShippedScenarios, TheReadmeExampleRuns) {
-    std::string readme = e2e::slurp(std::filesystem::path(COCKPIT_SOURCE_DIR) / "README.md");
-    auto section = readme.find("### Scenarios");
-    ASSERT_NE(section, std::string::npos);
-    auto start = readme.find("```json\n", section);
-    ASSERT_NE(start, std::string::npos);
+// The example of docs/scenarios.md is a working scenario, and it plays what
+// its description says: SINK RATE, and no other call-out.
+TEST(ShippedScenarios, TheDocumentedExamplePlaysSinkRate) {
+    std::string page = e2e::slurp(std::filesystem::path(COCKPIT_SOURCE_DIR) / "docs" / "scenarios.md");
+    auto start = page.find("```json\n");
+    ASSERT_NE(start, std::string::npos) << "docs/scenarios.md has no ```json example";
     start += 8;
-    auto end = readme.find("```", start);
+    auto end = page.find("```", start);
+    std::string example = page.substr(start, end - start);
+    ASSERT_NE(example.find("\"GPWS sink rate"), std::string::npos) << example;
     Scratch s;
-    e2e::write_file(s / "readme.json", readme.substr(start, end - start));
-    auto r = e2e::panelhost({"run", (s / "readme.json").string(), "--trace", (s / "trace.jsonl").string()}, s);
-    EXPECT_EQ(r.code, 0) << r.err;
+    e2e::write_file(s / "example.json", example);
+    auto r = e2e::panelhost({"run", (s / "example.json").string(), "--trace", (s / "trace.jsonl").string()}, s);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::set<std::string> started;
+    std::set<std::string> asked;
+    for (const auto& line : e2e::json_lines(e2e::slurp(s / "trace.jsonl"))) {
+        if (!line.contains("sounds"))
+            continue;
+        for (const auto& sound : line["sounds"]) {
+            asked.insert(sound["sound"].get<std::string>());
+            if (sound["result"] == "started")
+                started.insert(sound["sound"].get<std::string>());
+        }
+    }
+    EXPECT_EQ(asked, std::set<std::string>{"sink_rate"});
+    EXPECT_EQ(started, std::set<std::string>{"sink_rate"});
 }
 
 }  // namespace

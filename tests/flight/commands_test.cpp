@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "panelhost/core/catalogue.h"
 #include "panelhost/core/host.h"
 #include "panelhost/flight/commands.h"
+#include "tests/docs/documented_table.h"
 
 namespace {
 
@@ -85,6 +89,33 @@ TEST(Commands, AnEventNoRowKnowsIsNamedByItsId) {
     EXPECT_TRUE(fl::commands_for({0x10142, 1}, vars, name, known).empty());
     EXPECT_FALSE(known);
     EXPECT_EQ(name, "0x10142");
+}
+
+}  // namespace
+
+namespace {
+
+namespace fl = panelhost::flight;
+
+// docs/closed-loop.md's key-event table and its radios table are the contract
+// users read: each must name the same events and properties, in the same
+// order, as the tables the closed loop runs on (panelhost/flight/commands.cpp).
+TEST(Commands, TheDocumentedTablesAreTheClosedLoopsTables) {
+    std::vector<std::vector<std::string>> documented, code;
+    for (const auto& cells :
+         docs::documented_table("docs/closed-loop.md", "| Key event | Name | JSBSim property | Value | Note |"))
+        documented.push_back({cells.at(0), cells.at(1), cells.at(2)});
+    ASSERT_FALSE(documented.empty()) << "docs/closed-loop.md: no table headed | Key event | Name | JSBSim property |";
+    for (const auto& r : fl::command_rows())
+        code.push_back({panelhost::var_id_string(r.key), r.name, *r.property != '\0' ? r.property : "—"});
+    EXPECT_EQ(documented, code);
+
+    std::vector<std::string> documented_radios, code_radios;
+    for (const auto& cells : docs::documented_table("docs/closed-loop.md", "| JSBSim property | Value | Note |"))
+        documented_radios.push_back(cells.at(0));
+    for (const auto& r : fl::radio_rows())
+        code_radios.push_back(r.property);
+    EXPECT_EQ(documented_radios, code_radios);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "panelhost/flight/feed.h"
 #include "panelhost/flight/flight_run.h"
 #include "panelhost/flight/mapping.h"
+#include "tests/docs/documented_table.h"
 
 namespace {
 
@@ -147,27 +148,14 @@ TEST(Feed, TheScenarioKeepsTheVariablesItSets) {
 
 namespace {
 
-// The README's mapping table is the contract users read: it must name the
-// same variables, from the same properties, in the same order as the table
-// the feed runs on (panelhost/flight/mapping.cpp).
-TEST(Mapping, TheReadmeTableIsTheFeedsTable) {
-    std::ifstream in(COCKPIT_SOURCE_DIR "/README.md");
-    std::string line;
-    std::vector<std::pair<std::string, std::string>> readme;
-    bool in_table = false;
-    while (std::getline(in, line)) {
-        if (line.rfind("| Variable | From | How | Note |", 0) == 0)
-            in_table = true;
-        else if (in_table && line.rfind("| `0x", 0) == 0) {
-            auto var = line.substr(3, line.find('`', 3) - 3);
-            auto from = line.substr(line.find('|', 2) + 2);
-            from = from.substr(0, from.find(" |"));
-            if (from.front() == '`')
-                from = from.substr(1, from.size() - 2);
-            readme.emplace_back(var, from);
-        } else if (in_table && line.rfind("|---", 0) != 0)
-            in_table = false;
-    }
+// The mapping table of docs/flights.md is the contract users read: it must
+// name the same variables, from the same properties, in the same order as the
+// table the feed runs on (panelhost/flight/mapping.cpp).
+TEST(Mapping, TheDocumentedTableIsTheFeedsTable) {
+    std::vector<std::pair<std::string, std::string>> documented;
+    for (const auto& cells : docs::documented_table("docs/flights.md", "| Variable | From | How | Note |"))
+        documented.emplace_back(cells.at(0), cells.at(1));
+    ASSERT_FALSE(documented.empty()) << "docs/flights.md: no table headed | Variable | From | How | Note |";
     std::vector<std::pair<std::string, std::string>> code;
     for (const auto& r : fl::mapping()) {
         std::string from = r.property;
@@ -175,7 +163,7 @@ TEST(Mapping, TheReadmeTableIsTheFeedsTable) {
             from = r.rule == fl::Rule::TimeOfDay ? "flight time" : "—";
         code.emplace_back(panelhost::var_id_string(r.var), from);
     }
-    EXPECT_EQ(readme, code);
+    EXPECT_EQ(documented, code);
 }
 
 }  // namespace

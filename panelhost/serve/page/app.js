@@ -1,5 +1,5 @@
 // The live cockpit page: draws the pictures panelhost sends, sends what the
-// user does, plays the call-outs. The wire messages are listed in the README.
+// user does, plays the call-outs. The wire messages are listed in docs/serve.md.
 'use strict';
 
 const token = new URLSearchParams(location.search).get('token');
