@@ -46,7 +46,8 @@ struct RunOptions {
 // The command's options, one entry each: add a line here to add an option.
 std::vector<panelhost::Option> options(RunOptions& o) {
     return {
-        {"--trace", "FILE", "write the trace (JSON Lines) to FILE instead of standard output",
+        {"--trace", "FILE", "write the trace (JSON Lines) to FILE instead of standard output (- : standard\n"
+                            "                  output even when it is a terminal, where it is otherwise not shown)",
          [&o](const char* v) { o.trace = v; }},
         {"--trace-gauges", "G,G,...", "the frames' trace lines hold these gauges' elements alone (key events and\n"
                                       "                  sounds all the same): a smaller trace of a long flight",
@@ -119,6 +120,11 @@ int run(int argc, char** argv) {
         return code;
     if (opt.scenario.empty())
         return fail(2, "no scenario given\n\n" + usage(list));
+    if (std::string why = panelhost::flight::misplaced_files("run", opt.scenario, opt.flight.file); !why.empty())
+        return fail(2, why);
+    if (opt.panel && opt.frames.empty())
+        return fail(2, "--panel draws the whole cockpit into the --frames folder; add --frames DIR (--preview is "
+                       "always the whole cockpit); see 'panelhost run --help'");
     if (opt.flight.closed_loop && opt.flight.file.empty())
         return fail(2, "--closed-loop needs --flight SCRIPT.xml; see 'panelhost run --help'");
     if (!opt.record_flight.empty() && opt.flight.file.empty())
@@ -180,8 +186,12 @@ int run(int argc, char** argv) {
             std::fprintf(stderr, "panelhost run: warning: %s\n", w.c_str());
 
         std::string error;
+        // A trace is megabytes of JSON: on a terminal it is counted, not
+        // poured out, unless asked for with --trace -.
+        const bool trace_held_back = opt.trace.empty() && panelhost::sys::stdout_is_terminal();
+        std::uint64_t trace_lines = 0;
         panelhost::OutputFile trace_file;
-        if (!trace_file.open(opt.trace.empty() ? "-" : opt.trace, &error))
+        if (!trace_held_back && !trace_file.open(opt.trace.empty() ? "-" : opt.trace, &error))
             return fail(1, error);
         panelhost::OutputFile audio_file;
         if (!opt.audio.empty() && !audio_file.open(opt.audio, &error))
@@ -190,6 +200,9 @@ int run(int argc, char** argv) {
         panelhost::RunHooks hooks;
         hooks.trace_gauges = trace_gauges;
         hooks.trace = [&](const std::string& line) {
+            ++trace_lines;
+            if (trace_held_back)
+                return;
             trace_file.write(line);
             trace_file.write("\n", 1);
         };
@@ -272,17 +285,21 @@ int run(int argc, char** argv) {
 
         if (!opt.record_flight.empty() && !flight_record.commit(&error))
             return fail(1, error);
-        if (!trace_file.commit(&error))
+        if (!trace_held_back && !trace_file.commit(&error))
             return fail(1, error);
         if (!opt.audio.empty() && !audio_file.commit(&error))
             return fail(1, error);
         if (progress_shown)
             std::fputc('\n', stderr);
-        if (!opt.trace.empty() || !opt.audio.empty() || pictures) {
+        if (!opt.trace.empty() || !opt.audio.empty() || pictures || trace_held_back) {
             std::fprintf(stderr, "panelhost run: %s: %u frame(s), %u click(s), clock %u to %u ms\n",
                          opt.scenario.c_str(), sum.frames, sum.clicks, sum.start_ms, sum.end_ms);
             if (!opt.trace.empty())
-                std::fprintf(stderr, "  trace: %s\n", opt.trace.c_str());
+                std::fprintf(stderr, "  trace: %s\n", opt.trace == "-" ? "standard output" : opt.trace.c_str());
+            if (trace_held_back)
+                std::fprintf(stderr, "  trace: %llu line(s) not shown, standard output being a terminal; write them "
+                                     "with --trace FILE, or see them here with --trace -\n",
+                             static_cast<unsigned long long>(trace_lines));
             if (!opt.audio.empty())
                 std::fprintf(stderr, "  audio: %s\n", opt.audio.c_str());
 #if COCKPIT_DRAWING

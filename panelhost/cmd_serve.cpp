@@ -91,6 +91,8 @@ int serve(int argc, char** argv) {
         return code;
     if (opt.listen == "localhost")
         opt.listen = "127.0.0.1";
+    if (std::string why = panelhost::flight::misplaced_files("serve", opt.scenario, opt.flight.file); !why.empty())
+        return fail(2, why);
     if (!opt.scenario.empty() && !opt.gauges.empty())
         return fail(2, "--gauges is for a panel without a scenario; " + opt.scenario + " names its own gauges");
 

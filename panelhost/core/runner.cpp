@@ -42,7 +42,7 @@ RunSummary play_scenario(Host& host, const Scenario& s, const RunHooks& hooks) {
             if (hooks.after_frame)
                 hooks.after_frame(f);
         }
-        void click(const ClickRequest&, const ClickResult&, const std::string& line) override {
+        void click(const Click&, const ClickResult&, const std::string& line) override {
             if (hooks.trace)
                 hooks.trace(line);
         }

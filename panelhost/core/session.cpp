@@ -14,30 +14,6 @@
 
 namespace panelhost {
 
-ClickRequest click_of(const Step& step) {
-    ClickRequest c;
-    c.kind = step.kind;
-    c.gauge = step.gauge;
-    c.area = step.area;
-    c.repeats = step.repeats;
-    c.has_point = step.has_point;
-    c.x = step.x;
-    c.y = step.y;
-    return c;
-}
-
-Step step_of(const ClickRequest& click) {
-    Step s;
-    s.kind = click.kind;
-    s.gauge = click.gauge;
-    s.area = click.area;
-    s.repeats = click.repeats;
-    s.has_point = click.has_point;
-    s.x = click.x;
-    s.y = click.y;
-    return s;
-}
-
 Pacer real_clock_pacer(double speed) {
     // The real clock starts with the first frame, after the module has
     // started and loaded its call-outs.
@@ -69,20 +45,11 @@ void Session::set_vars(const std::vector<VarSetting>& vars) {
         o->vars(vars);
 }
 
-ClickResult Session::click(const ClickRequest& c) {
+ClickResult Session::click(const Click& c) {
     pace();
     host_.set_clock(now_);
-    ClickResult r = c.kind == StepKind::Hold ? host_.hold(c.gauge, c.area, c.repeats, c.x, c.y)
-                                             : host_.click(c.gauge, c.area, c.x, c.y);
-    trace::ClickStep step;
-    step.what = step_kind_name(c.kind);
-    step.gauge = c.gauge;
-    step.area = c.area;
-    step.repeats = c.repeats;
-    step.has_point = c.has_point;
-    step.x = c.x;
-    step.y = c.y;
-    trace::click_line(line_, step, r);
+    ClickResult r = host_.click(c);
+    trace::click_line(line_, c, r);
     ++clicks_;
     for (Output* o : outputs_)
         o->click(c, r, line_);
@@ -149,7 +116,7 @@ bool ScenarioInput::before_frame(Session& session) {
             break;
         case StepKind::Vars: session.set_vars(step.vars); break;
         case StepKind::Click:
-        case StepKind::Hold: session.click(click_of(step)); break;
+        case StepKind::Hold: session.click(step.click); break;
         case StepKind::WaitMs: session.wait(step.wait_ms); break;
         case StepKind::Key: session.key(step.key); break;
         }
@@ -191,8 +158,11 @@ void ScenarioRecorder::frame(const FrameResult&, const std::string&) {
     ++frames_;
 }
 
-void ScenarioRecorder::click(const ClickRequest& c, const ClickResult&, const std::string&) {
-    put(step_of(c));
+void ScenarioRecorder::click(const Click& c, const ClickResult&, const std::string&) {
+    Step s;
+    s.kind = c.hold ? StepKind::Hold : StepKind::Click;
+    s.click = c;
+    put(s);
 }
 
 void ScenarioRecorder::vars(const std::vector<VarSetting>& v) {
@@ -257,12 +227,12 @@ std::string step_line(const Step& s) {
     case StepKind::Click:
     case StepKind::Hold: break;
     }
-    nlohmann::ordered_json c = {{"gauge", s.gauge}, {"area", s.area}};
-    if (s.kind == StepKind::Hold)
-        c["repeats"] = s.repeats;
-    if (s.has_point) {
-        c["x"] = s.x;
-        c["y"] = s.y;
+    nlohmann::ordered_json c = {{"gauge", s.click.gauge}, {"area", s.click.area}};
+    if (s.click.hold)
+        c["repeats"] = s.click.repeats;
+    if (s.click.has_point) {
+        c["x"] = s.click.x;
+        c["y"] = s.click.y;
     }
     return nlohmann::ordered_json{{step_kind_name(s.kind), c}}.dump();
 }

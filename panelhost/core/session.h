@@ -24,21 +24,6 @@ namespace panelhost {
 
 class Session;
 
-// A click or a hold as asked for, and what the trace's line says of it.
-struct ClickRequest {
-    StepKind kind = StepKind::Click;   // Click or Hold
-    std::string gauge;
-    std::size_t area = 0;
-    u32 repeats = 1;                   // hold
-    bool has_point = false;
-    s32 x = 0, y = 0;
-};
-
-// The click or hold a scenario step asks for, and the step that asks for a
-// click: the one place where the two are matched field by field.
-ClickRequest click_of(const Step& step);
-Step step_of(const ClickRequest& click);
-
 // Something that changes the panel. Asked before every frame, at the clock
 // the frame will run at, to make its changes through the session (set
 // variables, click, wait). Returns false when it wants no more frames (a
@@ -56,7 +41,7 @@ public:
     // After each frame, with its trace line (JSON, no newline).
     virtual void frame(const FrameResult&, const std::string& /*line*/) {}
     // After each click or hold, with its trace line.
-    virtual void click(const ClickRequest&, const ClickResult&, const std::string& /*line*/) {}
+    virtual void click(const Click&, const ClickResult&, const std::string& /*line*/) {}
     // After variables were set between frames.
     virtual void vars(const std::vector<VarSetting>&) {}
     // After the clock moved on without frames.
@@ -93,7 +78,7 @@ public:
 
     // What inputs do between frames.
     void set_vars(const std::vector<VarSetting>& vars);
-    ClickResult click(const ClickRequest& c);   // throws HostError for an unknown gauge or area
+    ClickResult click(const Click& c);   // throws HostError for an unknown gauge or area
     void wait(u32 ms);
     // A key event from the pilot's own controls, not through a gauge: handed
     // to whatever answers the module's key events (the flight model).
@@ -141,7 +126,7 @@ class TraceOutput : public Output {
 public:
     explicit TraceOutput(std::function<void(const std::string&)> write) : write_(std::move(write)) {}
     void frame(const FrameResult&, const std::string& line) override { write_(line); }
-    void click(const ClickRequest&, const ClickResult&, const std::string& line) override { write_(line); }
+    void click(const Click&, const ClickResult&, const std::string& line) override { write_(line); }
     void key(const KeyEvent&, const std::string& line) override { write_(line); }
 
 private:
@@ -175,7 +160,7 @@ public:
     // variables set before the start; its steps are not used.
     explicit ScenarioRecorder(const Scenario& setup) : setup_(setup) {}
     void frame(const FrameResult&, const std::string&) override;
-    void click(const ClickRequest& c, const ClickResult&, const std::string&) override;
+    void click(const Click& c, const ClickResult&, const std::string&) override;
     void vars(const std::vector<VarSetting>& v) override;
     void wait(u32 ms) override;
     void key(const KeyEvent& e, const std::string&) override;

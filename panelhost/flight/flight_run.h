@@ -99,4 +99,10 @@ private:
 // True when `file` names a recorded feed rather than a script.
 bool is_recording(const std::string& file);
 
+// Why a command line's scenario and flight look swapped or misplaced (a
+// JSBSim script or a recording given as the scenario, a scenario given to
+// --flight), with the line that was meant; empty when they look right.
+// `command` is "run" or "serve".
+std::string misplaced_files(const std::string& command, const std::string& scenario, const std::string& flight);
+
 }  // namespace panelhost::flight

@@ -285,14 +285,11 @@ void Live::message(ViewerId viewer, const std::string& text) {
     // A step is checked exactly as the same step in a scenario file.
     auto checked_step = [&](const json& step) -> std::optional<Step> {
         try {
-            Scenario s = parse_scenario(json{{"steps", json::array({step})}}.dump(), "message");
-            s.all_gauges = false;
-            for (GaugeHeader* g : host_.installed())
-                s.gauges.push_back(g->name);
-            check_scenario(s, host_);
-            for (const auto& w : s.warnings)
+            std::vector<std::string> warnings;
+            Step s = parse_step(nlohmann::json(step), "message", host_, warnings);
+            for (const auto& w : warnings)
                 reply(viewer, json{{"type", "warning"}, {"seq", seq}, {"message", w}}.dump());
-            return s.steps.at(0);
+            return s;
         } catch (const std::exception& e) {
             error(e.what());
             return std::nullopt;
@@ -309,7 +306,7 @@ void Live::message(ViewerId viewer, const std::string& text) {
             c.vars = step->vars;
         } else if (step->kind == StepKind::Click || step->kind == StepKind::Hold) {
             c.kind = Command::Click;
-            c.click = click_of(*step);
+            c.click = step->click;
         } else {
             return error("a live step is \"vars\", \"click\" or \"hold\"; frames and waits follow the clock");
         }
@@ -320,7 +317,7 @@ void Live::message(ViewerId viewer, const std::string& text) {
         if (!step)
             return;
         c.kind = Command::Press;
-        c.click = click_of(*step);
+        c.click = step->click;
         lock.lock();
     } else if (j.contains("release")) {
         c.kind = Command::Release;
@@ -572,7 +569,7 @@ void Live::frame(const FrameResult& f, const std::string& line) {
             answers_.push_back(v);
 }
 
-void Live::click(const ClickRequest& c, const ClickResult& r, const std::string& line) {
+void Live::click(const Click& c, const ClickResult& r, const std::string& line) {
     std::lock_guard lock(record_m_);
     record_line(line);
     recorder_.click(c, r, line);
@@ -764,7 +761,7 @@ void Live::send_pictures(const FrameResult& f) {
     for (const auto& [c, r] : clicks_) {
         json ck = json::array(), cs = json::array();
         events_json(r.key_events, r.sounds, ck, cs);
-        clicks.push_back({{step_kind_name(c.kind), {{"gauge", c.gauge}, {"area", c.area}}}, {"key_events", ck},
+        clicks.push_back({{c.name(), {{"gauge", c.gauge}, {"area", c.area}}}, {"key_events", ck},
                           {"sounds", cs}});
     }
     events_json(f.key_events, f.sounds, keys, sounds);

@@ -60,7 +60,7 @@ struct Command {
     ViewerId viewer = 0;
     long long seq = -1;
     std::vector<VarSetting> vars;
-    ClickRequest click;
+    panelhost::Click click;
     std::vector<KeyEvent> fly;   // the pilot's hands on the page's controls
 };
 
@@ -97,7 +97,7 @@ public:
     // without a pacer), applying what viewers do while it waits.
     bool before_frame(Session& s) override;
     void frame(const FrameResult& f, const std::string& line) override;
-    void click(const ClickRequest& c, const ClickResult& r, const std::string& line) override;
+    void click(const Click& c, const ClickResult& r, const std::string& line) override;
     void vars(const std::vector<VarSetting>& v) override;
     void wait(u32 ms) override;
 
@@ -166,10 +166,10 @@ private:
 
     // Frame thread only.
     bool acted_ = false;   // a viewer clicked or edited since the last frame: run it as soon as may be
-    std::optional<ClickRequest> held_;
+    std::optional<Click> held_;
     ViewerId held_by_ = 0;
     bool held_repeats_ = false;
-    std::vector<std::pair<ClickRequest, ClickResult>> clicks_;   // since the last frame
+    std::vector<std::pair<Click, ClickResult>> clicks_;   // since the last frame
     std::vector<std::pair<ViewerId, long long>> acks_;           // applied since the last frame
     std::vector<VarSetting> answers_;   // the simulator's answers to key events, set before the next frame
     render::Bitmaps bitmaps_;
