@@ -16,11 +16,11 @@
 #include "panelhost/core/host.h"
 #include "panelhost/core/options.h"
 #include "panelhost/core/output_file.h"
-#include "panelhost/core/runner.h"
 #include "panelhost/core/scenario.h"
 #include "panelhost/core/session.h"
 #include "panelhost/core/system.h"
 #include "panelhost/flight/flight_run.h"
+#include "panelhost/opening.h"
 #if COCKPIT_DRAWING
 #include "panelhost/render/render.h"
 #endif
@@ -112,6 +112,50 @@ int fail(int code, const std::string& message) {
     return code;
 }
 
+// The trace as JSON Lines into a file or standard output. A trace is
+// megabytes of JSON: on a terminal it is only counted, unless asked for
+// with --trace -.
+struct TraceLines : panelhost::TraceOutput {
+    panelhost::OutputFile file;
+    bool held_back = false;
+    std::uint64_t lines = 0;
+    TraceLines()
+        : TraceOutput([this](const std::string& line) {
+              ++lines;
+              if (held_back)
+                  return;
+              file.write(line);
+              file.write("\n", 1);
+          }) {}
+};
+
+// Long runs say how far they are, on a terminal.
+struct Progress : panelhost::Output {
+    std::chrono::steady_clock::time_point last_report = std::chrono::steady_clock::now();
+    bool shown = false;
+    void frame(const panelhost::FrameResult& f, const std::string&) override {
+        if ((f.frame & 255) != 0)
+            return;
+        auto now = std::chrono::steady_clock::now();
+        if (now - last_report > std::chrono::seconds(2)) {
+            last_report = now;
+            shown = true;
+            std::fprintf(stderr, "panelhost run: frame %u, clock %u ms\r", f.frame, f.clock_ms);
+        }
+    }
+};
+
+// What the sound device played from the session's start to its end, written
+// before the end routine releases the sounds.
+struct Audio : panelhost::Output {
+    panelhost::OutputFile file;
+    std::string error;
+    void end(const panelhost::Session& s) override {
+        if (!panelhost::sys::write_audio(file, s.start_ms(), s.clock(), &error) && error.empty())
+            error = file.path() + ": cannot write the recording";
+    }
+};
+
 int run(int argc, char** argv) {
     RunOptions opt;
     const auto list = options(opt);
@@ -142,90 +186,55 @@ int run(int argc, char** argv) {
     if (opt.trace_gauges)
         if (std::string error = panelhost::gauge_names("--trace-gauges", *opt.trace_gauges, trace_gauges); !error.empty())
             return fail(2, error);
-
-    // Everything is checked before anything runs.
-    panelhost::Scenario scenario;
-    try {
-        scenario = panelhost::load_scenario(opt.scenario);
-    } catch (const panelhost::ScenarioError& e) {
-        return fail(2, e.what());
-    }
-    std::uint64_t span = panelhost::scenario_span_ms(scenario);
     if (!opt.audio.empty() && !panelhost::sys::can_record_audio())
         return fail(2, opt.audio + ": this panelhost plays the call-outs through the system's sound device and "
                                    "cannot record them; record the device's output instead, or run panelhost on Linux");
-    if (!opt.audio.empty() && span > 0xFFFFFFFFull)
-        return fail(2, opt.scenario + ": the scenario covers " + std::to_string(span) +
-                           " ms, more than the 32-bit clock holds; --audio cannot record it");
-    if (std::string error = panelhost::use_sim_root("run", opt.sim_root); !error.empty())
-        return fail(2, error);
+
+    // Everything is checked before anything runs.
     opt.flight.realtime = opt.realtime;
-    std::unique_ptr<panelhost::flight::FlightRun> flight;
-    try {
-        if (!opt.flight.file.empty())
-            flight = std::make_unique<panelhost::flight::FlightRun>(opt.flight, scenario);
-    } catch (const panelhost::flight::FlightError& e) {
-        return fail(e.exit_code, e.what());
-    }
-    try {
-        panelhost::Host host(panelhost::load_module(opt.module));
-        try {
-            panelhost::check_scenario(scenario, host);
-        } catch (const panelhost::ScenarioError& e) {
-            return fail(2, e.what());
+    panelhost::Opened open;
+    code = panelhost::open_session({.command = "run",
+                                    .scenario = opt.scenario,
+                                    .module = opt.module,
+                                    .sim_root = opt.sim_root,
+                                    .flight = opt.flight},
+                                   open);
+    if (code >= 0)
+        return code;
+    panelhost::Scenario& scenario = open.scenario;
+    panelhost::Host& host = *open.host;
+    auto& flight = open.flight;
+    if (!opt.audio.empty() && panelhost::scenario_span_ms(scenario) > 0xFFFFFFFFull)
+        return fail(2, opt.scenario + ": the scenario covers " + std::to_string(panelhost::scenario_span_ms(scenario)) +
+                           " ms, more than the 32-bit clock holds; --audio cannot record it");
+    for (const std::string& g : trace_gauges)
+        if (std::find(scenario.gauges.begin(), scenario.gauges.end(), g) == scenario.gauges.end()) {
+            std::string installed;
+            for (const std::string& i : scenario.gauges)
+                installed += (installed.empty() ? "" : ",") + i;
+            return fail(2, "--trace-gauges: '" + g + "' is not a gauge " + opt.scenario + " installs; its gauges: " +
+                               installed);
         }
-        for (const std::string& g : trace_gauges)
-            if (std::find(scenario.gauges.begin(), scenario.gauges.end(), g) == scenario.gauges.end()) {
-                std::string installed;
-                for (const std::string& i : scenario.gauges)
-                    installed += (installed.empty() ? "" : ",") + i;
-                return fail(2, "--trace-gauges: '" + g + "' is not a gauge " + opt.scenario + " installs; its gauges: " +
-                                   installed);
-            }
-        for (const auto& w : scenario.warnings)
-            std::fprintf(stderr, "panelhost run: warning: %s\n", w.c_str());
-
+    try {
+        // The session and what is plugged into it: the scenario's steps
+        // drive it, a flight follows its clock; the trace, pictures,
+        // progress and audio take what it does.
+        panelhost::Session session(host, scenario.clock_ms, scenario.frame_ms);
+        session.trace_only(trace_gauges);
         std::string error;
-        // A trace is megabytes of JSON: on a terminal it is counted, not
-        // poured out, unless asked for with --trace -.
-        const bool trace_held_back = opt.trace.empty() && panelhost::sys::stdout_is_terminal();
-        std::uint64_t trace_lines = 0;
-        panelhost::OutputFile trace_file;
-        if (!trace_held_back && !trace_file.open(opt.trace.empty() ? "-" : opt.trace, &error))
+        TraceLines trace;
+        trace.held_back = opt.trace.empty() && panelhost::sys::stdout_is_terminal();
+        if (!trace.held_back && !trace.file.open(opt.trace.empty() ? "-" : opt.trace, &error))
             return fail(1, error);
-        panelhost::OutputFile audio_file;
-        if (!opt.audio.empty() && !audio_file.open(opt.audio, &error))
+        session.add_output(&trace);
+        Audio audio;
+        if (!opt.audio.empty() && !audio.file.open(opt.audio, &error))
             return fail(1, error);
-
-        panelhost::RunHooks hooks;
-        hooks.trace_gauges = trace_gauges;
-        hooks.trace = [&](const std::string& line) {
-            ++trace_lines;
-            if (trace_held_back)
-                return;
-            trace_file.write(line);
-            trace_file.write("\n", 1);
-        };
-        // Long runs say how far they are, on a terminal.
-        auto started = std::chrono::steady_clock::now();
-        auto last_report = started;
-        bool tty = panelhost::sys::stderr_is_terminal();
-        bool progress_shown = false;
-        hooks.after_frame = [&](const panelhost::FrameResult& f) {
-            if (!tty || (f.frame & 255) != 0)
-                return;
-            auto now = std::chrono::steady_clock::now();
-            if (now - last_report > std::chrono::seconds(2)) {
-                last_report = now;
-                progress_shown = true;
-                std::fprintf(stderr, "panelhost run: frame %u, clock %u ms\r", f.frame, f.clock_ms);
-            }
-        };
-
         if (opt.realtime)
-            hooks.wait_until = panelhost::real_clock_pacer();
+            session.set_pacer(panelhost::real_clock_pacer());
 
         panelhost::OutputFile flight_record;
+        std::unique_ptr<panelhost::flight::FlightInput> flight_input;
         if (flight) {
             // The flight starts last, when nothing else can refuse the run.
             flight->start();
@@ -234,13 +243,8 @@ int run(int argc, char** argv) {
                     return fail(1, error);
                 flight->record_to(flight_record.stream());
             }
-            if (opt.flight.closed_loop)
-                host.on_key_event = [&](const panelhost::KeyEvent& e) { flight->key_event(e, host.vars()); };
-            hooks.wait_until = [&, pace = hooks.wait_until](std::uint64_t span_ms) {
-                if (pace)
-                    pace(span_ms);
-                flight->apply(host.vars(), span_ms);
-            };
+            flight_input = std::make_unique<panelhost::flight::FlightInput>(*flight, host, opt.flight.closed_loop);
+            session.add_input(flight_input.get());
         }
 
         panelhost::prepare_scenario(host, scenario);
@@ -249,28 +253,29 @@ int run(int argc, char** argv) {
         if (!opt.frames.empty() || !opt.preview.empty()) {
             pictures = std::make_unique<panelhost::render::FrameWriter>(
                 host, panelhost::render::FrameOptions{opt.frames, opt.panel, every, opt.preview});
-            hooks.after_frame = [&, report = hooks.after_frame](const panelhost::FrameResult& f) {
-                pictures->write(f);
-                report(f);
-            };
+            session.add_output(pictures.get());
         }
-#endif
-        panelhost::RunSummary sum = panelhost::play_scenario(host, scenario, hooks);
-#if COCKPIT_DRAWING
-        if (pictures)
-            pictures->finish();
-        if (pictures && !pictures->error().empty())
-            return fail(1, pictures->error());
 #else
         const bool pictures = false;
         (void)every;
 #endif
-        if (trace_file.failed())
-            return fail(1, trace_file.failure());
+        Progress progress;
+        if (panelhost::sys::stderr_is_terminal())
+            session.add_output(&progress);
+        if (!opt.audio.empty())
+            session.add_output(&audio);
 
-        // The recording is written before the end routine releases the sounds.
-        if (!opt.audio.empty() && !panelhost::sys::write_audio(audio_file, sum.start_ms, sum.end_ms, &error))
-            return fail(1, error);
+        panelhost::ScenarioInput steps(scenario);
+        session.run(steps);
+
+#if COCKPIT_DRAWING
+        if (pictures && !pictures->error().empty())
+            return fail(1, pictures->error());
+#endif
+        if (trace.file.failed())
+            return fail(1, trace.file.failure());
+        if (!audio.error.empty())
+            return fail(1, audio.error);
         host.stop();
         if (flight) {
             if (flight->ended())
@@ -285,21 +290,21 @@ int run(int argc, char** argv) {
 
         if (!opt.record_flight.empty() && !flight_record.commit(&error))
             return fail(1, error);
-        if (!trace_held_back && !trace_file.commit(&error))
+        if (!trace.held_back && !trace.file.commit(&error))
             return fail(1, error);
-        if (!opt.audio.empty() && !audio_file.commit(&error))
+        if (!opt.audio.empty() && !audio.file.commit(&error))
             return fail(1, error);
-        if (progress_shown)
+        if (progress.shown)
             std::fputc('\n', stderr);
-        if (!opt.trace.empty() || !opt.audio.empty() || pictures || trace_held_back) {
+        if (!opt.trace.empty() || !opt.audio.empty() || pictures || trace.held_back) {
             std::fprintf(stderr, "panelhost run: %s: %u frame(s), %u click(s), clock %u to %u ms\n",
-                         opt.scenario.c_str(), sum.frames, sum.clicks, sum.start_ms, sum.end_ms);
+                         opt.scenario.c_str(), session.frames(), session.clicks(), scenario.clock_ms, session.clock());
             if (!opt.trace.empty())
                 std::fprintf(stderr, "  trace: %s\n", opt.trace == "-" ? "standard output" : opt.trace.c_str());
-            if (trace_held_back)
+            if (trace.held_back)
                 std::fprintf(stderr, "  trace: %llu line(s) not shown, standard output being a terminal; write them "
                                      "with --trace FILE, or see them here with --trace -\n",
-                             static_cast<unsigned long long>(trace_lines));
+                             static_cast<unsigned long long>(trace.lines));
             if (!opt.audio.empty())
                 std::fprintf(stderr, "  audio: %s\n", opt.audio.c_str());
 #if COCKPIT_DRAWING

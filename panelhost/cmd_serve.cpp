@@ -13,12 +13,12 @@
 #include "panelhost/commands.h"
 #include "panelhost/core/host.h"
 #include "panelhost/core/options.h"
-#include "panelhost/core/runner.h"
 #include "panelhost/core/scenario.h"
 #include "panelhost/core/session.h"
 #include "panelhost/core/system.h"
 #include "panelhost/flight/flight_run.h"
 #include "panelhost/flight/flightgear.h"
+#include "panelhost/opening.h"
 #include "panelhost/render/render.h"
 #include "panelhost/serve/live.h"
 #include "panelhost/serve/server.h"
@@ -96,44 +96,26 @@ int serve(int argc, char** argv) {
     if (!opt.scenario.empty() && !opt.gauges.empty())
         return fail(2, "--gauges is for a panel without a scenario; " + opt.scenario + " names its own gauges");
 
-    panelhost::Scenario scenario;
-    if (!opt.scenario.empty()) {
-        try {
-            scenario = panelhost::load_scenario(opt.scenario);
-        } catch (const panelhost::ScenarioError& e) {
-            return fail(2, e.what());
-        }
-    } else if (!opt.gauges.empty()) {
-        scenario.all_gauges = false;
-        if (std::string error = panelhost::gauge_names("--gauges", opt.gauges, scenario.gauges); !error.empty())
-            return fail(2, error);
-    }
-    if (std::string error = panelhost::use_sim_root("serve", opt.sim_root); !error.empty())
-        return fail(2, error);
-    std::unique_ptr<panelhost::flight::FlightRun> flight;
-    if (!opt.flight.file.empty()) {
-        if (panelhost::flight::is_recording(opt.flight.file) || panelhost::flight::is_udp_flight(opt.flight.file))
-            return fail(2, opt.flight.file + ": the page flies a JSBSim script (.xml); a recorded flight or a "
-                                             "FlightGear stream cannot answer the cockpit ('panelhost run --flight' "
-                                             "replays one)");
-        try {
-            flight = std::make_unique<panelhost::flight::FlightRun>(opt.flight, scenario);
-        } catch (const panelhost::flight::FlightError& e) {
-            return fail(e.exit_code, e.what());
-        }
-    }
+    if (!opt.flight.file.empty() &&
+        (panelhost::flight::is_recording(opt.flight.file) || panelhost::flight::is_udp_flight(opt.flight.file)))
+        return fail(2, opt.flight.file + ": the page flies a JSBSim script (.xml); a recorded flight or a "
+                                         "FlightGear stream cannot answer the cockpit ('panelhost run --flight' "
+                                         "replays one)");
+    panelhost::Opened open;
+    code = panelhost::open_session({.command = "serve",
+                                    .scenario = opt.scenario,
+                                    .gauges = opt.gauges,
+                                    .module = opt.module,
+                                    .sim_root = opt.sim_root,
+                                    .flight = opt.flight},
+                                   open);
+    if (code >= 0)
+        return code;
+    panelhost::Scenario& scenario = open.scenario;
+    panelhost::Host& host = *open.host;
+    auto& flight = open.flight;
 
     try {
-        panelhost::Host host(panelhost::load_module(opt.module));
-        try {
-            panelhost::check_scenario(scenario, host);
-        } catch (const panelhost::ScenarioError& e) {
-            // Without a scenario the only thing to check is --gauges.
-            std::string what = e.what();
-            return fail(2, opt.scenario.empty() ? "--gauges: " + what.substr(what.find(':') + 2) : what);
-        }
-        for (const auto& w : scenario.warnings)
-            std::fprintf(stderr, "panelhost serve: warning: %s\n", w.c_str());
         panelhost::prepare_scenario(host, scenario);
 
         panelhost::serve::LiveOptions live_options;
@@ -141,10 +123,9 @@ int serve(int argc, char** argv) {
         live_options.setup = scenario;
         live_options.setup.steps.clear();
         live_options.sim_root = opt.sim_root;
-        if (flight) {
-            live_options.flight_before_frame = [&](panelhost::Session& s) { flight->apply(host.vars(), s.span_ms()); };
-            live_options.fly = [&](const panelhost::KeyEvent& e) { flight->key_event(e, host.vars()); };
-        }
+        std::unique_ptr<panelhost::flight::FlightInput> flight_input;
+        if (flight)
+            live_options.fly = [&](const panelhost::KeyEvent& e) { flight_input->fly(e); };
         panelhost::serve::Live live(host, live_options);
 
         panelhost::serve::ServerConfig config;
@@ -181,7 +162,7 @@ int serve(int argc, char** argv) {
             } catch (const panelhost::flight::FlightError& e) {
                 return fail(e.exit_code, opt.flight.file + ": " + e.what());
             }
-            host.on_key_event = [&](const panelhost::KeyEvent& e) { flight->key_event(e, host.vars()); };
+            flight_input = std::make_unique<panelhost::flight::FlightInput>(*flight, host, true);
         }
 
         std::thread signals([&] {
@@ -205,6 +186,8 @@ int serve(int argc, char** argv) {
 
         panelhost::Session session(host, scenario.clock_ms, scenario.frame_ms);
         session.add_output(&live);
+        if (flight_input)
+            session.add_input(flight_input.get());
         std::string error;
         try {
             session.run(live);

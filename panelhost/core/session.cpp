@@ -9,20 +9,56 @@
 #include <thread>
 
 #include "panelhost/core/catalogue.h"
-#include "panelhost/core/runner.h"
+#include "panelhost/core/system.h"
 #include "panelhost/core/trace.h"
 
 namespace panelhost {
 
+void apply_setting(Variables& vars, const VarSetting& v) {
+    switch (v.carry) {
+    case Carry::Number: vars.set_number(v.id, v.number); break;
+    case Carry::Bits: vars.set_bits(v.id, v.bits); break;
+    case Carry::Text: vars.set_text(v.id, v.text); break;
+    }
+}
+
+void prepare_scenario(Host& host, const Scenario& s) {
+    // The module looks for its window in its start routine: the window must
+    // exist before start().
+    sys::set_host_window(s.host_window);
+    host.set_clock(s.clock_ms);
+    for (const auto& v : s.vars)
+        apply_setting(host.vars(), v);
+    host.start();
+    for (const auto& g : s.gauges)
+        host.install(g);
+}
+
+std::chrono::steady_clock::duration RealClock::length(double ms) const {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double, std::milli>(ms / speed_));
+}
+
+RealClock::Time RealClock::due(std::uint64_t span_ms, Time now) {
+    if (!started_ || (restart_after_ && now > start_time_ + length(double(span_ms - start_span_)) + *restart_after_)) {
+        started_ = true;
+        start_time_ = now;
+        start_span_ = span_ms;
+    }
+    return start_time_ + length(double(span_ms - start_span_));
+}
+
+void RealClock::set_speed(double speed) {
+    if (speed != speed_)
+        started_ = false;
+    speed_ = speed;
+}
+
 Pacer real_clock_pacer(double speed) {
     // The real clock starts with the first frame, after the module has
     // started and loaded its call-outs.
-    return [origin = std::chrono::steady_clock::time_point{}, speed](std::uint64_t span_ms) mutable {
-        auto due = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double, std::milli>(double(span_ms) / speed));
-        if (origin == std::chrono::steady_clock::time_point{})
-            origin = std::chrono::steady_clock::now() - due;
-        std::this_thread::sleep_until(origin + due);
+    return [clock = RealClock(speed)](std::uint64_t span_ms) mutable {
+        std::this_thread::sleep_until(clock.due(span_ms, std::chrono::steady_clock::now()));
     };
 }
 
@@ -36,6 +72,8 @@ void Session::remove_output(Output* o) {
 void Session::pace() {
     if (pacer_)
         pacer_(span_ms_);
+    for (Input* i : inputs_)
+        i->at(*this);
 }
 
 void Session::set_vars(const std::vector<VarSetting>& vars) {
@@ -78,7 +116,7 @@ const FrameResult& Session::frame() {
     pace();
     host_.set_clock(now_);
     const FrameResult& f = host_.frame();
-    trace::frame_line(line_, f);
+    trace::frame_line(line_, f, trace_only_.empty() ? nullptr : &trace_only_);
     ++frames_;
     now_ += frame_ms_;
     span_ms_ += frame_ms_;
@@ -88,15 +126,17 @@ const FrameResult& Session::frame() {
     return f;
 }
 
-void Session::run(Input& driver, const std::vector<Input*>& others) {
+void Session::run(Input& driver) {
     for (;;) {
         bool more = driver.before_frame(*this);
-        for (Input* i : others)
+        for (Input* i : inputs_)
             i->before_frame(*this);
         if (!more)
             break;
         frame();
     }
+    for (Output* o : outputs_)
+        o->end(*this);
 }
 
 bool ScenarioInput::before_frame(Session& session) {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "panelhost/core/runner.h"
+#include "panelhost/core/session.h"
 #include "panelhost/flight/commands.h"
 #include "panelhost/flight/flightgear.h"
 #include "panelhost/flight/jsbsim.h"
@@ -78,6 +78,11 @@ FlightRun::FlightRun(const FlightOptions& o, const Scenario& s) : opt_(o) {
 }
 
 FlightRun::~FlightRun() { stop(); }
+
+FlightInput::FlightInput(FlightRun& flight, Host& host, bool by_key_events) : flight_(flight), host_(host) {
+    if (by_key_events)
+        host.on_key_event = [this](const KeyEvent& e) { fly(e); };
+}
 
 void FlightRun::start() {
     if (is_recording(opt_.file)) {

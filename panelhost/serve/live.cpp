@@ -520,8 +520,6 @@ bool Live::before_frame(Session& s) {
         if (go)
             break;
     }
-    if (options_.flight_before_frame)
-        options_.flight_before_frame(s);
     if (repeat_held && held_)
         s.click(*held_);   // the button still held: the area repeats, as the simulator repeats it every frame
     if (!scenario_done_ && !scenario_->before_frame(s)) {

@@ -69,12 +69,11 @@ struct LiveOptions {
     Scenario setup;                       // gauges, clock, frame interval, host window, starting variables
     std::string sim_root;                 // where the call-outs are, for the page to play them
     bool quiet = false;
-    // With a flight: asked before each frame to set the flight's variables at
-    // the session's clock; the key events of the page's controls (pitch,
-    // power, gear, flaps) go to `fly`, as the cockpit's own go to the flight.
-    // The flight answers the key events, so the stand-in answers are not
-    // given. Null: no flight, the controls are refused.
-    std::function<void(Session&)> flight_before_frame;
+    // With a flight (an input of the session of its own): the key events of
+    // the page's controls (pitch, power, gear, flaps) go to `fly`, as the
+    // cockpit's own go to the flight. The flight answers the key events, so
+    // the stand-in answers are not given. Null: no flight, the controls are
+    // refused.
     std::function<void(const KeyEvent&)> fly;
 };
 
