@@ -20,7 +20,9 @@
 #include "panelhost/flight/flightgear.h"
 #include "panelhost/opening.h"
 #include "panelhost/render/render.h"
-#include "panelhost/serve/live.h"
+#include "panelhost/serve/driver.h"
+#include "panelhost/serve/pictures.h"
+#include "panelhost/serve/site.h"
 #include "panelhost/serve/server.h"
 
 namespace {
@@ -118,33 +120,43 @@ int serve(int argc, char** argv) {
     try {
         panelhost::prepare_scenario(host, scenario);
 
-        panelhost::serve::LiveOptions live_options;
-        live_options.scenario = opt.scenario.empty() ? nullptr : &scenario;
-        live_options.setup = scenario;
-        live_options.setup.steps.clear();
-        live_options.sim_root = opt.sim_root;
+        // The live session's pieces: the driver the viewers steer, the
+        // pictures fanned out to them, the recording of what was done, and
+        // the site that reads their requests and hands them on.
+        using namespace panelhost::serve;
+        std::unique_ptr<Server> server;
+        const panelhost::Scenario* played = opt.scenario.empty() ? nullptr : &scenario;
         std::unique_ptr<panelhost::flight::FlightInput> flight_input;
+        Driver::Options driving{.scenario = played, .frame_ms = scenario.frame_ms};
         if (flight)
-            live_options.fly = [&](const panelhost::KeyEvent& e) { flight_input->fly(e); };
-        panelhost::serve::Live live(host, live_options);
+            driving.fly = [&](const panelhost::KeyEvent& e) { flight_input->fly(e); };
+        Driver driver(host, driving, [&](ViewerId v, const std::string& text) {
+            if (server)
+                server->send(v, std::make_shared<const std::string>(text), false);
+        });
+        Pictures pictures(host, [&](ViewerId v, std::shared_ptr<const std::string> m, bool picture) {
+            if (server)
+                server->send(v, std::move(m), picture);
+        });
+        panelhost::Scenario setup = scenario;
+        setup.steps.clear();
+        Recording recording(setup);
+        Site site(host, {.scenario = played, .frame_ms = scenario.frame_ms, .sim_root = opt.sim_root}, driver,
+                  pictures, recording);
+        driver.state_changed = [&] { site.send_state(); };
+        driver.work = [&] { pictures.send_due(); };
 
         panelhost::serve::ServerConfig config;
         config.address = opt.listen;
         config.port = static_cast<unsigned short>(opt.port);
         if (!loopback(opt.listen))
             config.token = panelhost::serve::random_token();
-        panelhost::serve::ServerHandlers handlers;
-        handlers.get = [&](const std::string& path) { return live.get(path); };
-        handlers.message = [&](panelhost::serve::ViewerId v, const std::string& text) { live.message(v, text); };
-        handlers.needs_picture = [&](panelhost::serve::ViewerId v) { live.needs_picture(v); };
-        handlers.left = [&](panelhost::serve::ViewerId v) { live.left(v); };
-        std::unique_ptr<panelhost::serve::Server> server;
         try {
-            server = std::make_unique<panelhost::serve::Server>(config, handlers);
+            server = std::make_unique<Server>(config, site.handlers());
         } catch (const std::runtime_error& e) {
             return fail(2, e.what());
         }
-        live.attach(server.get());
+        site.attach(server.get());
         // Ctrl-C and SIGTERM end the session at the next frame: the signals
         // are taken by a thread of their own, the other threads (the
         // flight's among them, started next) never see them.
@@ -168,7 +180,7 @@ int serve(int argc, char** argv) {
         std::thread signals([&] {
             int sig = 0;
             sigwait(&stop_signals, &sig);
-            live.stop();
+            driver.stop();
         });
         server->start();
 
@@ -185,12 +197,14 @@ int serve(int argc, char** argv) {
         std::fflush(stdout);
 
         panelhost::Session session(host, scenario.clock_ms, scenario.frame_ms);
-        session.add_output(&live);
+        session.add_output(&recording);
+        session.add_output(&driver);
+        session.add_output(&pictures);
         if (flight_input)
             session.add_input(flight_input.get());
         std::string error;
         try {
-            session.run(live);
+            session.run(driver);
         } catch (const panelhost::flight::FlightError& e) {
             error = opt.flight.file + ": " + e.what();   // JSBSim stopped: the session cannot go on
         } catch (const std::exception& e) {
@@ -199,7 +213,7 @@ int serve(int argc, char** argv) {
         pthread_kill(signals.native_handle(), SIGTERM);
         signals.join();
         server->stop();
-        auto stats = live.stats();
+        auto stats = pictures.stats();
         double frames = stats.frames ? double(stats.frames) : 1.0;
         std::fprintf(stderr,
                      "panelhost serve: %u frame(s), %u click(s), clock %u to %u ms; %.0f bytes a frame sent; "
