@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "panelhost/core/host.h"
 #include "panelhost/core/scenario.h"
@@ -27,6 +28,7 @@ struct Opened {
     Scenario scenario;             // checked: its gauges resolved
     std::unique_ptr<flight::FlightRun> flight;   // null without a flight
     std::unique_ptr<Host> host;    // the module loaded, not started
+    std::vector<std::string> trace_gauges;   // run --trace-gauges: the frames' lines hold these alone
 };
 
 // Opens everything `o` names into `out`. Returns -1 when all is open,
