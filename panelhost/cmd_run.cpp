@@ -16,11 +16,11 @@
 #include "panelhost/core/host.h"
 #include "panelhost/core/options.h"
 #include "panelhost/core/output_file.h"
-#include "panelhost/core/runner.h"
 #include "panelhost/core/scenario.h"
 #include "panelhost/core/session.h"
 #include "panelhost/core/system.h"
 #include "panelhost/flight/flight_run.h"
+#include "panelhost/opening.h"
 #if COCKPIT_DRAWING
 #include "panelhost/render/render.h"
 #endif
@@ -46,7 +46,8 @@ struct RunOptions {
 // The command's options, one entry each: add a line here to add an option.
 std::vector<panelhost::Option> options(RunOptions& o) {
     return {
-        {"--trace", "FILE", "write the trace (JSON Lines) to FILE instead of standard output",
+        {"--trace", "FILE", "write the trace (JSON Lines) to FILE instead of standard output (- : standard\n"
+                            "                  output even when it is a terminal, where it is otherwise not shown)",
          [&o](const char* v) { o.trace = v; }},
         {"--trace-gauges", "G,G,...", "the frames' trace lines hold these gauges' elements alone (key events and\n"
                                       "                  sounds all the same): a smaller trace of a long flight",
@@ -112,6 +113,202 @@ int fail(int code, const std::string& message) {
     return code;
 }
 
+// The trace as JSON Lines into a file or standard output. A trace is
+// megabytes of JSON: on a terminal it is only counted, unless asked for
+// with --trace -.
+struct TraceLines : panelhost::TraceOutput {
+    panelhost::OutputFile file;
+    bool held_back = false;
+    std::uint64_t lines = 0;
+    TraceLines()
+        : TraceOutput([this](const std::string& line) {
+              ++lines;
+              if (held_back)
+                  return;
+              file.write(line);
+              file.write("\n", 1);
+          }) {}
+};
+
+// Long runs say how far they are, on a terminal.
+struct Progress : panelhost::Output {
+    std::chrono::steady_clock::time_point last_report = std::chrono::steady_clock::now();
+    bool shown = false;
+    void frame(const panelhost::FrameResult& f, const std::string&) override {
+        if ((f.frame & 255) != 0)
+            return;
+        auto now = std::chrono::steady_clock::now();
+        if (now - last_report > std::chrono::seconds(2)) {
+            last_report = now;
+            shown = true;
+            std::fprintf(stderr, "panelhost run: frame %u, clock %u ms\r", f.frame, f.clock_ms);
+        }
+    }
+};
+
+// What the sound device played from the session's start to its end, written
+// before the end routine releases the sounds.
+struct Audio : panelhost::Output {
+    panelhost::OutputFile file;
+    std::string error;
+    void end(const panelhost::Session& s) override {
+        if (!panelhost::sys::write_audio(file, s.start_ms(), s.clock(), &error) && error.empty())
+            error = file.path() + ": cannot write the recording";
+    }
+};
+
+// What the command line asks that cannot be, said before anything is read.
+std::string refused(const RunOptions& opt, std::vector<std::string>& trace_gauges) {
+    if (std::string why = panelhost::flight::misplaced_files("run", opt.scenario, opt.flight.file); !why.empty())
+        return why;
+    if (opt.panel && opt.frames.empty())
+        return "--panel draws the whole cockpit into the --frames folder; add --frames DIR (--preview is always the "
+               "whole cockpit); see 'panelhost run --help'";
+    if (opt.flight.closed_loop && opt.flight.file.empty())
+        return "--closed-loop needs --flight SCRIPT.xml; see 'panelhost run --help'";
+    if (!opt.record_flight.empty() && opt.flight.file.empty())
+        return "--record-flight needs --flight; see 'panelhost run --help'";
+    // No output may replace an input or another output.
+    std::string clash = panelhost::output_clash({{"the scenario", opt.scenario}, {"--flight", opt.flight.file}},
+                                                {{"--trace", opt.trace.empty() ? "-" : opt.trace},
+                                                 {"--audio", opt.audio},
+                                                 {"--preview", opt.preview},
+                                                 {"--record-flight", opt.record_flight}});
+    if (!clash.empty())
+        return clash;
+    if (opt.trace_gauges)
+        if (std::string error = panelhost::gauge_names("--trace-gauges", *opt.trace_gauges, trace_gauges); !error.empty())
+            return error;
+    if (!opt.audio.empty() && !panelhost::sys::can_record_audio())
+        return opt.audio + ": this panelhost plays the call-outs through the system's sound device and cannot record "
+                           "them; record the device's output instead, or run panelhost on Linux";
+    return "";
+}
+
+// What the scenario, once read, cannot be asked for.
+std::string refused(const RunOptions& opt, const panelhost::Scenario& scenario,
+                    const std::vector<std::string>& trace_gauges) {
+    if (!opt.audio.empty() && panelhost::scenario_span_ms(scenario) > 0xFFFFFFFFull)
+        return opt.scenario + ": the scenario covers " + std::to_string(panelhost::scenario_span_ms(scenario)) +
+               " ms, more than the 32-bit clock holds; --audio cannot record it";
+    for (const std::string& g : trace_gauges)
+        if (std::find(scenario.gauges.begin(), scenario.gauges.end(), g) == scenario.gauges.end()) {
+            std::string installed;
+            for (const std::string& i : scenario.gauges)
+                installed += (installed.empty() ? "" : ",") + i;
+            return "--trace-gauges: '" + g + "' is not a gauge " + opt.scenario + " installs; its gauges: " + installed;
+        }
+    return "";
+}
+
+// The inputs and outputs a run plugs into its session, as the options ask:
+// the flight following the clock; the trace, the pictures, the progress on
+// a terminal and the audio taking what it does.
+struct Plugged {
+    TraceLines trace;
+    Audio audio;
+    Progress progress;
+    panelhost::OutputFile flight_record;
+    std::unique_ptr<panelhost::flight::FlightInput> flight;
+#if COCKPIT_DRAWING
+    std::unique_ptr<panelhost::render::FrameWriter> pictures;
+#endif
+    unsigned pictures_written() const {
+#if COCKPIT_DRAWING
+        return pictures ? pictures->written() : 0;
+#else
+        return 0;
+#endif
+    }
+
+    // Opens the outputs, starts the flight (last, when nothing else can
+    // refuse the run) and starts the module. False with *error naming why.
+    bool plug(const RunOptions& opt, panelhost::Opened& open, panelhost::Session& session, std::string* error) {
+        panelhost::Host& host = *open.host;
+        session.trace_only(open.trace_gauges);
+        trace.held_back = opt.trace.empty() && panelhost::sys::stdout_is_terminal();
+        if (!trace.held_back && !trace.file.open(opt.trace.empty() ? "-" : opt.trace, error))
+            return false;
+        session.add_output(&trace);
+        if (!opt.audio.empty() && !audio.file.open(opt.audio, error))
+            return false;
+        if (opt.realtime)
+            session.set_pacer(panelhost::real_clock_pacer());
+        if (open.flight) {
+            open.flight->start();
+            if (!opt.record_flight.empty()) {
+                if (!flight_record.open(opt.record_flight, error))
+                    return false;
+                open.flight->record_to(flight_record.stream());
+            }
+            flight = std::make_unique<panelhost::flight::FlightInput>(*open.flight, host, opt.flight.closed_loop);
+            session.add_input(flight.get());
+        }
+        panelhost::prepare_scenario(host, open.scenario);
+#if COCKPIT_DRAWING
+        if (!opt.frames.empty() || !opt.preview.empty()) {
+            pictures = std::make_unique<panelhost::render::FrameWriter>(
+                host, panelhost::render::FrameOptions{opt.frames, opt.panel, unsigned(opt.every), opt.preview});
+            session.add_output(pictures.get());
+        }
+#endif
+        if (panelhost::sys::stderr_is_terminal())
+            session.add_output(&progress);
+        if (!opt.audio.empty())
+            session.add_output(&audio);
+        return true;
+    }
+
+    // After the last frame: what failed, the module's end routine, the
+    // flight's closing words, and each output committed. False with *error.
+    bool close(const RunOptions& opt, panelhost::Opened& open, std::string* error) {
+#if COCKPIT_DRAWING
+        if (pictures && !pictures->error().empty())
+            return *error = pictures->error(), false;
+#endif
+        if (trace.file.failed())
+            return *error = trace.file.failure(), false;
+        if (!audio.error.empty())
+            return *error = audio.error, false;
+        open.host->stop();
+        if (auto& f = open.flight) {
+            if (f->ended())
+                std::fprintf(stderr, "panelhost run: note: the flight ended at %.2f s; the frames after it ran on "
+                                     "its last values\n", f->last_sample_time());
+            if (opt.flight.closed_loop)
+                std::fprintf(stderr, "panelhost run: %s\n", f->commands_report().c_str());
+            if (opt.realtime)
+                std::fprintf(stderr, "panelhost run: flight pacing: %s\n", f->pacing_report().c_str());
+            f->stop();
+        }
+        return (opt.record_flight.empty() || flight_record.commit(error)) &&
+               (trace.held_back || trace.file.commit(error)) && (opt.audio.empty() || audio.file.commit(error));
+    }
+
+    // What was written, and where.
+    void say(const RunOptions& opt, const panelhost::Session& session) const {
+        if (progress.shown)
+            std::fputc('\n', stderr);
+        if (opt.trace.empty() && opt.audio.empty() && pictures_written() == 0 && opt.frames.empty() &&
+            opt.preview.empty() && !trace.held_back)
+            return;
+        std::fprintf(stderr, "panelhost run: %s: %u frame(s), %u click(s), clock %u to %u ms\n", opt.scenario.c_str(),
+                     session.frames(), session.clicks(), session.start_ms(), session.clock());
+        if (!opt.trace.empty())
+            std::fprintf(stderr, "  trace: %s\n", opt.trace == "-" ? "standard output" : opt.trace.c_str());
+        if (trace.held_back)
+            std::fprintf(stderr, "  trace: %llu line(s) not shown, standard output being a terminal; write them "
+                                 "with --trace FILE, or see them here with --trace -\n",
+                         static_cast<unsigned long long>(trace.lines));
+        if (!opt.audio.empty())
+            std::fprintf(stderr, "  audio: %s\n", opt.audio.c_str());
+        if (!opt.frames.empty())
+            std::fprintf(stderr, "  frames: %u in %s\n", pictures_written(), opt.frames.c_str());
+        if (!opt.preview.empty())
+            std::fprintf(stderr, "  preview: %s (%u frames drawn)\n", opt.preview.c_str(), pictures_written());
+    }
+};
+
 int run(int argc, char** argv) {
     RunOptions opt;
     const auto list = options(opt);
@@ -120,186 +317,35 @@ int run(int argc, char** argv) {
         return code;
     if (opt.scenario.empty())
         return fail(2, "no scenario given\n\n" + usage(list));
-    if (opt.flight.closed_loop && opt.flight.file.empty())
-        return fail(2, "--closed-loop needs --flight SCRIPT.xml; see 'panelhost run --help'");
-    if (!opt.record_flight.empty() && opt.flight.file.empty())
-        return fail(2, "--record-flight needs --flight; see 'panelhost run --help'");
-    // No output may replace an input or another output.
-    std::string clash = panelhost::output_clash({{"the scenario", opt.scenario}, {"--flight", opt.flight.file}},
-                                                {{"--trace", opt.trace.empty() ? "-" : opt.trace},
-                                                 {"--audio", opt.audio},
-                                                 {"--preview", opt.preview},
-                                                 {"--record-flight", opt.record_flight}});
-    if (!clash.empty())
-        return fail(2, clash);
-    const auto every = unsigned(opt.every);
-    std::vector<std::string> trace_gauges;
-    if (opt.trace_gauges)
-        if (std::string error = panelhost::gauge_names("--trace-gauges", *opt.trace_gauges, trace_gauges); !error.empty())
-            return fail(2, error);
-
     // Everything is checked before anything runs.
-    panelhost::Scenario scenario;
-    try {
-        scenario = panelhost::load_scenario(opt.scenario);
-    } catch (const panelhost::ScenarioError& e) {
-        return fail(2, e.what());
-    }
-    std::uint64_t span = panelhost::scenario_span_ms(scenario);
-    if (!opt.audio.empty() && !panelhost::sys::can_record_audio())
-        return fail(2, opt.audio + ": this panelhost plays the call-outs through the system's sound device and "
-                                   "cannot record them; record the device's output instead, or run panelhost on Linux");
-    if (!opt.audio.empty() && span > 0xFFFFFFFFull)
-        return fail(2, opt.scenario + ": the scenario covers " + std::to_string(span) +
-                           " ms, more than the 32-bit clock holds; --audio cannot record it");
-    if (std::string error = panelhost::use_sim_root("run", opt.sim_root); !error.empty())
-        return fail(2, error);
+    panelhost::Opened open;
+    if (std::string why = refused(opt, open.trace_gauges); !why.empty())
+        return fail(2, why);
     opt.flight.realtime = opt.realtime;
-    std::unique_ptr<panelhost::flight::FlightRun> flight;
+    code = panelhost::open_session(
+        {.command = "run", .scenario = opt.scenario, .module = opt.module, .sim_root = opt.sim_root, .flight = opt.flight},
+        open);
+    if (code >= 0)
+        return code;
+    if (std::string why = refused(opt, open.scenario, open.trace_gauges); !why.empty())
+        return fail(2, why);
     try {
-        if (!opt.flight.file.empty())
-            flight = std::make_unique<panelhost::flight::FlightRun>(opt.flight, scenario);
-    } catch (const panelhost::flight::FlightError& e) {
-        return fail(e.exit_code, e.what());
-    }
-    try {
-        panelhost::Host host(panelhost::load_module(opt.module));
-        try {
-            panelhost::check_scenario(scenario, host);
-        } catch (const panelhost::ScenarioError& e) {
-            return fail(2, e.what());
-        }
-        for (const std::string& g : trace_gauges)
-            if (std::find(scenario.gauges.begin(), scenario.gauges.end(), g) == scenario.gauges.end()) {
-                std::string installed;
-                for (const std::string& i : scenario.gauges)
-                    installed += (installed.empty() ? "" : ",") + i;
-                return fail(2, "--trace-gauges: '" + g + "' is not a gauge " + opt.scenario + " installs; its gauges: " +
-                                   installed);
-            }
-        for (const auto& w : scenario.warnings)
-            std::fprintf(stderr, "panelhost run: warning: %s\n", w.c_str());
-
+        // The scenario's steps drive the session; the rest is plugged in.
+        panelhost::Session session(*open.host, open.scenario.clock_ms, open.scenario.frame_ms);
+        Plugged plugged;
         std::string error;
-        panelhost::OutputFile trace_file;
-        if (!trace_file.open(opt.trace.empty() ? "-" : opt.trace, &error))
+        if (!plugged.plug(opt, open, session, &error))
             return fail(1, error);
-        panelhost::OutputFile audio_file;
-        if (!opt.audio.empty() && !audio_file.open(opt.audio, &error))
+        panelhost::ScenarioInput steps(open.scenario);
+        session.run(steps);
+        if (!plugged.close(opt, open, &error))
             return fail(1, error);
-
-        panelhost::RunHooks hooks;
-        hooks.trace_gauges = trace_gauges;
-        hooks.trace = [&](const std::string& line) {
-            trace_file.write(line);
-            trace_file.write("\n", 1);
-        };
-        // Long runs say how far they are, on a terminal.
-        auto started = std::chrono::steady_clock::now();
-        auto last_report = started;
-        bool tty = panelhost::sys::stderr_is_terminal();
-        bool progress_shown = false;
-        hooks.after_frame = [&](const panelhost::FrameResult& f) {
-            if (!tty || (f.frame & 255) != 0)
-                return;
-            auto now = std::chrono::steady_clock::now();
-            if (now - last_report > std::chrono::seconds(2)) {
-                last_report = now;
-                progress_shown = true;
-                std::fprintf(stderr, "panelhost run: frame %u, clock %u ms\r", f.frame, f.clock_ms);
-            }
-        };
-
-        if (opt.realtime)
-            hooks.wait_until = panelhost::real_clock_pacer();
-
-        panelhost::OutputFile flight_record;
-        if (flight) {
-            // The flight starts last, when nothing else can refuse the run.
-            flight->start();
-            if (!opt.record_flight.empty()) {
-                if (!flight_record.open(opt.record_flight, &error))
-                    return fail(1, error);
-                flight->record_to(flight_record.stream());
-            }
-            if (opt.flight.closed_loop)
-                host.on_key_event = [&](const panelhost::KeyEvent& e) { flight->key_event(e, host.vars()); };
-            hooks.wait_until = [&, pace = hooks.wait_until](std::uint64_t span_ms) {
-                if (pace)
-                    pace(span_ms);
-                flight->apply(host.vars(), span_ms);
-            };
-        }
-
-        panelhost::prepare_scenario(host, scenario);
-#if COCKPIT_DRAWING
-        std::unique_ptr<panelhost::render::FrameWriter> pictures;
-        if (!opt.frames.empty() || !opt.preview.empty()) {
-            pictures = std::make_unique<panelhost::render::FrameWriter>(
-                host, panelhost::render::FrameOptions{opt.frames, opt.panel, every, opt.preview});
-            hooks.after_frame = [&, report = hooks.after_frame](const panelhost::FrameResult& f) {
-                pictures->write(f);
-                report(f);
-            };
-        }
-#endif
-        panelhost::RunSummary sum = panelhost::play_scenario(host, scenario, hooks);
-#if COCKPIT_DRAWING
-        if (pictures)
-            pictures->finish();
-        if (pictures && !pictures->error().empty())
-            return fail(1, pictures->error());
-#else
-        const bool pictures = false;
-        (void)every;
-#endif
-        if (trace_file.failed())
-            return fail(1, trace_file.failure());
-
-        // The recording is written before the end routine releases the sounds.
-        if (!opt.audio.empty() && !panelhost::sys::write_audio(audio_file, sum.start_ms, sum.end_ms, &error))
-            return fail(1, error);
-        host.stop();
-        if (flight) {
-            if (flight->ended())
-                std::fprintf(stderr, "panelhost run: note: the flight ended at %.2f s; the frames after it ran on "
-                                     "its last values\n", flight->last_sample_time());
-            if (opt.flight.closed_loop)
-                std::fprintf(stderr, "panelhost run: %s\n", flight->commands_report().c_str());
-            if (opt.realtime)
-                std::fprintf(stderr, "panelhost run: flight pacing: %s\n", flight->pacing_report().c_str());
-            flight->stop();
-        }
-
-        if (!opt.record_flight.empty() && !flight_record.commit(&error))
-            return fail(1, error);
-        if (!trace_file.commit(&error))
-            return fail(1, error);
-        if (!opt.audio.empty() && !audio_file.commit(&error))
-            return fail(1, error);
-        if (progress_shown)
-            std::fputc('\n', stderr);
-        if (!opt.trace.empty() || !opt.audio.empty() || pictures) {
-            std::fprintf(stderr, "panelhost run: %s: %u frame(s), %u click(s), clock %u to %u ms\n",
-                         opt.scenario.c_str(), sum.frames, sum.clicks, sum.start_ms, sum.end_ms);
-            if (!opt.trace.empty())
-                std::fprintf(stderr, "  trace: %s\n", opt.trace.c_str());
-            if (!opt.audio.empty())
-                std::fprintf(stderr, "  audio: %s\n", opt.audio.c_str());
-#if COCKPIT_DRAWING
-            if (pictures && !opt.frames.empty())
-                std::fprintf(stderr, "  frames: %u in %s\n", pictures->written(), opt.frames.c_str());
-            if (pictures && !opt.preview.empty())
-                std::fprintf(stderr, "  preview: %s (%u frames drawn)\n", opt.preview.c_str(), pictures->written());
-#endif
-        }
+        plugged.say(opt, session);
         return 0;
     } catch (const panelhost::flight::FlightError& e) {
         return fail(e.exit_code, opt.flight.file + ": " + e.what());
     } catch (const panelhost::LoadError& e) {
         return fail(2, e.what());
-    } catch (const panelhost::HostError& e) {
-        return fail(1, opt.scenario + ": " + e.what());
     } catch (const std::exception& e) {
         return fail(1, opt.scenario + ": " + e.what());
     }

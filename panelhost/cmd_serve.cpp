@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -13,14 +14,16 @@
 #include "panelhost/commands.h"
 #include "panelhost/core/host.h"
 #include "panelhost/core/options.h"
-#include "panelhost/core/runner.h"
 #include "panelhost/core/scenario.h"
 #include "panelhost/core/session.h"
 #include "panelhost/core/system.h"
 #include "panelhost/flight/flight_run.h"
 #include "panelhost/flight/flightgear.h"
+#include "panelhost/opening.h"
 #include "panelhost/render/render.h"
-#include "panelhost/serve/live.h"
+#include "panelhost/serve/driver.h"
+#include "panelhost/serve/pictures.h"
+#include "panelhost/serve/site.h"
 #include "panelhost/serve/server.h"
 
 namespace {
@@ -83,6 +86,106 @@ bool loopback(const std::string& address) {
     return address.rfind("127.", 0) == 0 || address == "::1" || address == "localhost";
 }
 
+using namespace panelhost::serve;
+
+// The live session's pieces: the driver the viewers steer, the pictures
+// fanned out to them, the recording of what was done, and the site that
+// reads their requests and hands them on; a flight, when there is one.
+struct Live {
+    std::unique_ptr<Server> server;
+    std::unique_ptr<panelhost::flight::FlightInput> flight;
+    Driver driver;
+    Pictures pictures;
+    Recording recording;
+    Site site;
+
+    Live(panelhost::Host& host, const panelhost::Scenario& scenario, const ServeOptions& opt, bool flying)
+        : driver(host, driving(scenario, opt, flying), [this](ViewerId v, const std::string& text) {
+              if (server)
+                  server->send(v, std::make_shared<const std::string>(text), false);
+          }),
+          pictures(host, [this](ViewerId v, std::shared_ptr<const std::string> m, bool picture) {
+              if (server)
+                  server->send(v, std::move(m), picture);
+          }),
+          recording(setup(scenario)),
+          site(host, {.scenario = played(scenario, opt), .frame_ms = scenario.frame_ms, .sim_root = opt.sim_root},
+               driver, pictures, recording) {
+        driver.state_changed = [this] { site.send_state(); };
+        driver.work = [this] { pictures.send_due(); };
+    }
+    void plug(panelhost::Session& session) {
+        session.add_output(&recording);
+        session.add_output(&driver);
+        session.add_output(&pictures);
+        if (flight)
+            session.add_input(flight.get());
+    }
+
+private:
+    static const panelhost::Scenario* played(const panelhost::Scenario& s, const ServeOptions& opt) {
+        return opt.scenario.empty() ? nullptr : &s;
+    }
+    Driver::Options driving(const panelhost::Scenario& s, const ServeOptions& opt, bool flying) {
+        Driver::Options o{.scenario = played(s, opt), .frame_ms = s.frame_ms};
+        if (flying)
+            o.fly = [this](const panelhost::KeyEvent& e) { flight->fly(e); };
+        return o;
+    }
+    static panelhost::Scenario setup(panelhost::Scenario s) {
+        s.steps.clear();
+        return s;
+    }
+};
+
+// Ctrl-C and SIGTERM end the session at the next frame: the signals are
+// taken by a thread of their own (started by watch()), the other threads
+// (the flight's among them) never see them, being blocked before any starts.
+class StopSignals {
+public:
+    StopSignals() {
+        sigemptyset(&set_);
+        sigaddset(&set_, SIGINT);
+        sigaddset(&set_, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &set_, nullptr);
+        signal(SIGPIPE, SIG_IGN);
+    }
+    void watch(std::function<void()> stop) {
+        thread_ = std::thread([this, stop = std::move(stop)] {
+            int sig = 0;
+            sigwait(&set_, &sig);
+            stop();
+        });
+    }
+    // The watching thread let go (the session has ended).
+    void end() {
+        if (thread_.joinable()) {
+            pthread_kill(thread_.native_handle(), SIGTERM);
+            thread_.join();
+        }
+    }
+    ~StopSignals() { end(); }
+
+private:
+    sigset_t set_;
+    std::thread thread_;
+};
+
+// Where the page is, on standard output; a warning when others can reach it.
+void say_where(const ServeOptions& opt, const Server& server, const std::string& token) {
+    std::string host_part = opt.listen.find(':') != std::string::npos ? "[" + opt.listen + "]" : opt.listen;
+    std::string url = "http://" + host_part + ":" + std::to_string(server.port()) + "/";
+    if (!token.empty()) {
+        std::fprintf(stderr,
+                     "panelhost serve: warning: listening on %s, not on this machine only: anyone who can reach "
+                     "it and has the token can operate the panel; the connection is not encrypted\n",
+                     opt.listen.c_str());
+        url += "?token=" + token;
+    }
+    std::printf("panelhost serve: the cockpit is at %s\n", url.c_str());
+    std::fflush(stdout);
+}
+
 int serve(int argc, char** argv) {
     ServeOptions opt;
     const auto list = options(opt);
@@ -91,140 +194,73 @@ int serve(int argc, char** argv) {
         return code;
     if (opt.listen == "localhost")
         opt.listen = "127.0.0.1";
+    if (std::string why = panelhost::flight::misplaced_files("serve", opt.scenario, opt.flight.file); !why.empty())
+        return fail(2, why);
     if (!opt.scenario.empty() && !opt.gauges.empty())
         return fail(2, "--gauges is for a panel without a scenario; " + opt.scenario + " names its own gauges");
-
-    panelhost::Scenario scenario;
-    if (!opt.scenario.empty()) {
-        try {
-            scenario = panelhost::load_scenario(opt.scenario);
-        } catch (const panelhost::ScenarioError& e) {
-            return fail(2, e.what());
-        }
-    } else if (!opt.gauges.empty()) {
-        scenario.all_gauges = false;
-        if (std::string error = panelhost::gauge_names("--gauges", opt.gauges, scenario.gauges); !error.empty())
-            return fail(2, error);
-    }
-    if (std::string error = panelhost::use_sim_root("serve", opt.sim_root); !error.empty())
-        return fail(2, error);
-    std::unique_ptr<panelhost::flight::FlightRun> flight;
-    if (!opt.flight.file.empty()) {
-        if (panelhost::flight::is_recording(opt.flight.file) || panelhost::flight::is_udp_flight(opt.flight.file))
-            return fail(2, opt.flight.file + ": the page flies a JSBSim script (.xml); a recorded flight or a "
-                                             "FlightGear stream cannot answer the cockpit ('panelhost run --flight' "
-                                             "replays one)");
-        try {
-            flight = std::make_unique<panelhost::flight::FlightRun>(opt.flight, scenario);
-        } catch (const panelhost::flight::FlightError& e) {
-            return fail(e.exit_code, e.what());
-        }
-    }
-
+    if (!opt.flight.file.empty() &&
+        (panelhost::flight::is_recording(opt.flight.file) || panelhost::flight::is_udp_flight(opt.flight.file)))
+        return fail(2, opt.flight.file + ": the page flies a JSBSim script (.xml); a recorded flight or a "
+                                         "FlightGear stream cannot answer the cockpit ('panelhost run --flight' "
+                                         "replays one)");
+    panelhost::Opened open;
+    code = panelhost::open_session({.command = "serve", .scenario = opt.scenario, .gauges = opt.gauges,
+                                    .module = opt.module, .sim_root = opt.sim_root, .flight = opt.flight},
+                                   open);
+    if (code >= 0)
+        return code;
+    panelhost::Host& host = *open.host;
     try {
-        panelhost::Host host(panelhost::load_module(opt.module));
-        try {
-            panelhost::check_scenario(scenario, host);
-        } catch (const panelhost::ScenarioError& e) {
-            // Without a scenario the only thing to check is --gauges.
-            std::string what = e.what();
-            return fail(2, opt.scenario.empty() ? "--gauges: " + what.substr(what.find(':') + 2) : what);
-        }
-        for (const auto& w : scenario.warnings)
-            std::fprintf(stderr, "panelhost serve: warning: %s\n", w.c_str());
-        panelhost::prepare_scenario(host, scenario);
-
-        panelhost::serve::LiveOptions live_options;
-        live_options.scenario = opt.scenario.empty() ? nullptr : &scenario;
-        live_options.setup = scenario;
-        live_options.setup.steps.clear();
-        live_options.sim_root = opt.sim_root;
-        if (flight) {
-            live_options.flight_before_frame = [&](panelhost::Session& s) { flight->apply(host.vars(), s.span_ms()); };
-            live_options.fly = [&](const panelhost::KeyEvent& e) { flight->key_event(e, host.vars()); };
-        }
-        panelhost::serve::Live live(host, live_options);
-
-        panelhost::serve::ServerConfig config;
-        config.address = opt.listen;
-        config.port = static_cast<unsigned short>(opt.port);
+        panelhost::prepare_scenario(host, open.scenario);
+        Live live(host, open.scenario, opt, open.flight != nullptr);
+        ServerConfig config{.address = opt.listen, .port = static_cast<unsigned short>(opt.port)};
         if (!loopback(opt.listen))
-            config.token = panelhost::serve::random_token();
-        panelhost::serve::ServerHandlers handlers;
-        handlers.get = [&](const std::string& path) { return live.get(path); };
-        handlers.message = [&](panelhost::serve::ViewerId v, const std::string& text) { live.message(v, text); };
-        handlers.needs_picture = [&](panelhost::serve::ViewerId v) { live.needs_picture(v); };
-        handlers.left = [&](panelhost::serve::ViewerId v) { live.left(v); };
-        std::unique_ptr<panelhost::serve::Server> server;
+            config.token = random_token();
         try {
-            server = std::make_unique<panelhost::serve::Server>(config, handlers);
+            live.server = std::make_unique<Server>(config, live.site.handlers());
         } catch (const std::runtime_error& e) {
             return fail(2, e.what());
         }
-        live.attach(server.get());
-        // Ctrl-C and SIGTERM end the session at the next frame: the signals
-        // are taken by a thread of their own, the other threads (the
-        // flight's among them, started next) never see them.
-        sigset_t stop_signals;
-        sigemptyset(&stop_signals);
-        sigaddset(&stop_signals, SIGINT);
-        sigaddset(&stop_signals, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-        signal(SIGPIPE, SIG_IGN);
-        if (flight) {
+        live.site.attach(live.server.get());
+        StopSignals signals;
+        if (open.flight) {
             // Started when nothing else can refuse the session, before any
             // thread is; the cockpit's own key events fly it too.
             try {
-                flight->start();
+                open.flight->start();
             } catch (const panelhost::flight::FlightError& e) {
                 return fail(e.exit_code, opt.flight.file + ": " + e.what());
             }
-            host.on_key_event = [&](const panelhost::KeyEvent& e) { flight->key_event(e, host.vars()); };
+            live.flight = std::make_unique<panelhost::flight::FlightInput>(*open.flight, host, true);
         }
+        signals.watch([&] { live.driver.stop(); });
+        live.server->start();
+        say_where(opt, *live.server, config.token);
 
-        std::thread signals([&] {
-            int sig = 0;
-            sigwait(&stop_signals, &sig);
-            live.stop();
-        });
-        server->start();
-
-        std::string host_part = opt.listen.find(':') != std::string::npos ? "[" + opt.listen + "]" : opt.listen;
-        std::string url = "http://" + host_part + ":" + std::to_string(server->port()) + "/";
-        if (!config.token.empty()) {
-            std::fprintf(stderr,
-                         "panelhost serve: warning: listening on %s, not on this machine only: anyone who can reach "
-                         "it and has the token can operate the panel; the connection is not encrypted\n",
-                         opt.listen.c_str());
-            url += "?token=" + config.token;
-        }
-        std::printf("panelhost serve: the cockpit is at %s\n", url.c_str());
-        std::fflush(stdout);
-
-        panelhost::Session session(host, scenario.clock_ms, scenario.frame_ms);
-        session.add_output(&live);
+        // The viewers drive the session.
+        panelhost::Session session(host, open.scenario.clock_ms, open.scenario.frame_ms);
+        live.plug(session);
         std::string error;
         try {
-            session.run(live);
+            session.run(live.driver);
         } catch (const panelhost::flight::FlightError& e) {
             error = opt.flight.file + ": " + e.what();   // JSBSim stopped: the session cannot go on
         } catch (const std::exception& e) {
             error = e.what();
         }
-        pthread_kill(signals.native_handle(), SIGTERM);
-        signals.join();
-        server->stop();
-        auto stats = live.stats();
+        signals.end();
+        live.server->stop();
+        auto stats = live.pictures.stats();
         double frames = stats.frames ? double(stats.frames) : 1.0;
         std::fprintf(stderr,
                      "panelhost serve: %u frame(s), %u click(s), clock %u to %u ms; %.0f bytes a frame sent; "
                      "CPU a frame: %.2f ms drawing, %.2f ms finding the changes and encoding them\n",
-                     session.frames(), session.clicks(), scenario.clock_ms, session.clock(),
+                     session.frames(), session.clicks(), open.scenario.clock_ms, session.clock(),
                      double(stats.picture_bytes) / frames, stats.draw_ms / frames, stats.encode_ms / frames);
         host.stop();
-        if (flight) {
-            std::fprintf(stderr, "panelhost serve: %s\n", flight->commands_report().c_str());
-            flight->stop();
+        if (open.flight) {
+            std::fprintf(stderr, "panelhost serve: %s\n", open.flight->commands_report().c_str());
+            open.flight->stop();
         }
         if (!error.empty())
             return fail(1, error);

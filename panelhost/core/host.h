@@ -141,6 +141,20 @@ struct FrameResult {
     std::vector<SoundEvent> sounds;
 };
 
+// A click or a hold on one of a gauge's mouse areas, whoever asks for it (a
+// scenario's step, a viewer on the live page, a test): one shape from the
+// scenario parser through the session and the host into the trace's line.
+struct Click {
+    bool hold = false;
+    std::string gauge;
+    std::size_t area = 0;     // the 0-based index among the gauge's mouse areas
+    u32 repeats = 1;          // a hold: how many times the held button repeats
+    bool has_point = false;   // x or y given: written into the trace's line
+    s32 x = 0, y = 0;         // from the area's top-left corner
+    // "click" or "hold", as scenarios, traces and the live page name it.
+    const char* name() const { return hold ? "hold" : "click"; }
+};
+
 // What a click or a hold did.
 struct ClickResult {
     std::vector<KeyEvent> key_events;
@@ -196,6 +210,10 @@ public:
     // The button held on an area for `repeats` repeats. Areas without the
     // repeat flag click once however long they are held.
     ClickResult hold(const std::string& gauge, std::size_t area, unsigned repeats, s32 x = 0, s32 y = 0);
+    // Either, as `c` asks.
+    ClickResult click(const Click& c) {
+        return c.hold ? hold(c.gauge, c.area, c.repeats, c.x, c.y) : click(c.gauge, c.area, c.x, c.y);
+    }
 
     // Ids the module bound with initialize_var, in first-seen order.
     const std::vector<u32>& bound_ids() const { return bound_ids_; }

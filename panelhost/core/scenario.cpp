@@ -47,6 +47,21 @@ std::string shorten(const std::string& s) {
     std::size_t cut = LONGEST;
     while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
         --cut;   // not inside a UTF-8 character
+    // At the end of a word when one ends in the last third: "last rea..."
+    // reads as a misspelling, "last..." as a cut.
+    auto word_char = [&](std::size_t i) {
+        unsigned char ch = static_cast<unsigned char>(s[i]);
+        return std::isalnum(ch) != 0 || ch == '_' || ch >= 0x80;
+    };
+    if (word_char(cut) && word_char(cut - 1)) {
+        std::size_t end = cut;
+        while (end > LONGEST * 2 / 3 && word_char(end - 1))
+            --end;
+        while (end > LONGEST * 2 / 3 && !word_char(end - 1))
+            --end;   // no space or comma before the dots
+        if (end > LONGEST * 2 / 3)
+            cut = end;
+    }
     return s.substr(0, cut) + "... (" + std::to_string(s.size()) + " bytes)";
 }
 
@@ -187,8 +202,10 @@ void no_other_keys(const Context& c, const std::string& place, const json& j, st
 }
 
 Step mouse_step(const Context& c, const std::string& place, const json& j, StepKind kind) {
-    Step s;
-    s.kind = kind;
+    Step step;
+    step.kind = kind;
+    Click& s = step.click;
+    s.hold = kind == StepKind::Hold;
     if (!j.is_object())
         c.fail(place, std::string("expected an object like {\"gauge\": \"GPWS\", \"area\": 0") +
                           (kind == StepKind::Hold ? ", \"repeats\": 5}" : "}") + ", not " + type_name(j));
@@ -215,7 +232,7 @@ Step mouse_step(const Context& c, const std::string& place, const json& j, StepK
             c.fail(place, "needs \"repeats\": how many times the held button repeats");
         s.repeats = static_cast<u32>(whole(c, place + ".repeats", j["repeats"], 1, MAX_HOLD_REPEATS, "repeats"));
     }
-    return s;
+    return step;
 }
 
 // {"id": "0x7f000001", "value": -3000}: a key event as the pilot's own
@@ -433,15 +450,15 @@ Step parse_step(const Context& c, const json& j, std::size_t i, std::vector<std:
 
 // Texts are held in host memory below 4 GiB, of a fixed size; checked here
 // so that a run never stops half-way for want of it.
-void check_text_memory(const Context& c, const Scenario& s) {
+void check_text_memory(const Context& c, const std::vector<VarSetting>& vars, const std::vector<Step>& steps) {
     std::map<u32, std::size_t> longest;
     auto note = [&](const std::vector<VarSetting>& vars) {
         for (const VarSetting& v : vars)
             if (v.carry == Carry::Text)
                 longest[v.id] = std::max(longest[v.id], v.text.size());
     };
-    note(s.vars);
-    for (const Step& step : s.steps)
+    note(vars);
+    for (const Step& step : steps)
         note(step.vars);
     std::size_t need = 0;
     for (const auto& [id, bytes] : longest)
@@ -451,6 +468,58 @@ void check_text_memory(const Context& c, const Scenario& s) {
                                 std::to_string(need >> 20) + " MiB of host text memory, more than its " +
                                 std::to_string(Variables::TEXT_MEMORY >> 20) +
                                 " MiB; set fewer variables as texts, or shorter ones");
+}
+
+std::string gauge_names(const Host& host) {
+    std::string known;
+    for (GaugeHeader* g : host.gauges())
+        known += (known.empty() ? "" : " ") + std::string(g->name);
+    return known;
+}
+
+// A click or hold's gauge is installed and has the area; its point lies inside.
+void check_click(const Context& c, const std::string& place, const Click& click, const Host& host,
+                 const std::set<std::string>& installed) {
+    GaugeHeader* g = host.gauge(click.gauge);
+    if (g == nullptr)
+        c.fail(place, "unknown gauge " + squote(click.gauge) + "; the module's gauges are: " + gauge_names(host));
+    if (installed.count(click.gauge) == 0)
+        c.fail(place, "gauge " + squote(click.gauge) +
+                          " is not installed in this scenario; add it to \"gauges\" (or leave \"gauges\" out)");
+    auto areas = Host::mouse_areas(g);
+    if (click.area >= areas.size()) {
+        if (areas.empty())
+            c.fail(place, "gauge " + click.gauge + " has no mouse areas; there is nothing to click");
+        c.fail(place, "gauge " + click.gauge + " has " + std::to_string(areas.size()) + " mouse area(s), 0 to " +
+                          std::to_string(areas.size() - 1) + "; there is no area " + std::to_string(click.area));
+    }
+    const MOUSERECT* r = areas[click.area].rect;
+    if (click.has_point && r->w > 0 && r->h > 0 &&
+        (click.x < 0 || click.y < 0 || click.x >= r->w || click.y >= r->h))
+        c.fail(place, "point " + std::to_string(click.x) + ", " + std::to_string(click.y) + " lies outside area " +
+                          std::to_string(click.area) + " of " + click.gauge + " (" + std::to_string(r->w) + " x " +
+                          std::to_string(r->h) + "); x and y count from the area's top-left corner");
+}
+
+std::string click_place(const Step& step) {
+    return "steps[" + std::to_string(step.index) + "] (" + step_kind_name(step.kind) + ")";
+}
+
+// Deeper than any step needs: refused before anything reads it whole (as a
+// file's text is).
+bool deeper_than(const json& j, std::size_t most) {
+    std::vector<std::pair<const json*, std::size_t>> todo{{&j, 1}};
+    while (!todo.empty()) {
+        auto [v, depth] = todo.back();
+        todo.pop_back();
+        if (!v->is_structured())
+            continue;
+        if (depth > most)
+            return true;
+        for (const auto& e : *v)
+            todo.emplace_back(&e, depth + 1);
+    }
+    return false;
 }
 
 }  // namespace
@@ -546,7 +615,7 @@ Scenario parse_scenario(const std::string& text, const std::string& path) {
         c.fail("top level", "no \"steps\"; add a list like \"steps\": [{\"frames\": 10}]");
     if (!doc["steps"].is_array())
         c.fail("steps", "expected a list of steps, not " + std::string(type_name(doc["steps"])));
-    check_text_memory(c, s);
+    check_text_memory(c, s.vars, s.steps);
     return s;
 }
 
@@ -567,9 +636,7 @@ std::vector<VarSetting> load_vars(const std::string& path, std::vector<std::stri
 
 void check_scenario(Scenario& s, const Host& host) {
     Context c{s.path};
-    std::string known;
-    for (GaugeHeader* g : host.gauges())
-        known += (known.empty() ? "" : " ") + std::string(g->name);
+    const std::string known = gauge_names(host);
     if (s.all_gauges) {
         s.gauges.clear();
         for (GaugeHeader* g : host.gauges())
@@ -580,30 +647,24 @@ void check_scenario(Scenario& s, const Host& host) {
             c.fail("gauges[" + std::to_string(i) + "]",
                    "unknown gauge " + squote(s.gauges[i]) + "; the module's gauges are: " + known);
     std::set<std::string> installed(s.gauges.begin(), s.gauges.end());
-    for (const Step& step : s.steps) {
-        if (step.kind != StepKind::Click && step.kind != StepKind::Hold)
-            continue;
-        std::string place = "steps[" + std::to_string(step.index) + "] (" + step_kind_name(step.kind) + ")";
-        GaugeHeader* g = host.gauge(step.gauge);
-        if (g == nullptr)
-            c.fail(place, "unknown gauge " + squote(step.gauge) + "; the module's gauges are: " + known);
-        if (installed.count(step.gauge) == 0)
-            c.fail(place, "gauge " + squote(step.gauge) +
-                              " is not installed in this scenario; add it to \"gauges\" (or leave \"gauges\" out)");
-        auto areas = Host::mouse_areas(g);
-        if (step.area >= areas.size()) {
-            if (areas.empty())
-                c.fail(place, "gauge " + step.gauge + " has no mouse areas; there is nothing to click");
-            c.fail(place, "gauge " + step.gauge + " has " + std::to_string(areas.size()) + " mouse area(s), 0 to " +
-                              std::to_string(areas.size() - 1) + "; there is no area " + std::to_string(step.area));
-        }
-        const MOUSERECT* r = areas[step.area].rect;
-        if (step.has_point && r->w > 0 && r->h > 0 &&
-            (step.x < 0 || step.y < 0 || step.x >= r->w || step.y >= r->h))
-            c.fail(place, "point " + std::to_string(step.x) + ", " + std::to_string(step.y) + " lies outside area " +
-                              std::to_string(step.area) + " of " + step.gauge + " (" + std::to_string(r->w) + " x " +
-                              std::to_string(r->h) + "); x and y count from the area's top-left corner");
-    }
+    for (const Step& step : s.steps)
+        if (step.kind == StepKind::Click || step.kind == StepKind::Hold)
+            check_click(c, click_place(step), step.click, host, installed);
+}
+
+Step parse_step(const json& j, const std::string& what, const Host& host, std::vector<std::string>& warnings) {
+    Context c{what};
+    // As the step of a file: its first, the file's steps[0].
+    if (deeper_than(j, MAX_JSON_DEPTH - 2))
+        c.fail("steps[0]", "nested more than " + std::to_string(MAX_JSON_DEPTH) + " levels deep; a step needs two");
+    Step step = parse_step(c, j, 0, warnings);
+    check_text_memory(c, {}, {step});
+    std::set<std::string> installed;
+    for (GaugeHeader* g : host.installed())
+        installed.insert(g->name);
+    if (step.kind == StepKind::Click || step.kind == StepKind::Hold)
+        check_click(c, click_place(step), step.click, host, installed);
+    return step;
 }
 
 std::uint64_t scenario_span_ms(const Scenario& s) {

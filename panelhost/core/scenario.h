@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,11 +40,7 @@ struct Step {
     std::size_t index = 0;              // place in "steps", 0-based
     u32 frames = 0;                     // frames
     std::vector<VarSetting> vars;       // vars
-    std::string gauge;                  // click, hold
-    std::size_t area = 0;               // click, hold
-    bool has_point = false;             // click, hold: x or y given
-    s32 x = 0, y = 0;                   // click, hold
-    u32 repeats = 1;                    // hold
+    Click click;                        // click, hold
     u32 wait_ms = 0;                    // wait_ms
     KeyEvent key{0, 0};                 // key: sent as the pilot's hands send it
 };
@@ -85,6 +82,13 @@ std::vector<VarSetting> load_vars(const std::string& path, std::vector<std::stri
 // exists, clicks and holds name installed gauges and existing areas, points
 // lie inside their area. Resolves "all gauges". Throws ScenarioError.
 void check_scenario(Scenario& s, const Host& host);
+
+// One step that is not in a file: a live viewer's request (`j` as a step of
+// "steps", `what` naming where it came from in messages), read and checked
+// against the installed gauges exactly as the same step in a scenario
+// file. Throws ScenarioError; adds the warnings a scenario would give.
+Step parse_step(const nlohmann::json& j, const std::string& what, const Host& host,
+                std::vector<std::string>& warnings);
 
 // The virtual time the scenario covers: every frame and every wait, in
 // milliseconds (may exceed the 32-bit clock's range).

@@ -9,44 +9,56 @@
 #include <thread>
 
 #include "panelhost/core/catalogue.h"
-#include "panelhost/core/runner.h"
+#include "panelhost/core/system.h"
 #include "panelhost/core/trace.h"
 
 namespace panelhost {
 
-ClickRequest click_of(const Step& step) {
-    ClickRequest c;
-    c.kind = step.kind;
-    c.gauge = step.gauge;
-    c.area = step.area;
-    c.repeats = step.repeats;
-    c.has_point = step.has_point;
-    c.x = step.x;
-    c.y = step.y;
-    return c;
+void apply_setting(Variables& vars, const VarSetting& v) {
+    switch (v.carry) {
+    case Carry::Number: vars.set_number(v.id, v.number); break;
+    case Carry::Bits: vars.set_bits(v.id, v.bits); break;
+    case Carry::Text: vars.set_text(v.id, v.text); break;
+    }
 }
 
-Step step_of(const ClickRequest& click) {
-    Step s;
-    s.kind = click.kind;
-    s.gauge = click.gauge;
-    s.area = click.area;
-    s.repeats = click.repeats;
-    s.has_point = click.has_point;
-    s.x = click.x;
-    s.y = click.y;
-    return s;
+void prepare_scenario(Host& host, const Scenario& s) {
+    // The module looks for its window in its start routine: the window must
+    // exist before start().
+    sys::set_host_window(s.host_window);
+    host.set_clock(s.clock_ms);
+    for (const auto& v : s.vars)
+        apply_setting(host.vars(), v);
+    host.start();
+    for (const auto& g : s.gauges)
+        host.install(g);
+}
+
+std::chrono::steady_clock::duration RealClock::length(double ms) const {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double, std::milli>(ms / speed_));
+}
+
+RealClock::Time RealClock::due(std::uint64_t span_ms, Time now) {
+    if (!started_ || (restart_after_ && now > start_time_ + length(double(span_ms - start_span_)) + *restart_after_)) {
+        started_ = true;
+        start_time_ = now;
+        start_span_ = span_ms;
+    }
+    return start_time_ + length(double(span_ms - start_span_));
+}
+
+void RealClock::set_speed(double speed) {
+    if (speed != speed_)
+        started_ = false;
+    speed_ = speed;
 }
 
 Pacer real_clock_pacer(double speed) {
     // The real clock starts with the first frame, after the module has
     // started and loaded its call-outs.
-    return [origin = std::chrono::steady_clock::time_point{}, speed](std::uint64_t span_ms) mutable {
-        auto due = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double, std::milli>(double(span_ms) / speed));
-        if (origin == std::chrono::steady_clock::time_point{})
-            origin = std::chrono::steady_clock::now() - due;
-        std::this_thread::sleep_until(origin + due);
+    return [clock = RealClock(speed)](std::uint64_t span_ms) mutable {
+        std::this_thread::sleep_until(clock.due(span_ms, std::chrono::steady_clock::now()));
     };
 }
 
@@ -60,6 +72,8 @@ void Session::remove_output(Output* o) {
 void Session::pace() {
     if (pacer_)
         pacer_(span_ms_);
+    for (Input* i : inputs_)
+        i->at(*this);
 }
 
 void Session::set_vars(const std::vector<VarSetting>& vars) {
@@ -69,20 +83,11 @@ void Session::set_vars(const std::vector<VarSetting>& vars) {
         o->vars(vars);
 }
 
-ClickResult Session::click(const ClickRequest& c) {
+ClickResult Session::click(const Click& c) {
     pace();
     host_.set_clock(now_);
-    ClickResult r = c.kind == StepKind::Hold ? host_.hold(c.gauge, c.area, c.repeats, c.x, c.y)
-                                             : host_.click(c.gauge, c.area, c.x, c.y);
-    trace::ClickStep step;
-    step.what = step_kind_name(c.kind);
-    step.gauge = c.gauge;
-    step.area = c.area;
-    step.repeats = c.repeats;
-    step.has_point = c.has_point;
-    step.x = c.x;
-    step.y = c.y;
-    trace::click_line(line_, step, r);
+    ClickResult r = host_.click(c);
+    trace::click_line(line_, c, r);
     ++clicks_;
     for (Output* o : outputs_)
         o->click(c, r, line_);
@@ -111,7 +116,7 @@ const FrameResult& Session::frame() {
     pace();
     host_.set_clock(now_);
     const FrameResult& f = host_.frame();
-    trace::frame_line(line_, f);
+    trace::frame_line(line_, f, trace_only_.empty() ? nullptr : &trace_only_);
     ++frames_;
     now_ += frame_ms_;
     span_ms_ += frame_ms_;
@@ -121,15 +126,17 @@ const FrameResult& Session::frame() {
     return f;
 }
 
-void Session::run(Input& driver, const std::vector<Input*>& others) {
+void Session::run(Input& driver) {
     for (;;) {
         bool more = driver.before_frame(*this);
-        for (Input* i : others)
+        for (Input* i : inputs_)
             i->before_frame(*this);
         if (!more)
             break;
         frame();
     }
+    for (Output* o : outputs_)
+        o->end(*this);
 }
 
 bool ScenarioInput::before_frame(Session& session) {
@@ -149,7 +156,7 @@ bool ScenarioInput::before_frame(Session& session) {
             break;
         case StepKind::Vars: session.set_vars(step.vars); break;
         case StepKind::Click:
-        case StepKind::Hold: session.click(click_of(step)); break;
+        case StepKind::Hold: session.click(step.click); break;
         case StepKind::WaitMs: session.wait(step.wait_ms); break;
         case StepKind::Key: session.key(step.key); break;
         }
@@ -191,8 +198,11 @@ void ScenarioRecorder::frame(const FrameResult&, const std::string&) {
     ++frames_;
 }
 
-void ScenarioRecorder::click(const ClickRequest& c, const ClickResult&, const std::string&) {
-    put(step_of(c));
+void ScenarioRecorder::click(const Click& c, const ClickResult&, const std::string&) {
+    Step s;
+    s.kind = c.hold ? StepKind::Hold : StepKind::Click;
+    s.click = c;
+    put(s);
 }
 
 void ScenarioRecorder::vars(const std::vector<VarSetting>& v) {
@@ -257,12 +267,12 @@ std::string step_line(const Step& s) {
     case StepKind::Click:
     case StepKind::Hold: break;
     }
-    nlohmann::ordered_json c = {{"gauge", s.gauge}, {"area", s.area}};
-    if (s.kind == StepKind::Hold)
-        c["repeats"] = s.repeats;
-    if (s.has_point) {
-        c["x"] = s.x;
-        c["y"] = s.y;
+    nlohmann::ordered_json c = {{"gauge", s.click.gauge}, {"area", s.click.area}};
+    if (s.click.hold)
+        c["repeats"] = s.click.repeats;
+    if (s.click.has_point) {
+        c["x"] = s.click.x;
+        c["y"] = s.click.y;
     }
     return nlohmann::ordered_json{{step_kind_name(s.kind), c}}.dump();
 }

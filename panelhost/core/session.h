@@ -1,7 +1,8 @@
 // A panel session: the module running frame after frame on a clock, with
 // inputs that change the panel between frames (a scenario's steps, live clicks
 // and variable edits, a flight) and outputs that take what each frame and
-// click answered (the trace, pictures, the live page).
+// click answered (the trace, pictures, the live page). It is the one place
+// where inputs meet outputs: a command plugs in the ones it offers and runs it.
 //
 // The clock. The session's clock always reads the time at which the next
 // frame will run; a frame runs at it and moves it on by the frame interval;
@@ -11,9 +12,11 @@
 // when as much real time has passed as the clock has moved on.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,21 +27,6 @@ namespace panelhost {
 
 class Session;
 
-// A click or a hold as asked for, and what the trace's line says of it.
-struct ClickRequest {
-    StepKind kind = StepKind::Click;   // Click or Hold
-    std::string gauge;
-    std::size_t area = 0;
-    u32 repeats = 1;                   // hold
-    bool has_point = false;
-    s32 x = 0, y = 0;
-};
-
-// The click or hold a scenario step asks for, and the step that asks for a
-// click: the one place where the two are matched field by field.
-ClickRequest click_of(const Step& step);
-Step step_of(const ClickRequest& click);
-
 // Something that changes the panel. Asked before every frame, at the clock
 // the frame will run at, to make its changes through the session (set
 // variables, click, wait). Returns false when it wants no more frames (a
@@ -46,7 +34,10 @@ Step step_of(const ClickRequest& click);
 class Input {
 public:
     virtual ~Input() = default;
-    virtual bool before_frame(Session& s) = 0;
+    virtual bool before_frame(Session&) { return true; }
+    // Just before each frame, click, hold and key event runs, once the pacer
+    // has let it: an input whose values follow the clock (a flight) sets them here.
+    virtual void at(Session&) {}
 };
 
 // Something that takes what the session did.
@@ -56,19 +47,47 @@ public:
     // After each frame, with its trace line (JSON, no newline).
     virtual void frame(const FrameResult&, const std::string& /*line*/) {}
     // After each click or hold, with its trace line.
-    virtual void click(const ClickRequest&, const ClickResult&, const std::string& /*line*/) {}
+    virtual void click(const Click&, const ClickResult&, const std::string& /*line*/) {}
     // After variables were set between frames.
     virtual void vars(const std::vector<VarSetting>&) {}
     // After the clock moved on without frames.
     virtual void wait(u32 /*ms*/) {}
     // After a key event the pilot's own controls sent (a scenario's "key"), with its trace line.
     virtual void key(const KeyEvent&, const std::string& /*line*/) {}
+    // After the last frame, before the module's end routine.
+    virtual void end(const Session&) {}
 };
 
 // Paces the frames: called before each frame, click and hold with the
 // clock's advance since the session began (unwrapped). The virtual clock
 // returns at once.
 using Pacer = std::function<void(std::uint64_t span_ms)>;
+
+// The real clock frames are paced to: a moment is due when as much real
+// time has passed, divided by the speed, as the session's clock has moved on
+// since the count began (at the first moment asked about). With
+// `restart_after`, a moment found later than that past its time starts the
+// count again from it (a stall is not caught up on).
+class RealClock {
+public:
+    using Time = std::chrono::steady_clock::time_point;
+    explicit RealClock(double speed = 1.0, std::optional<std::chrono::milliseconds> restart_after = std::nullopt)
+        : speed_(speed), restart_after_(restart_after) {}
+    // When the moment `span_ms` into the session is due, `now` being the real time.
+    Time due(std::uint64_t span_ms, Time now);
+    // The real time `ms` of the session's clock take at the speed.
+    std::chrono::steady_clock::duration length(double ms) const;
+    void set_speed(double speed);   // the count starts again at the next moment
+    double speed() const { return speed_; }
+    void restart() { started_ = false; }   // after a pause
+
+private:
+    double speed_;
+    std::optional<std::chrono::milliseconds> restart_after_;
+    bool started_ = false;
+    Time start_time_{};
+    std::uint64_t start_span_ = 0;
+};
 
 // A pacer on the real clock: frame k runs when as much real time has passed
 // as the clock has moved on since the first frame, divided by `speed`.
@@ -87,13 +106,17 @@ public:
     u32 clicks() const { return clicks_; }
     u32 start_ms() const { return start_ms_; }
 
+    // Inputs asked before every frame after the driver (run), in the order added.
+    void add_input(Input* i) { inputs_.push_back(i); }
     void add_output(Output* o) { outputs_.push_back(o); }
     void remove_output(Output* o);
     void set_pacer(Pacer p) { pacer_ = std::move(p); }
+    // Not empty: the frames' trace lines hold these gauges' elements alone.
+    void trace_only(std::vector<std::string> gauges) { trace_only_ = std::move(gauges); }
 
     // What inputs do between frames.
     void set_vars(const std::vector<VarSetting>& vars);
-    ClickResult click(const ClickRequest& c);   // throws HostError for an unknown gauge or area
+    ClickResult click(const Click& c);   // throws HostError for an unknown gauge or area
     void wait(u32 ms);
     // A key event from the pilot's own controls, not through a gauge: handed
     // to whatever answers the module's key events (the flight model).
@@ -102,9 +125,10 @@ public:
     // One frame at the clock, handed to every output.
     const FrameResult& frame();
 
-    // Asks `driver` (and then each of `others`) before every frame, and runs
-    // the frame, until the driver wants no more frames.
-    void run(Input& driver, const std::vector<Input*>& others = {});
+    // Asks `driver` (and then each input added) before every frame, and runs
+    // the frame, until the driver wants no more frames; then tells every
+    // output the session has ended.
+    void run(Input& driver);
 
 private:
     void pace();
@@ -116,7 +140,9 @@ private:
     std::uint64_t span_ms_ = 0;
     u32 frames_ = 0;
     u32 clicks_ = 0;
+    std::vector<Input*> inputs_;
     std::vector<Output*> outputs_;
+    std::vector<std::string> trace_only_;
     Pacer pacer_;
     std::string line_;   // reused: a line allocates nothing once the buffer has grown
 };
@@ -141,12 +167,19 @@ class TraceOutput : public Output {
 public:
     explicit TraceOutput(std::function<void(const std::string&)> write) : write_(std::move(write)) {}
     void frame(const FrameResult&, const std::string& line) override { write_(line); }
-    void click(const ClickRequest&, const ClickResult&, const std::string& line) override { write_(line); }
+    void click(const Click&, const ClickResult&, const std::string& line) override { write_(line); }
     void key(const KeyEvent&, const std::string& line) override { write_(line); }
 
 private:
     std::function<void(const std::string&)> write_;
 };
+
+// Host window, variables, start routine, gauges: everything before the
+// steps. Leaves the clock at the scenario's clock_ms.
+void prepare_scenario(Host& host, const Scenario& s);
+
+// Sets one variable as a scenario gives it.
+void apply_setting(Variables& vars, const VarSetting& v);
 
 // What a session did, kept as a scenario that `panelhost run` replays to the
 // same trace: the set-up it started from, then its frames (runs of frames
@@ -175,7 +208,7 @@ public:
     // variables set before the start; its steps are not used.
     explicit ScenarioRecorder(const Scenario& setup) : setup_(setup) {}
     void frame(const FrameResult&, const std::string&) override;
-    void click(const ClickRequest& c, const ClickResult&, const std::string&) override;
+    void click(const Click& c, const ClickResult&, const std::string&) override;
     void vars(const std::vector<VarSetting>& v) override;
     void wait(u32 ms) override;
     void key(const KeyEvent& e, const std::string&) override;

@@ -90,6 +90,7 @@ int remove_on_stop(const std::string& path);
 void forget_on_stop(int id);
 int process_id();
 bool stderr_is_terminal();
+bool stdout_is_terminal();
 // Standard output written byte for byte (no line-ending translation).
 void binary_stdout();
 

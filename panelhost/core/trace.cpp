@@ -397,18 +397,18 @@ void frame_line(std::string& out, const FrameResult& f, const std::vector<std::s
     w.put('}');
 }
 
-void click_line(std::string& out, const ClickStep& step, const ClickResult& r) {
+void click_line(std::string& out, const Click& step, const ClickResult& r) {
     Writer w(out, Writer::Replace{});
     w.room(1);
     w.put('{');
-    put_string(w, step.what);
+    put_string(w, step.name());
     w.room(16);
     w.put(":{\"gauge\":");
     put_string(w, step.gauge);
     w.room(128);
     w.put(",\"area\":");
     put_int(w, step.area);
-    if (step.what == "hold") {
+    if (step.hold) {
         w.put(",\"repeats\":");
         put_int(w, step.repeats);
     }

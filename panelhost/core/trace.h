@@ -28,18 +28,6 @@ std::string colour(u32 c);
 // "static", "needle", "string", "slider", "icon", "moving", "sprite".
 const char* kind_name(u32 kind);
 
-// A click or hold line. `what` is "click" or "hold"; `repeats` is written for
-// holds; x and y only when the scenario gave a point.
-struct ClickStep {
-    std::string what = "click";
-    std::string gauge;
-    std::size_t area = 0;
-    unsigned repeats = 1;
-    bool has_point = false;
-    s32 x = 0;
-    s32 y = 0;
-};
-
 // The pieces of a line, each appended to `out`: a number (finite values as
 // JSON numbers, the others as the strings "NaN", "Infinity" and "-Infinity"
 // so that the line stays JSON), a JSON string, one element's object.
@@ -51,7 +39,8 @@ void append_element(std::string& out, const ElementResult& r);
 // contents (its memory is reused from line to line). With `only`, the
 // gauges' elements of these gauges alone (a smaller trace for a long run).
 void frame_line(std::string& out, const FrameResult& f, const std::vector<std::string>* only = nullptr);
-void click_line(std::string& out, const ClickStep& step, const ClickResult& r);
+// A click or hold line: `repeats` written for holds, x and y only when the click has a point.
+void click_line(std::string& out, const Click& step, const ClickResult& r);
 // A key event of the pilot's own controls: {"key": {"id", "value"}, "key_events": [it], "sounds": []}.
 void key_line(std::string& out, const KeyEvent& e);
 

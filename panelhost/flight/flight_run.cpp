@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "panelhost/core/runner.h"
+#include "panelhost/core/session.h"
 #include "panelhost/flight/commands.h"
 #include "panelhost/flight/flightgear.h"
 #include "panelhost/flight/jsbsim.h"
@@ -25,6 +25,23 @@ constexpr double SAMPLES_HELD_HZ = 20;
 
 bool is_recording(const std::string& file) {
     return file.size() >= 4 && file.compare(file.size() - 4, 4, ".csv") == 0;
+}
+
+std::string misplaced_files(const std::string& command, const std::string& scenario, const std::string& flight) {
+    auto ends = [](const std::string& f, const char* ext) { return f.ends_with(ext); };
+    bool scenario_is_flight = ends(scenario, ".xml") || ends(scenario, ".csv");
+    bool flight_is_scenario = ends(flight, ".json");
+    const std::string usage = "panelhost " + command + " SCENARIO.json --flight FLIGHT";
+    if (scenario_is_flight && flight_is_scenario)
+        return "the scenario and the flight are swapped: the scenario comes first, the flight after --flight: "
+               "panelhost " + command + " " + flight + " --flight " + scenario;
+    if (scenario_is_flight)
+        return scenario + " is a flight (a JSBSim script .xml or a recorded flight .csv), not a scenario; give it "
+                          "with --flight after the scenario: " + usage;
+    if (flight_is_scenario)
+        return "--flight " + flight + ": a scenario (.json), not a flight; --flight takes a JSBSim script (.xml), a "
+                                      "recorded flight (.csv) or udp:PORT, after the scenario: " + usage;
+    return "";
 }
 
 FlightRun::FlightRun(const FlightOptions& o, const Scenario& s) : opt_(o) {
@@ -61,6 +78,11 @@ FlightRun::FlightRun(const FlightOptions& o, const Scenario& s) : opt_(o) {
 }
 
 FlightRun::~FlightRun() { stop(); }
+
+FlightInput::FlightInput(FlightRun& flight, Host& host, bool by_key_events) : flight_(flight), host_(host) {
+    if (by_key_events)
+        host.on_key_event = [this](const KeyEvent& e) { fly(e); };
+}
 
 void FlightRun::start() {
     if (is_recording(opt_.file)) {

@@ -15,6 +15,7 @@
 
 #include "panelhost/core/host.h"
 #include "panelhost/core/scenario.h"
+#include "panelhost/core/session.h"
 #include "panelhost/flight/feed.h"
 #include "panelhost/flight/jsbsim_input.h"
 
@@ -96,7 +97,29 @@ private:
     void fly_to(double t);
 };
 
+// A started flight as a session's input: its variables are set just before
+// each frame, click, hold and key event, at the session's clock (a held
+// JSBSim flies up to it there). With `by_key_events` the cockpit's key
+// events fly it: the host hands each to it as the module sends it, and
+// fly() takes those of the pilot's own controls.
+class FlightInput : public Input {
+public:
+    FlightInput(FlightRun& flight, Host& host, bool by_key_events);
+    void at(Session& s) override { flight_.apply(s.host().vars(), s.span_ms()); }
+    void fly(const KeyEvent& e) { flight_.key_event(e, host_.vars()); }
+
+private:
+    FlightRun& flight_;
+    Host& host_;
+};
+
 // True when `file` names a recorded feed rather than a script.
 bool is_recording(const std::string& file);
+
+// Why a command line's scenario and flight look swapped or misplaced (a
+// JSBSim script or a recording given as the scenario, a scenario given to
+// --flight), with the line that was meant; empty when they look right.
+// `command` is "run" or "serve".
+std::string misplaced_files(const std::string& command, const std::string& scenario, const std::string& flight);
 
 }  // namespace panelhost::flight

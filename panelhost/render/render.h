@@ -14,6 +14,7 @@
 
 #include "panelhost/core/host.h"
 #include "panelhost/core/output_file.h"
+#include "panelhost/core/session.h"
 
 namespace panelhost::render {
 
@@ -340,7 +341,7 @@ struct FrameOptions {
 // Draws the frames it is handed. Needles keep turning at their rate from
 // frame to frame, drawn or not. The first failure stops the writing and is
 // kept in error().
-class FrameWriter {
+class FrameWriter : public Output {
 public:
     FrameWriter(Host& host, const std::string& dir, bool panel);   // every frame; throws std::runtime_error
     FrameWriter(Host& host, const FrameOptions& options);          // throws std::runtime_error
@@ -352,6 +353,9 @@ public:
     void finish();
     const std::string& error() const { return error_; }
     unsigned written() const { return written_; }   // frames drawn
+    // As a session's output.
+    void frame(const FrameResult& f, const std::string&) override { write(f); }
+    void end(const Session&) override { finish(); }
 
 private:
     bool changed(const FrameResult& f);

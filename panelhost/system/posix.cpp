@@ -181,6 +181,7 @@ void forget_on_stop(int id) {
 
 int process_id() { return static_cast<int>(::getpid()); }
 bool stderr_is_terminal() { return ::isatty(2) != 0; }
+bool stdout_is_terminal() { return ::isatty(1) != 0; }
 void binary_stdout() {}
 
 void tune_memory() { platform::posix::use_large_pages(); }

@@ -268,6 +268,7 @@ void forget_on_stop(int id) {
 
 int process_id() { return static_cast<int>(GetCurrentProcessId()); }
 bool stderr_is_terminal() { return _isatty(2) != 0; }
+bool stdout_is_terminal() { return _isatty(1) != 0; }
 void binary_stdout() {
     std::fflush(stdout);
     _setmode(_fileno(stdout), _O_BINARY);

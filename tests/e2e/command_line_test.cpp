@@ -102,6 +102,8 @@ TEST(CommandLine, MistakesExitTwoNamingTheFixAndWriteNothing) {
         {{"render", "--frames", "18446744073709551617", "--out", png}, "--frames takes a count"},
         {{"render", "--clock", "4294967296", "--out", png}, "--clock takes milliseconds from 0 to 4294967295"},
         {{"run", ok, "--every", "0"}, "--every takes a whole number of frames from 1 to 100000, not '0'"},
+        {{"run", ok, "--panel"}, "--panel draws the whole cockpit into the --frames folder; add --frames DIR"},
+        {{"run", ok, "--panel", "--preview", (s / "p.png").string()}, "add --frames DIR"},
         {{"serve", "--port", "65536"}, "--port takes a port number from 0 to 65535, not '65536'"},
         // A trace of some gauges: names the scenario installs, separated by commas.
         {{"run", ok, "--trace-gauges", "EADI,,EHSI"}, "--trace-gauges takes gauge names separated by commas"},

@@ -1,6 +1,7 @@
 // Running panelhost as a user would, in a scratch folder per test.
 #pragma once
 
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,6 +84,34 @@ inline Result panelhost(const std::vector<std::string>& args, const Scratch& scr
     Result r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+}
+
+// Runs panelhost with its standard output on a terminal (a pseudo-terminal
+// read to its end), as a user at a shell sees it; standard error is captured.
+inline Result panelhost_on_terminal(const std::vector<std::string>& args, const Scratch& scratch) {
+    std::string cmd = "exec " + shell_quote(PANELHOST_PATH);
+    for (const auto& a : args)
+        cmd += " " + shell_quote(a);
+    auto err = scratch / "stderr.txt";
+    cmd += " 2>" + shell_quote(err.string());
+    int master = -1;
+    pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    Result r;
+    if (pid < 0)
+        return r;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;)   // EIO once the child has gone
+        r.out.append(buf, std::size_t(n));
+    ::close(master);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.err = slurp(err);
     return r;
 }

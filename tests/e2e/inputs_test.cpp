@@ -62,6 +62,9 @@ std::vector<Hostile> hostile_files() {
          {"steps[0]", "unknown step 'qqqq", "(1048576 bytes)"}},
         {"a gauge name of a megabyte", "{\"gauges\": [\"" + std::string(1 << 20, 'G') + "\"], " + steps + "}",
          {"gauges[0]", "unknown gauge 'GGGG", "(1048576 bytes)"}},
+        {"a long name cut at the end of a word",
+         "{\"a field of the scenario that names the altimeter and the last reading here\": 1, " + steps + "}",
+         {"unknown field 'a field of the scenario that names the altimeter and the... (74 bytes)'"}},
         {"broken UTF-8", "{\"description\": \"\xff\xfe\", " + steps + "}", {"scenario.json:1:", "not valid JSON"}},
     };
 }

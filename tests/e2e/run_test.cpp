@@ -213,6 +213,31 @@ TEST(PanelhostRun, TraceGoesToStandardOutputWithoutTraceOption) {
     expect_frame_shape(lines[2], {"GS2"});
 }
 
+// On a terminal the trace is not poured out: the run says how many lines it
+// held back and how to have them.
+TEST(PanelhostRun, OnATerminalTheTraceIsCountedNotShown) {
+    Scratch s;
+    e2e::write_file(s / "scenario.json", R"({"gauges": ["GS2"], "steps": [{"frames": 3}]})");
+    for (bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "--trace -" : "no --trace");
+        std::vector<std::string> args = {"run", (s / "scenario.json").string()};
+        if (asked)
+            args.insert(args.end(), {"--trace", "-"});
+        auto r = e2e::panelhost_on_terminal(args, s);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out.find("{\"frame\""), asked ? 0u : std::string::npos) << r.out.substr(0, 200);
+        if (asked) {
+            EXPECT_NE(r.err.find("trace: standard output"), std::string::npos) << r.err;
+        } else {
+            EXPECT_NE(r.err.find("3 frame(s), 0 click(s)"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("trace: 3 line(s) not shown, standard output being a terminal; write them with "
+                                 "--trace FILE, or see them here with --trace -"),
+                      std::string::npos)
+                << r.err;
+        }
+    }
+}
+
 TEST(PanelhostRun, BadScenariosNameTheFileAndThePlaceAndRunNothing) {
     struct Case {
         const char* what;
@@ -289,6 +314,12 @@ TEST(PanelhostRun, CommandLineErrors) {
         {{"run", (s / "ok.json").string(), "--trace", (s / "ok.json").string()}, "would overwrite the scenario"},
         {{"run", (s / "ok.json").string(), "--trace", (s / "x").string(), "--audio", (s / "x").string()},
          "name the same file"},
+        // The scenario and the flight in each other's place: said before JSBSim is asked.
+        {{"run", "flight.xml", "--flight", (s / "ok.json").string()},
+         "the scenario and the flight are swapped: the scenario comes first, the flight after --flight: panelhost run "},
+        {{"run", "flight.csv"}, "flight.csv is a flight (a JSBSim script .xml or a recorded flight .csv), not a scenario"},
+        {{"run", (s / "ok.json").string(), "--flight", "other.json"}, "--flight other.json: a scenario (.json), not a flight"},
+        {{"serve", "flight.xml"}, "flight.xml is a flight"},
     };
     for (const auto& c : cases) {
         auto r = e2e::panelhost(c.args, s);

@@ -44,7 +44,7 @@ std::vector<std::string> fly(const std::function<void(panelhost::Host&)>& betwee
             if (!areas.empty()) {
                 between(host);
                 panelhost::ClickResult r = host.click(g->name, f % areas.size());
-                panelhost::trace::ClickStep step;
+                panelhost::Click step;
                 step.gauge = g->name;
                 step.area = f % areas.size();
                 panelhost::trace::click_line(line, step, r);

@@ -222,7 +222,7 @@ TEST(TraceEvents, AReusedLineHoldsNothingOfTheLastOne) {
         ASSERT_EQ(reused, fresh) << "frame " << f.frame;
         EXPECT_TRUE(nlohmann::json::accept(reused)) << "frame " << f.frame;
         panelhost::ClickResult r;
-        trace::ClickStep step;
+        panelhost::Click step;
         step.gauge = "EICAS";
         trace::click_line(reused, step, r);
         std::string fresh_click;

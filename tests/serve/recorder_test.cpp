@@ -30,15 +30,15 @@ void act(ScenarioRecorder& r, char what) {
         break;
     }
     case 'c': {
-        ClickRequest c;
+        Click c;
         c.gauge = "GPWS";
         c.area = 1;
         r.click(c, ClickResult{}, "");
         break;
     }
     case 'h': {
-        ClickRequest c;
-        c.kind = StepKind::Hold;
+        Click c;
+        c.hold = true;
         c.gauge = "AP2";
         c.area = 2;
         c.repeats = 4;
@@ -74,7 +74,7 @@ std::string steps_of(const std::string& text) {
         case StepKind::Vars: out += "v"; break;
         case StepKind::Click: out += "c"; break;
         case StepKind::Hold:
-            out += "h" + std::to_string(st.repeats) + "@" + std::to_string(st.x) + "," + std::to_string(st.y);
+            out += "h" + std::to_string(st.click.repeats) + "@" + std::to_string(st.click.x) + "," + std::to_string(st.click.y);
             break;
         case StepKind::WaitMs: out += "w" + std::to_string(st.wait_ms); break;
         case StepKind::Key:

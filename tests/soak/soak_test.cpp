@@ -108,7 +108,7 @@ TEST(Soak, WholePanelHostileValuesClicksAndTextsEveryFrame) {
         // A click every 7 frames, a hold every 97, through every area in turn.
         if (f % 7 == 0 || f % 97 == 0) {
             const Area& a = areas[(f / 7) % areas.size()];
-            panelhost::trace::ClickStep step;
+            panelhost::Click step;
             step.gauge = a.gauge;
             step.area = a.index;
             step.has_point = true;
@@ -116,7 +116,7 @@ TEST(Soak, WholePanelHostileValuesClicksAndTextsEveryFrame) {
             step.y = a.y;
             panelhost::ClickResult r;
             if (f % 97 == 0) {
-                step.what = "hold";
+                step.hold = true;
                 step.repeats = 1 + f % 40;
                 r = host.hold(a.gauge, a.index, step.repeats, a.x, a.y);
             } else {

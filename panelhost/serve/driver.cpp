@@ -1,0 +1,259 @@
+#include "panelhost/serve/driver.h"
+
+#include <nlohmann/json.hpp>
+
+#include "panelhost/serve/answers.h"
+
+namespace panelhost::serve {
+
+using json = nlohmann::ordered_json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// A viewer sending faster than the frames run is refused, not queued
+// without end.
+constexpr std::size_t MOST_WAITING = 1000;
+
+// A frame found this late past its time starts the count again: after a
+// stall the frames go on at the real clock rather than racing to catch up.
+constexpr std::chrono::milliseconds RESTART_AFTER{250};
+
+}  // namespace
+
+Driver::Driver(Host& host, Options options, Reply reply)
+    : host_(host), options_(std::move(options)), reply_(std::move(reply)), clock_(1.0, RESTART_AFTER) {
+    if (options_.scenario != nullptr)
+        scenario_ = std::make_unique<ScenarioInput>(*options_.scenario);
+    else
+        scenario_done_ = true;
+}
+
+bool Driver::push(Command c) {
+    {
+        std::lock_guard lock(m_);
+        if (c.kind != Command::Left && commands_.size() >= MOST_WAITING)
+            return false;
+        commands_.push_back(std::move(c));
+    }
+    wake_.notify_all();
+    return true;
+}
+
+std::string Driver::pause(bool paused) {
+    if (flying())
+        return "a live flight runs on the real clock: it cannot pause";
+    {
+        std::lock_guard lock(m_);
+        paused_ = paused;
+    }
+    wake_.notify_all();
+    if (state_changed)
+        state_changed();
+    return "";
+}
+
+std::string Driver::speed(double speed) {
+    if (flying())
+        return "a live flight runs on the real clock: its speed is 1";
+    {
+        std::lock_guard lock(m_);
+        speed_ = speed;
+    }
+    wake_.notify_all();
+    if (state_changed)
+        state_changed();
+    return "";
+}
+
+void Driver::advance() {
+    {
+        std::lock_guard lock(m_);
+        advance_ = true;
+    }
+    wake_.notify_all();
+}
+
+void Driver::stop() {
+    {
+        std::lock_guard lock(m_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+}
+
+void Driver::poke() {
+    {
+        std::lock_guard lock(m_);
+        poked_ = true;
+    }
+    wake_.notify_all();
+}
+
+Driver::State Driver::state() const {
+    std::lock_guard lock(m_);
+    State s;
+    s.paused = paused_;
+    s.speed = speed_;
+    s.scenario = options_.scenario == nullptr ? "none" : scenario_done_ ? "done" : "playing";
+    s.frame = frame_;
+    s.clock_ms = clock_ms_;
+    return s;
+}
+
+void Driver::apply(Session& s, Command& c) {
+    try {
+        switch (c.kind) {
+        case Command::Vars: s.set_vars(c.vars); break;
+        case Command::Click: s.click(c.click); break;
+        case Command::Press:
+            held_ = c.click;
+            held_by_ = c.viewer;
+            {
+                auto areas = Host::mouse_areas(host_.gauge(c.click.gauge));
+                held_repeats_ = (areas.at(c.click.area).rect->flags & MOUSE_REPEAT_BIT) != 0;
+            }
+            s.click(c.click);
+            break;
+        case Command::Release:
+            if (held_by_ == c.viewer)
+                held_.reset();
+            break;
+        case Command::Left:
+            if (held_by_ == c.viewer)
+                held_.reset();
+            return;
+        case Command::Fly:
+            for (const KeyEvent& e : c.fly)
+                options_.fly(e);
+            break;
+        }
+    } catch (const std::exception& e) {
+        reply_(c.viewer, json{{"type", "error"}, {"seq", c.seq}, {"message", e.what()}}.dump());
+        return;
+    }
+    if (c.seq >= 0)
+        acks_.emplace_back(c.viewer, c.seq);
+}
+
+bool Driver::before_frame(Session& s) {
+    bool repeat_held = held_.has_value() && held_repeats_;
+    for (;;) {
+        std::deque<Command> todo;
+        bool go = false;
+        {
+            std::unique_lock lock(m_);
+            if (stopping_)
+                return false;
+            if (poked_) {
+                poked_ = false;
+                lock.unlock();
+                if (work)
+                    work();
+                continue;
+            }
+            todo.swap(commands_);
+            if (todo.empty()) {
+                auto now = Clock::now();
+                if (paused_ && !advance_) {
+                    clock_.restart();
+                    wake_.wait_for(lock, std::chrono::milliseconds(250));
+                } else {
+                    // Frame k runs when as much real time has passed, at the
+                    // chosen speed, as the clock has moved on; after a pause,
+                    // a change of speed or a stall the count starts again.
+                    clock_.set_speed(speed_);
+                    auto due = clock_.due(s.span_ms(), now);
+                    // A click or an edit is shown by the next frame; that
+                    // frame runs at once rather than at its time, up to one
+                    // frame early (the frames after it keep their times), so
+                    // that the pilot sees it within about a frame.
+                    auto frame = clock_.length(double(options_.frame_ms));
+                    if (advance_ || now >= due || (acted_ && now + frame >= due)) {
+                        advance_ = false;
+                        acted_ = false;
+                        go = true;
+                    } else {
+                        wake_.wait_until(lock, due);
+                    }
+                }
+            }
+        }
+        for (auto& c : todo) {
+            apply(s, c);
+            acted_ = acted_ || c.kind == Command::Vars || c.kind == Command::Click || c.kind == Command::Press ||
+                     c.kind == Command::Fly;
+        }
+        if (go)
+            break;
+    }
+    if (repeat_held && held_)
+        s.click(*held_);   // the button still held: the area repeats, as the simulator repeats it every frame
+    if (!scenario_done_ && !scenario_->before_frame(s)) {
+        {
+            std::lock_guard lock(m_);
+            scenario_done_ = true;
+        }
+        if (state_changed)
+            state_changed();
+    }
+    if (!answers_.empty()) {
+        // The simulator's answers to this gap's clicks and the last frame's
+        // key events, before the frame that shows them; through the session
+        // like any other setting, so that the recorded scenario replays the
+        // same frames without a simulator.
+        std::vector<VarSetting> a;
+        a.swap(answers_);
+        s.set_vars(a);
+    }
+    for (const auto& [viewer, seq] : acks_)
+        reply_(viewer, json{{"type", "ack"}, {"seq", seq}, {"frame", host_.frames_run() + 1}}.dump());
+    acks_.clear();
+    return true;
+}
+
+void Driver::frame(const FrameResult& f, const std::string&) {
+    {
+        std::lock_guard lock(m_);
+        frame_ = f.frame;
+        clock_ms_ = f.clock_ms;
+    }
+    if (!flying())
+        for (const auto& v : answer_keys(f.key_events))
+            answers_.push_back(v);
+}
+
+void Driver::click(const panelhost::Click&, const ClickResult& r, const std::string&) {
+    if (!flying())
+        for (const auto& v : answer_keys(r.key_events))
+            answers_.push_back(v);
+}
+
+void Recording::frame(const FrameResult& f, const std::string& line) {
+    std::lock_guard lock(m_);
+    trace_.append(line + '\n');
+    recorder_.frame(f, line);
+}
+
+void Recording::click(const panelhost::Click& c, const ClickResult& r, const std::string& line) {
+    std::lock_guard lock(m_);
+    trace_.append(line + '\n');
+    recorder_.click(c, r, line);
+}
+
+void Recording::vars(const std::vector<VarSetting>& v) {
+    std::lock_guard lock(m_);
+    recorder_.vars(v);
+}
+
+void Recording::wait(u32 ms) {
+    std::lock_guard lock(m_);
+    recorder_.wait(ms);
+}
+
+std::pair<std::string, std::string> Recording::read() const {
+    std::lock_guard lock(m_);
+    return {recorder_.json("recorded by panelhost serve"), trace_.read()};
+}
+
+}  // namespace panelhost::serve

@@ -1,0 +1,96 @@
+// The live pictures: a session output that draws every frame once with the
+// renderer and fans it out. Each viewer, once it has drawn the last picture
+// it was sent, is sent the rectangles that changed since that picture (PNG)
+// with the key events, call-outs, clicks and changed variables of the frames
+// since; a browser that draws more slowly than the frames run skips pictures
+// instead of falling behind. Nobody watching: nothing is drawn.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "panelhost/core/session.h"
+#include "panelhost/render/render.h"
+#include "panelhost/serve/server.h"
+
+namespace panelhost::serve {
+
+// A picture encoded as PNG in memory: the rectangle x, y, w, h of `img`.
+std::string encode_png(const render::Image& img, int x, int y, int w, int h);
+
+// Hands a message to one viewer; `picture` ones may be dropped for a viewer
+// that is behind (Server::send).
+using Send = std::function<void(ViewerId, std::shared_ptr<const std::string>, bool picture)>;
+
+class Pictures : public Output {
+public:
+    Pictures(Host& host, Send send);
+
+    // Server thread. A viewer that needs the whole picture (joined, fell
+    // behind); `first_time` runs, with the lighting, under the lock the
+    // pictures are gathered under, when the viewer is new: what it sends
+    // goes before any picture.
+    void join(ViewerId viewer, const std::function<void(bool night)>& first_time);
+    void leave(ViewerId viewer);
+    // The viewer drew the picture of `frame`. True when frames ran while it
+    // drew: their picture is due now (send_due on the frame thread).
+    bool shown(ViewerId viewer, u32 frame);
+    void set_night(bool night);
+    bool night() const;
+
+    // Frame thread.
+    void frame(const FrameResult& f, const std::string& line) override;
+    void click(const panelhost::Click& c, const ClickResult& r, const std::string& line) override;
+    // Sends each viewer that has drawn its last picture what it gathered since.
+    void send_due();
+
+    // Figures for the benchmark. draw_ms: drawing the frames; encode_ms:
+    // finding what changed and encoding and sending it; both the frame
+    // thread's CPU time.
+    struct Stats {
+        std::uint64_t frames = 0, picture_bytes = 0, patches = 0;
+        double draw_ms = 0, encode_ms = 0;
+    };
+    Stats stats() const;
+
+private:
+    Host& host_;
+    Send send_;
+
+    // Shared between the threads.
+    mutable std::mutex m_;
+    // What each viewer has been sent and what it still needs.
+    struct Watch {
+        bool ready = true;    // has drawn the last picture it was sent
+        bool whole = true;    // needs the whole picture (joined, fell behind, night changed)
+        u32 sent = 0;         // the frame of the last picture sent
+        u32 from = 0;         // the first frame not yet sent
+        std::vector<std::array<int, 4>> dirty;   // changed since the last picture sent
+        nlohmann::ordered_json keys, sounds, clicks, vars;   // events and variables since
+    };
+    std::map<ViewerId, Watch> watch_;
+    std::map<ViewerId, bool> greeted_;   // sent what a new viewer is sent first
+    bool night_ = false;
+    u32 gathered_frame_ = 0, gathered_clock_ = 0;   // the last frame drawn and gathered
+
+    // Frame thread only.
+    std::vector<std::pair<panelhost::Click, ClickResult>> clicks_;   // since the last frame
+    render::Bitmaps bitmaps_;
+    render::Renderer renderer_;
+    render::CockpitCanvas canvas_;
+    render::Image last_;   // the last frame's picture
+    bool last_night_ = false, last_panel_lights_ = false;
+    std::vector<std::string> var_values_;   // per catalogue entry, as last sent
+    mutable std::mutex stats_m_;
+    Stats stats_;
+};
+
+}  // namespace panelhost::serve

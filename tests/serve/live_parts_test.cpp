@@ -1,0 +1,347 @@
+// The live session's three pieces, each alone on a test bed's module: the
+// driver the viewers steer (requests applied before the next frame and
+// acknowledged with it, the stand-in answers, pause and speed, the limit on
+// waiting requests), the pictures fanned out to the viewers (nothing drawn
+// for nobody, the whole picture first, then only what changed, and nothing
+// to a viewer still drawing), and the site that reads the page's requests
+// and hands them on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "panelhost/serve/answers.h"
+#include "panelhost/serve/driver.h"
+#include "panelhost/serve/pictures.h"
+#include "panelhost/serve/site.h"
+#include "tests/testbed/testbed.h"
+
+using namespace panelhost;
+using namespace panelhost::serve;
+using json = nlohmann::json;
+
+namespace {
+
+// What was said to the viewers, in order.
+struct Said {
+    std::vector<std::pair<ViewerId, json>> texts;
+    std::vector<std::pair<ViewerId, std::string>> pictures;
+    Reply reply() {
+        return [this](ViewerId v, const std::string& t) { texts.emplace_back(v, json::parse(t)); };
+    }
+    Send send() {
+        return [this](ViewerId v, std::shared_ptr<const std::string> m, bool picture) {
+            if (picture)
+                pictures.emplace_back(v, *m);
+            else
+                texts.emplace_back(v, json::parse(*m));
+        };
+    }
+    std::vector<json> of_type(const std::string& type) const {
+        std::vector<json> out;
+        for (const auto& [v, j] : texts)
+            if (j.value("type", "") == type)
+                out.push_back(j);
+        return out;
+    }
+};
+
+// A picture message's header: u32 little-endian length, then the JSON.
+json header(const std::string& message) {
+    std::uint32_t n = 0;
+    for (int i = 0; i < 4; ++i)
+        n |= std::uint32_t(std::uint8_t(message[std::size_t(i)])) << (8 * i);
+    return json::parse(message.substr(4, n));
+}
+
+// The clicks a session ran and what they answered.
+struct Clicks : Output {
+    std::vector<ClickResult> results;
+    void click(const Click&, const ClickResult& r, const std::string&) override { results.push_back(r); }
+};
+
+Command click_command(const std::string& gauge, std::size_t area, long long seq) {
+    Command c;
+    c.kind = Command::Click;
+    c.click.gauge = gauge;
+    c.click.area = area;
+    c.seq = seq;
+    return c;
+}
+
+// A session the driver steers, on a bed with the autopilot's panels.
+struct Steered {
+    testbed::TestBed bed{{"AP1", "AP2", "GPWS"}};
+    Said said;
+    Driver driver;
+    Session session{bed.host(), 1000, 55};
+    explicit Steered(Driver::Options o = {}) : driver(bed.host(), std::move(o), said.reply()) {
+        session.add_output(&driver);
+        driver.advance();   // no waiting for the real clock in a test
+    }
+    // One gap and one frame, as Session::run does.
+    void step() {
+        driver.advance();
+        ASSERT_TRUE(driver.before_frame(session));
+        session.frame();
+    }
+};
+
+TEST(LiveDriver, RequestsRunBeforeTheNextFrameAndAreAcknowledgedWithIt) {
+    Steered s;
+    Command set;
+    set.kind = Command::Vars;
+    set.seq = 7;
+    VarSetting v;
+    v.id = 0x49;
+    v.number = 1234;
+    set.vars = {v};
+    ASSERT_TRUE(s.driver.push(set));
+    ASSERT_TRUE(s.driver.push(click_command("GPWS", 0, 8)));
+    ASSERT_TRUE(s.driver.push(click_command("GPWS", 99, 9)));   // no such area: an error, the others run
+    s.step();
+    EXPECT_EQ(s.bed.host().vars().value(0x49), 1234);
+    EXPECT_EQ(s.session.clicks(), 1u);
+    auto acks = s.said.of_type("ack");
+    ASSERT_EQ(acks.size(), 2u);
+    EXPECT_EQ(acks[0]["seq"], 7);
+    EXPECT_EQ(acks[1]["seq"], 8);
+    EXPECT_EQ(acks[0]["frame"], 1);   // the frame that shows it
+    auto errors = s.said.of_type("error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0]["seq"], 9);
+    EXPECT_EQ(s.driver.state().frame, 1u);
+}
+
+// Without a flight the simulator's answers to the knobs' key events (the
+// heading bug, the selected altitude, the modes) are set before the frame
+// after the click, through the session like any setting.
+TEST(LiveDriver, TheStandInAnswersTheKeyEventsBeforeTheNextFrame) {
+    Steered s;
+    Clicks clicks;
+    s.session.add_output(&clicks);
+    long long seq = 0;
+    for (const char* g : {"AP1", "AP2"})
+        for (std::size_t a = 0; a < Host::mouse_areas(s.bed.host().gauge(g)).size(); ++a)
+            ASSERT_TRUE(s.driver.push(click_command(g, a, seq++)));
+    s.step();
+    std::map<u32, f64> expected;
+    for (const auto& r : clicks.results)
+        for (const auto& v : answer_keys(r.key_events))
+            expected[v.id] = v.number;
+    ASSERT_FALSE(expected.empty()) << "no autopilot knob sent a key event the simulator answers";
+    s.step();
+    for (const auto& [id, value] : expected)
+        EXPECT_EQ(s.bed.host().vars().value(id), value) << std::hex << id;
+}
+
+TEST(LiveDriver, AFlightRefusesPauseAndSpeedAndTakesTheControls) {
+    std::vector<KeyEvent> flown;
+    Steered s({.fly = [&](const KeyEvent& e) { flown.push_back(e); }});
+    EXPECT_EQ(s.driver.pause(true), "a live flight runs on the real clock: it cannot pause");
+    EXPECT_EQ(s.driver.speed(2), "a live flight runs on the real clock: its speed is 1");
+    EXPECT_FALSE(s.driver.state().paused);
+    Command c;
+    c.kind = Command::Fly;
+    c.fly = {{0x10001, 5}};
+    ASSERT_TRUE(s.driver.push(c));
+    s.step();
+    ASSERT_EQ(flown.size(), 1u);
+    EXPECT_EQ(flown[0].value, 5u);
+}
+
+TEST(LiveDriver, PauseSpeedAndStopAreSaidAndHeld) {
+    Steered s;
+    int changes = 0;
+    s.driver.state_changed = [&] { ++changes; };
+    EXPECT_EQ(s.driver.pause(true), "");
+    EXPECT_EQ(s.driver.speed(0.5), "");
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(s.driver.state().paused);
+    EXPECT_EQ(s.driver.state().speed, 0.5);
+    s.step();   // paused: a frame runs when advanced
+    EXPECT_EQ(s.session.frames(), 1u);
+    s.driver.stop();
+    EXPECT_FALSE(s.driver.before_frame(s.session));
+}
+
+TEST(LiveDriver, TooManyWaitingRequestsAreRefused) {
+    Steered s;
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(s.driver.push(click_command("GPWS", 0, -1)));
+    EXPECT_FALSE(s.driver.push(click_command("GPWS", 0, -1)));
+    Command left;
+    left.kind = Command::Left;   // a viewer's leaving is never dropped
+    EXPECT_TRUE(s.driver.push(left));
+}
+
+// The pictures of a bed's frames, fanned out to viewers.
+struct Watched {
+    testbed::TestBed bed{{"GPWS", "EADI"}};
+    Said said;
+    Pictures pictures{bed.host(), said.send()};
+    u32 clock = 1000;
+    void frame() {
+        pictures.frame(bed.frame(clock), "");
+        clock += 55;
+    }
+};
+
+TEST(LivePictures, NobodyWatchingDrawsNothing) {
+    Watched w;
+    w.frame();
+    w.frame();
+    EXPECT_TRUE(w.said.pictures.empty());
+    EXPECT_EQ(w.pictures.stats().frames, 2u);
+    EXPECT_EQ(w.pictures.stats().draw_ms, 0);
+}
+
+TEST(LivePictures, TheWholePictureFirstThenWhatChangedOnceDrawn) {
+    Watched w;
+    int greeted = 0;
+    w.pictures.join(1, [&](bool) { ++greeted; });
+    w.pictures.join(1, [&](bool) { ++greeted; });   // fell behind: the picture again, not the greeting
+    EXPECT_EQ(greeted, 1);
+    w.frame();
+    ASSERT_EQ(w.said.pictures.size(), 1u);
+    json first = header(w.said.pictures[0].second);
+    EXPECT_TRUE(first["full"]);
+    EXPECT_EQ(first["frame"], 1);
+    EXPECT_FALSE(first["vars"].empty());   // every variable, with the whole picture
+    // Still drawing: the next frames are gathered, not sent.
+    w.frame();
+    w.frame();
+    EXPECT_EQ(w.said.pictures.size(), 1u);
+    EXPECT_FALSE(w.pictures.shown(1, 2));   // not the picture it was sent: late, ignored
+    EXPECT_TRUE(w.pictures.shown(1, 1));    // frames ran while it drew: due now
+    w.pictures.send_due();
+    ASSERT_EQ(w.said.pictures.size(), 2u);
+    json next = header(w.said.pictures[1].second);
+    EXPECT_FALSE(next["full"]);
+    EXPECT_EQ(next["from"], 2);
+    EXPECT_EQ(next["frame"], 3);
+    for (const auto& p : next["patches"])   // only what changed: never the whole panel
+        EXPECT_LT(p[2].get<int>() * p[3].get<int>(), first["patches"][0][2].get<int>() * first["patches"][0][3].get<int>());
+}
+
+TEST(LivePictures, ClicksAndTheirEventsGoWithTheFrameAfterThem) {
+    Watched w;
+    w.pictures.join(1, [](bool) {});
+    w.pictures.join(2, [](bool) {});
+    Click c;
+    c.gauge = "GPWS";
+    c.area = 0;
+    w.pictures.click(c, w.bed.click("GPWS", 0), "");
+    w.frame();
+    ASSERT_EQ(w.said.pictures.size(), 2u);
+    json h = header(w.said.pictures[0].second);
+    ASSERT_EQ(h["clicks"].size(), 1u);
+    EXPECT_EQ(h["clicks"][0]["click"], (json{{"gauge", "GPWS"}, {"area", 0}}));
+    // Both viewers are sent the same picture, encoded once.
+    EXPECT_EQ(w.said.pictures[0].second, w.said.pictures[1].second);
+    w.pictures.leave(2);
+    EXPECT_TRUE(w.pictures.shown(1, 1) == false);   // nothing ran since
+    w.frame();
+    EXPECT_EQ(w.said.pictures.size(), 3u);
+    EXPECT_EQ(w.said.pictures[2].first, 1u);
+}
+
+// The site on a bed, its driver not running: what a message hands on shows
+// in the driver's queue once a frame runs.
+struct Served {
+    testbed::TestBed bed{{"GPWS", "AP1"}};
+    Said said;
+    std::vector<json> broadcast;
+    Driver driver{bed.host(), {}, said.reply()};
+    Pictures pictures{bed.host(), said.send()};
+    Scenario setup;
+    Recording recording{setup};
+    Site site{bed.host(), {}, driver, pictures, recording};
+    Session session{bed.host(), 1000, 55};
+    Served() {
+        site.answer_with(said.reply(), [this](const std::string& t) { broadcast.push_back(json::parse(t)); });
+        driver.state_changed = [this] { site.send_state(); };
+        session.add_output(&recording);
+        session.add_output(&driver);
+    }
+    void step() {
+        driver.advance();
+        ASSERT_TRUE(driver.before_frame(session));
+        session.frame();
+    }
+};
+
+TEST(LiveSite, AViewersStepIsCheckedAsAScenarioStepAndHandedOn) {
+    Served s;
+    s.site.message(1, R"({"seq": 3, "step": {"click": {"gauge": "GPWS", "area": 0}}})");
+    s.site.message(1, R"({"seq": 4, "step": {"vars": {"0x49": 500}}})");
+    s.site.message(1, R"({"seq": 5, "step": {"click": {"gauge": "GPWS", "area": 9}}})");
+    s.site.message(1, R"({"seq": 6, "step": {"click": {"gauge": "EADI", "area": 0}}})");
+    s.site.message(1, R"({"seq": 7, "step": )" + std::string(40, '[') + "1" + std::string(40, ']') + "}");
+    s.step();
+    EXPECT_EQ(s.session.clicks(), 1u);
+    EXPECT_EQ(s.bed.host().vars().value(0x49), 500);
+    auto errors = s.said.of_type("error");
+    ASSERT_EQ(errors.size(), 3u);
+    // As the same step of a file would be told, the message in place of the file.
+    EXPECT_EQ(errors[0]["message"], "message: steps[0] (click): gauge GPWS has " +
+                                        std::to_string(Host::mouse_areas(s.bed.host().gauge("GPWS")).size()) +
+                                        " mouse area(s), 0 to " +
+                                        std::to_string(Host::mouse_areas(s.bed.host().gauge("GPWS")).size() - 1) +
+                                        "; there is no area 9");
+    EXPECT_NE(errors[1]["message"].get<std::string>().find("'EADI' is not installed"), std::string::npos);
+    EXPECT_NE(errors[2]["message"].get<std::string>().find("nested more than 32 levels"), std::string::npos);
+    EXPECT_EQ(s.said.of_type("ack").size(), 2u);
+    // The recording holds the click and the setting, for the Record button.
+    Response r = s.site.get("/record");
+    ASSERT_EQ(r.status, 200);
+    json rec = json::parse(r.body);
+    EXPECT_NE(rec["scenario"].get<std::string>().find(R"({"click":{"gauge":"GPWS","area":0}})"), std::string::npos);
+    const std::string trace = rec["trace"];
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 2);   // the click's line and the frame's
+}
+
+TEST(LiveSite, PauseSpeedAndNightAreSaidToEveryViewer) {
+    Served s;
+    s.site.message(1, R"({"pause": true})");
+    s.site.message(1, R"({"speed": 2.5})");
+    s.site.message(1, R"({"night": true})");
+    s.site.message(1, R"({"speed": 50})");
+    ASSERT_EQ(s.broadcast.size(), 3u);
+    EXPECT_EQ(s.broadcast[2], (json{{"type", "state"}, {"paused", true}, {"speed", 2.5}, {"night", true},
+                                    {"scenario", "none"}, {"frame", 0}, {"clock_ms", 0}}));
+    EXPECT_TRUE(s.pictures.night());
+    ASSERT_EQ(s.said.of_type("error").size(), 1u);
+    EXPECT_EQ(s.said.of_type("error")[0]["message"], "\"speed\" is a number from 0.1 to 10 (1: the real clock)");
+}
+
+TEST(LiveSite, ANewViewerIsGreetedOnceWithTheLayout) {
+    Served s;
+    s.site.needs_picture(4);
+    s.site.needs_picture(4);
+    auto hello = s.said.of_type("hello");
+    ASSERT_EQ(hello.size(), 1u);
+    EXPECT_EQ(hello[0]["gauges"].size(), 2u);
+    EXPECT_EQ(hello[0]["state"]["type"], "state");
+    EXPECT_FALSE(hello[0]["flight"]);
+    s.site.left(4);
+    s.site.needs_picture(4);   // came back: greeted again
+    EXPECT_EQ(s.said.of_type("hello").size(), 2u);
+}
+
+TEST(LiveSite, PathsAreLookedUpInTables) {
+    Served s;
+    EXPECT_EQ(s.site.get("/").status, 200);
+    EXPECT_EQ(s.site.get("/gauge/GPWS").status, 200);
+    Response none = s.site.get("/gauge/EADI");
+    EXPECT_EQ(none.status, 404);
+    EXPECT_EQ(none.body, "no gauge 'EADI' is installed; the gauges are GPWS, AP1\n");
+    EXPECT_EQ(s.site.get("/sound/../../etc/passwd.wav").status, 404);
+    EXPECT_EQ(s.site.get("/nothing").status, 404);
+}
+
+}  // namespace
