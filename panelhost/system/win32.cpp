@@ -159,8 +159,11 @@ std::pair<s32, s32> bitmap_size(const Module& m, u32 id) {
 char* reserve_low_memory(std::size_t bytes) {
     // The first free place from 256 MiB up: below it lie the program and the
     // system's own early allocations.
-    for (std::uintptr_t at = LOW_MEMORY_PLACE; at + bytes <= 0x100000000ull; at += 0x01000000) {
-        void* p = VirtualAlloc(reinterpret_cast<void*>(at), bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    // Counted in 64 bits: on 32-bit Windows the search ends at the top of
+    // the address space, which a 32-bit address cannot hold.
+    for (unsigned long long at = LOW_MEMORY_PLACE; at + bytes <= 0x100000000ull; at += 0x01000000) {
+        void* p = VirtualAlloc(reinterpret_cast<void*>(static_cast<std::uintptr_t>(at)), bytes,
+                               MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
         if (p != nullptr)
             return static_cast<char*>(p);
     }
@@ -275,7 +278,14 @@ void binary_stdout() {
 
 void tune_memory() {}
 
+#ifdef _WIN64
 std::string default_module_path() { return beside_this_program("cockpit.dll"); }
 std::string default_sim_root() { return beside_this_program("sim"); }
+#else
+// The 32-bit host runs what the pilot installs: the package's gauge file, in
+// the package's folder laid out as the simulator's (cmake/windows.cmake).
+std::string default_module_path() { return beside_this_program("package\\gauges\\KORVANEL.gau"); }
+std::string default_sim_root() { return beside_this_program("package"); }
+#endif
 
 }  // namespace panelhost::sys
