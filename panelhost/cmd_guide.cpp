@@ -348,6 +348,7 @@ int run_guide(int argc, char** argv) {
                                "(default: scenarios/demo/00-panel.json, cruise at FL180)",
          [&](const char* v) { scenario = v; }},
         panelhost::module_option(module),
+        panelhost::fpu_precision_option(),
         {"--check", nullptr, "only check the tables against the module; write nothing",
          [&](const char*) { check_only = true; }},
     };

@@ -23,6 +23,12 @@ void* open_library(const std::string& path, std::string* error);
 void* library_symbol(void* library, const char* name);
 void close_library(void* library);
 
+// The x87 precision control (24, 53 or 64 bits; 0 leaves the process's own)
+// that open_library sets before the module loads and that stays set for
+// every call into it. Only the Windows hosts have x87 code to run: on Linux
+// the module's floating point is SSE throughout, and this does nothing.
+void set_fpu_precision(int bits);
+
 // Called once a loaded module's records are checked, before its start routine:
 // on Windows, the module's clock and sound device are routed through the host
 // here. Throws LoadError when the module cannot be driven.

@@ -28,6 +28,8 @@ void* open_library(const std::string& path, std::string* error) {
     return library;
 }
 
+void set_fpu_precision(int) {}
+
 void* library_symbol(void* library, const char* name) { return ::dlsym(library, name); }
 
 void close_library(void* library) {

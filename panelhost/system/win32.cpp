@@ -113,9 +113,33 @@ std::string beside_this_program(const char* name) {
     return dir + "\\" + name;
 }
 
+int fpu_precision = 0;
+
+// Sets the precision control field (bits 8-9) of the x87 control word, as
+// Direct3D does when the simulator creates its device: 00 single (24-bit
+// significands), 10 double (53), 11 extended (64). Nothing else in the word
+// changes.
+void hold_fpu_precision() {
+    if (fpu_precision == 0)
+        return;
+    unsigned short field = fpu_precision == 24 ? 0x000 : fpu_precision == 53 ? 0x200 : 0x300;
+    unsigned short word = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(word));
+    if ((word & 0x300) == field)
+        return;
+    word = static_cast<unsigned short>((word & ~0x300) | field);
+    __asm__ volatile("fldcw %0" : : "m"(word));
+}
+
 }  // namespace
 
+void set_fpu_precision(int bits) {
+    fpu_precision = bits;
+    hold_fpu_precision();
+}
+
 void* open_library(const std::string& path, std::string* error) {
+    hold_fpu_precision();
     HMODULE library = LoadLibraryA(path.c_str());
     if (library == nullptr)
         *error = last_error_text();
@@ -175,7 +199,12 @@ void release_low_memory(char* memory, std::size_t) {
         VirtualFree(memory, 0, MEM_RELEASE);
 }
 
-void set_clock(u32 ms) { host_clock = ms; }
+// Every frame sets the clock first: the precision is set again there, should
+// anything the host called in between have reset the control word.
+void set_clock(u32 ms) {
+    host_clock = ms;
+    hold_fpu_precision();
+}
 u32 clock() { return host_clock; }
 
 void set_host_window(const std::string& which) {
