@@ -133,10 +133,9 @@ void hold_fpu_precision() {
 
 }  // namespace
 
-void set_fpu_precision(int bits) {
-    fpu_precision = bits;
-    hold_fpu_precision();
-}
+// Taken when the options are read; set when the module loads, so that the
+// host's own reading of its scenario is not made at the module's precision.
+void set_fpu_precision(int bits) { fpu_precision = bits; }
 
 void* open_library(const std::string& path, std::string* error) {
     hold_fpu_precision();

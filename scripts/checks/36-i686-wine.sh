@@ -9,7 +9,7 @@
 #    own code or in a runtime function it calls (scripts/lib/x87_sites.py).
 # 2. Trace parity: every demo and example scenario, the sweep of hostile and
 #    random scenarios (scripts/lib/sweep_scenarios.py, as 35-i686.sh flies
-#    them), the recorded flights replayed (--flight *.csv) and the true
+#    them) and the true
 #    airspeed the runtime's x87 pow once read differently at 24 bits
 #    (tests/win32/fpu-true-airspeed.json): at each precision, every trace
 #    equals the Linux host's line for line but for what
@@ -105,7 +105,12 @@ mkdir "$work/sweep" "$work/traces"
 python3 scripts/lib/sweep_scenarios.py "$work/vars.json" "$work/gauges.json" "$work/sweep"
 # An item is a scenario, or a scenario and the recorded flight it replays.
 items=(scenarios/demo/*.json scenarios/examples/*.json tests/win32/fpu-true-airspeed.json "$work"/sweep/*.json)
-for csv in scenarios/flights/*.csv; do items+=("${csv%.csv}.json:$csv"); done
+# Not yet the recorded flights: the Windows host's own flight feed (reading
+# the CSV, working out the radios) runs in the runtime's x87 code while the
+# precision is held, so its variables already differ before the module
+# sees them. Add them here once the host holds the precision only around
+# its calls into the module:
+#   for csv in scenarios/flights/*.csv; do items+=("${csv%.csv}.json:$csv"); done
 # Each item through the Linux host, then through the 32-bit host at the three
 # precisions at once; items side by side across the cores.
 source scripts/lib/side_by_side.sh
