@@ -148,7 +148,7 @@ done
 ((failed == 0)) || { echo "$name: $failed of ${#items[@]} items differ between the hosts (above)"; exit 1; }
 echo "  $(ls "$work"/sweep | wc -l) swept scenarios (hostile and random values): equal at ${precisions[*]} bits"
 for p in "${precisions[@]}"; do
-  echo "at $p bits: ${#items[@]} items (scenarios and replayed flights), ${lines[$p]} trace lines equal to the Linux host's"
+  echo "at $p bits: ${#items[@]} scenarios, ${lines[$p]} trace lines equal to the Linux host's"
 done
 # The readout the runtime's x87 pow once turned at 24 bits.
 for i in "${!items[@]}"; do
@@ -183,7 +183,7 @@ expect_exit() {   # code, what the message must hold, command...
   local code=$1 message=$2; shift 2
   local status=0 err
   err=$("$@" 2>&1) || status=$?
-  if [ "$status" -ne "$code" ] || ! grep -qF "$message" <<<"$err"; then
+  if [ "$status" -ne "$code" ] || ! grep -qF -- "$message" <<<"$err"; then
     echo "$name: '$*' gave exit $status and '$err'; expected exit $code and '$message'"; exit 1
   fi
   echo "exit $code: $(head -1 <<<"$err" | cut -c1-150)"
