@@ -29,6 +29,8 @@ void* open_library(const std::string& path, std::string* error) {
 }
 
 void set_fpu_precision(int) {}
+FpuPrecision::FpuPrecision(Side) {}
+FpuPrecision::~FpuPrecision() {}
 
 void* library_symbol(void* library, const char* name) { return ::dlsym(library, name); }
 

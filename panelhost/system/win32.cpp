@@ -114,32 +114,51 @@ std::string beside_this_program(const char* name) {
 }
 
 int fpu_precision = 0;
+unsigned short host_control_word = 0;   // the process's own, taken with the option
 
-// Sets the precision control field (bits 8-9) of the x87 control word, as
-// Direct3D does when the simulator creates its device: 00 single (24-bit
-// significands), 10 double (53), 11 extended (64). Nothing else in the word
-// changes.
-void hold_fpu_precision() {
-    if (fpu_precision == 0)
-        return;
-    unsigned short field = fpu_precision == 24 ? 0x000 : fpu_precision == 53 ? 0x200 : 0x300;
+unsigned short control_word() {
     unsigned short word = 0;
     __asm__ volatile("fnstcw %0" : "=m"(word));
-    if ((word & 0x300) == field)
-        return;
-    word = static_cast<unsigned short>((word & ~0x300) | field);
-    __asm__ volatile("fldcw %0" : : "m"(word));
+    return word;
 }
+void set_control_word(unsigned short word) { __asm__ volatile("fldcw %0" : : "m"(word)); }
+
+// The precision control field (bits 8-9) of the x87 control word as
+// Direct3D sets it when the simulator creates its device: 00 single (24-bit
+// significands), 10 double (53), 11 extended (64).
+unsigned short precision_field(int bits) { return bits == 24 ? 0x000 : bits == 53 ? 0x200 : 0x300; }
 
 }  // namespace
 
-// Taken when the options are read; set when the module loads, so that the
-// host's own reading of its scenario is not made at the module's precision.
-void set_fpu_precision(int bits) { fpu_precision = bits; }
+void set_fpu_precision(int bits) {
+    fpu_precision = bits;
+    host_control_word = control_word();
+}
 
+// Only the precision field changes; the rest of the word (rounding, masked
+// exceptions) is whatever the side entered had.
+FpuPrecision::FpuPrecision(Side side) {
+    if (fpu_precision == 0)
+        return;
+    saved_ = control_word();
+    unsigned short field = side == MODULE ? precision_field(fpu_precision) : host_control_word & 0x300;
+    if ((saved_ & 0x300) != field)
+        set_control_word(static_cast<unsigned short>((saved_ & ~0x300) | field));
+}
+
+FpuPrecision::~FpuPrecision() {
+    if (fpu_precision != 0 && control_word() != saved_)
+        set_control_word(saved_);
+}
+
+// The module's start-up code (its runtime's and its own constructors) runs at
+// its precision, as everything else of it does.
 void* open_library(const std::string& path, std::string* error) {
-    hold_fpu_precision();
-    HMODULE library = LoadLibraryA(path.c_str());
+    HMODULE library;
+    {
+        FpuPrecision module_side(FpuPrecision::MODULE);
+        library = LoadLibraryA(path.c_str());
+    }
     if (library == nullptr)
         *error = last_error_text();
     return reinterpret_cast<void*>(library);
@@ -150,6 +169,7 @@ void* library_symbol(void* library, const char* name) {
 }
 
 void close_library(void* library) {
+    FpuPrecision module_side(FpuPrecision::MODULE);
     if (library != nullptr)
         FreeLibrary(static_cast<HMODULE>(library));
 }
@@ -198,12 +218,7 @@ void release_low_memory(char* memory, std::size_t) {
         VirtualFree(memory, 0, MEM_RELEASE);
 }
 
-// Every frame sets the clock first: the precision is set again there, should
-// anything the host called in between have reset the control word.
-void set_clock(u32 ms) {
-    host_clock = ms;
-    hold_fpu_precision();
-}
+void set_clock(u32 ms) { host_clock = ms; }
 u32 clock() { return host_clock; }
 
 void set_host_window(const std::string& which) {

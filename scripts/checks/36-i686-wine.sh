@@ -105,35 +105,66 @@ mkdir "$work/sweep" "$work/traces"
 python3 scripts/lib/sweep_scenarios.py "$work/vars.json" "$work/gauges.json" "$work/sweep"
 # An item is a scenario, or a scenario and the recorded flight it replays.
 items=(scenarios/demo/*.json scenarios/examples/*.json tests/win32/fpu-true-airspeed.json "$work"/sweep/*.json)
-# Not yet the recorded flights: the Windows host's own flight feed (reading
-# the CSV, working out the radios) runs in the runtime's x87 code while the
-# precision is held, so its variables already differ before the module
-# sees them. Add them here once the host holds the precision only around
-# its calls into the module:
-#   for csv in scenarios/flights/*.csv; do items+=("${csv%.csv}.json:$csv"); done
+# The recorded flights, replayed: the host's own flight feed (reading the
+# CSV, working out the radios) computes at the process's own precision, the
+# module at the one asked for. The radios' bearings come from the C
+# runtime's sin, cos, atan2 and hypot, whose last bit differs between glibc
+# and the Windows runtime: against Linux a flight is equal but for numbers
+# one unit in the last place apart (trace_compare.py, windows-flight), and
+# at 24 and 53 bits its trace equals the one at 64 exactly: what the module
+# made of the same inputs did not follow the precision.
+for csv in scenarios/flights/*.csv; do items+=("${csv%.csv}.json:$csv"); done
 # Each item through the Linux host, then through the 32-bit host at the three
-# precisions at once; items side by side across the cores.
+# precisions at once; items side by side across the cores. The module finds
+# the simulator's window among all the top-level windows of the desktop,
+# which every host under this wine server shares: a scenario that names the
+# window it has (or has none) runs when no other host is running, lest its
+# module find another host's window.
 source scripts/lib/side_by_side.sh
-compare_hosts() {   # index, item
-  local i=$1 s=${2%%:*} flight=() p t
+run32() {   # scenario, precision, trace stem, item, flight options...
+  local s=$1 p=$2 t=$3 item=$4
+  shift 4
+  host32 run "$s" "$@" --fpu-precision "$p" --trace "$t.$p.jsonl" 2>"$t.$p.err" ||
+    { echo "the 32-bit Windows host failed on $item at $p bits:"; cat "$t.$p.err"; } >"$t.$p.failed"
+}
+compare_hosts() {   # index, item [alone]
+  local i=$1 s=${2%%:*} flight=() p t alone=${3:-}
   [[ $2 != *:* ]] || flight=(--flight "${2#*:}")
   t=$work/traces/$i
   if ! "$linux/panelhost/panelhost" run "$s" "${flight[@]}" --trace "$t.linux.jsonl" --sim-root "$sim" 2>"$t.linux.err"; then
     { echo "the Linux host failed on $2:"; cat "$t.linux.err"; } >"$t.failed"
     return
   fi
+  local running=()
   for p in "${precisions[@]}"; do
-    { host32 run "$s" "${flight[@]}" --fpu-precision "$p" --trace "$t.$p.jsonl" 2>"$t.$p.err" ||
-        { echo "the 32-bit Windows host failed on $2 at $p bits:"; cat "$t.$p.err"; } >"$t.$p.failed"; } &
+    if [ -n "$alone" ]; then
+      run32 "$s" "$p" "$t" "$2" "${flight[@]}"
+    else
+      run32 "$s" "$p" "$t" "$2" "${flight[@]}" &
+      running+=($!)
+    fi
   done
-  wait
+  for p in "${running[@]}"; do wait "$p"; done
+  local explain=windows
+  [ ${#flight[@]} -eq 0 ] || explain=windows-flight
   for p in "${precisions[@]}"; do
     [ ! -e "$t.$p.failed" ] || { cat "$t.$p.failed" >>"$t.failed"; continue; }
-    python3 scripts/lib/trace_compare.py "$t.linux.jsonl" "$t.$p.jsonl" --explain windows >"$t.$p.said" 2>&1 ||
+    python3 scripts/lib/trace_compare.py "$t.linux.jsonl" "$t.$p.jsonl" --explain "$explain" >"$t.$p.said" 2>&1 ||
       { echo "at $p bits:"; cat "$t.$p.said"; } >>"$t.failed"
+    [ ${#flight[@]} -eq 0 ] || [ "$p" = 64 ] || [ -e "$t.64.failed" ] ||
+      python3 scripts/lib/trace_compare.py "$t.64.jsonl" "$t.$p.jsonl" >"$t.$p.64.said" 2>&1 ||
+      { echo "at $p bits against 64 bits:"; cat "$t.$p.64.said"; } >>"$t.failed"
   done
 }
-side_by_side compare_hosts "${items[@]}"
+shared=() windowed=()
+for i in "${!items[@]}"; do
+  if grep -q '"host_window"' "${items[$i]%%:*}"; then windowed+=("$i"); else shared+=("$i"); fi
+done
+# side_by_side's index, the item's (side_by_side has an `items` of its own)
+compare_shared() { compare_hosts "$2" "${every_item[$2]}"; }
+every_item=("${items[@]}")
+side_by_side compare_shared "${shared[@]}"
+for i in "${windowed[@]}"; do compare_hosts "$i" "${items[$i]}" alone; done
 failed=0
 declare -A lines
 for i in "${!items[@]}"; do
@@ -143,7 +174,9 @@ for i in "${!items[@]}"; do
   fi
   n=$(wc -l <"$t.linux.jsonl")
   for p in "${precisions[@]}"; do lines[$p]=$((${lines[$p]:-0} + n)); done
-  [[ ${items[$i]} == "$work"/* ]] || echo "  ${items[$i]#*:}: $n lines equal at ${precisions[*]} bits"
+  aside=$(sed -n 's/.*; set aside: //p' "$t.24.said" "$t.53.said" "$t.64.said" | sort -u | paste -sd '|' | sed 's/|/; /g')
+  [[ ${items[$i]} == "$work"/* ]] ||
+    echo "  ${items[$i]#*:}: $n lines equal at ${precisions[*]} bits${aside:+ (set aside, each precision: $aside)}"
 done
 ((failed == 0)) || { echo "$name: $failed of ${#items[@]} items differ between the hosts (above)"; exit 1; }
 echo "  $(ls "$work"/sweep | wc -l) swept scenarios (hostile and random values): equal at ${precisions[*]} bits"

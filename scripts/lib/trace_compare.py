@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Compares two panelhost traces of one scenario line by line.
 
-usage: trace_compare.py REFERENCE.jsonl OTHER.jsonl [--explain windows]
+usage: trace_compare.py REFERENCE.jsonl OTHER.jsonl [--explain windows|windows-flight]
 
 Every field must be equal, except those an explanation names. With
 --explain windows (the reference from the Linux host, the other from the
@@ -17,10 +17,23 @@ counted and named in the report:
                    Windows host cannot see it; the Linux stand-in reports it as
                    "silent".
 
+With --explain windows-flight (a recorded flight replayed by both hosts), a
+third as well:
+
+  last bit         a number one unit in its last place apart. The host works
+                   out the radios (bearings and distances to the stations) with
+                   the C runtime's sin, cos, atan2 and hypot: glibc's on Linux,
+                   the Windows runtime's x87 ones on Windows, which differ in
+                   the last bit now and then, whatever precision the module
+                   runs at. The pointers the module turns from those bearings
+                   carry the last bit on; no text, colour or visibility may
+                   differ.
+
 Exit status 0 when equal (after the explanations), 1 otherwise; the first
 differences are printed with their line, field and both values.
 """
 import json
+import math
 import sys
 
 EXPLANATIONS = {
@@ -29,6 +42,14 @@ EXPLANATIONS = {
         "silent requests": "requests on a sound with no device buffer make no call the Windows host can see",
     },
 }
+EXPLANATIONS["windows-flight"] = dict(
+    EXPLANATIONS["windows"],
+    **{"last bit": "the host's radios: the Windows runtime's sin, cos, atan2, hypot against glibc's"})
+
+
+def one_ulp_apart(x, y):
+    return (isinstance(x, float) and isinstance(y, float) and math.isfinite(x) and math.isfinite(y)
+            and abs(x - y) <= math.ulp(max(abs(x), abs(y))))
 
 
 def first_difference(a, b, path="", same=None):
@@ -78,7 +99,8 @@ def compare(reference_path, other_path, explain=None):
         reference = f.read().splitlines()
     with open(other_path, encoding="utf-8") as f:
         other = f.read().splitlines()
-    counts = {"sounds[].result": 0, "silent requests": 0}
+    counts = {"sounds[].result": 0, "silent requests": 0, "last bit": 0}
+    same = one_ulp_apart if explain == "windows-flight" else None
     differences = []
     if len(reference) != len(other):
         differences.append((0, "(line count)", len(reference), len(other)))
@@ -91,6 +113,9 @@ def compare(reference_path, other_path, explain=None):
             b, results_b = set_aside(b, "other", counts)
             counts["sounds[].result"] += results_a != results_b
         d = first_difference(a, b)
+        if d and same is not None:
+            d = first_difference(a, b, same=same)
+            counts["last bit"] += d is None
         if d:
             differences.append((n, *d))
     return len(reference), counts, differences
@@ -109,7 +134,7 @@ def main(argv):
             return 2
         del argv[i:i + 2]
     lines, counts, differences = compare(argv[1], argv[2], explain)
-    unit = {"sounds[].result": "line(s)", "silent requests": "request(s)"}
+    unit = {"sounds[].result": "line(s)", "silent requests": "request(s)", "last bit": "line(s)"}
     aside = ", ".join(f"{k}: {v} {unit[k]} ({EXPLANATIONS[explain][k]})" for k, v in counts.items() if v) if explain else ""
     if differences:
         print(f"{argv[2]}: {len(differences)} line(s) differ from {argv[1]}")
