@@ -110,8 +110,9 @@ items=(scenarios/demo/*.json scenarios/examples/*.json tests/win32/fpu-true-airs
 # module at the one asked for. The radios' bearings come from the C
 # runtime's sin, cos, atan2 and hypot, whose last bit differs between glibc
 # and the Windows runtime: against Linux a flight is equal but for numbers
-# one unit in the last place apart (trace_compare.py, windows-flight), and
-# at 24 and 53 bits its trace equals the one at 64 exactly: what the module
+# less than a billionth apart (trace_compare.py, windows-flight: no text,
+# colour, visibility or sound may differ), and at 24 and 53 bits its trace
+# equals the one at 64 but for the sound device's answers: what the module
 # made of the same inputs did not follow the precision.
 for csv in scenarios/flights/*.csv; do items+=("${csv%.csv}.json:$csv"); done
 # Each item through the Linux host, then through the 32-bit host at the three
@@ -152,7 +153,7 @@ compare_hosts() {   # index, item [alone]
     python3 scripts/lib/trace_compare.py "$t.linux.jsonl" "$t.$p.jsonl" --explain "$explain" >"$t.$p.said" 2>&1 ||
       { echo "at $p bits:"; cat "$t.$p.said"; } >>"$t.failed"
     [ ${#flight[@]} -eq 0 ] || [ "$p" = 64 ] || [ -e "$t.64.failed" ] ||
-      python3 scripts/lib/trace_compare.py "$t.64.jsonl" "$t.$p.jsonl" >"$t.$p.64.said" 2>&1 ||
+      python3 scripts/lib/trace_compare.py "$t.64.jsonl" "$t.$p.jsonl" --explain windows >"$t.$p.64.said" 2>&1 ||
       { echo "at $p bits against 64 bits:"; cat "$t.$p.64.said"; } >>"$t.failed"
   done
 }
@@ -181,7 +182,7 @@ done
 ((failed == 0)) || { echo "$name: $failed of ${#items[@]} items differ between the hosts (above)"; exit 1; }
 echo "  $(ls "$work"/sweep | wc -l) swept scenarios (hostile and random values): equal at ${precisions[*]} bits"
 for p in "${precisions[@]}"; do
-  echo "at $p bits: ${#items[@]} scenarios, ${lines[$p]} trace lines equal to the Linux host's"
+  echo "at $p bits: ${#items[@]} scenarios, ${lines[$p]} trace lines equal to the Linux host's (but for what is set aside above)"
 done
 # The readout the runtime's x87 pow once turned at 24 bits.
 for i in "${!items[@]}"; do

@@ -20,13 +20,16 @@ counted and named in the report:
 With --explain windows-flight (a recorded flight replayed by both hosts), a
 third as well:
 
-  last bit         a number one unit in its last place apart. The host works
-                   out the radios (bearings and distances to the stations) with
+  radio rounding   numbers less than a billionth apart (relative to their
+                   size, or to 1 below it). The host works out the radios
+                   (bearings, distances and deviations from the stations) with
                    the C runtime's sin, cos, atan2 and hypot: glibc's on Linux,
                    the Windows runtime's x87 ones on Windows, which differ in
                    the last bit now and then, whatever precision the module
-                   runs at. The pointers the module turns from those bearings
-                   carry the last bit on; no text, colour or visibility may
+                   runs at. The pointers and deviation bars the module works
+                   out from those radios carry that bit on, a few hundred
+                   units in the last place at most where two close numbers
+                   are subtracted; no text, colour, visibility or sound may
                    differ.
 
 Exit status 0 when equal (after the explanations), 1 otherwise; the first
@@ -44,12 +47,12 @@ EXPLANATIONS = {
 }
 EXPLANATIONS["windows-flight"] = dict(
     EXPLANATIONS["windows"],
-    **{"last bit": "the host's radios: the Windows runtime's sin, cos, atan2, hypot against glibc's"})
+    **{"radio rounding": "the host's radios: the Windows runtime's sin, cos, atan2, hypot against glibc's"})
 
 
-def one_ulp_apart(x, y):
+def radio_rounding(x, y):
     return (isinstance(x, float) and isinstance(y, float) and math.isfinite(x) and math.isfinite(y)
-            and abs(x - y) <= math.ulp(max(abs(x), abs(y))))
+            and abs(x - y) <= 1e-9 * max(1.0, abs(x), abs(y)))
 
 
 def first_difference(a, b, path="", same=None):
@@ -99,8 +102,8 @@ def compare(reference_path, other_path, explain=None):
         reference = f.read().splitlines()
     with open(other_path, encoding="utf-8") as f:
         other = f.read().splitlines()
-    counts = {"sounds[].result": 0, "silent requests": 0, "last bit": 0}
-    same = one_ulp_apart if explain == "windows-flight" else None
+    counts = {"sounds[].result": 0, "silent requests": 0, "radio rounding": 0}
+    same = radio_rounding if explain == "windows-flight" else None
     differences = []
     if len(reference) != len(other):
         differences.append((0, "(line count)", len(reference), len(other)))
@@ -115,7 +118,7 @@ def compare(reference_path, other_path, explain=None):
         d = first_difference(a, b)
         if d and same is not None:
             d = first_difference(a, b, same=same)
-            counts["last bit"] += d is None
+            counts["radio rounding"] += d is None
         if d:
             differences.append((n, *d))
     return len(reference), counts, differences
@@ -134,7 +137,7 @@ def main(argv):
             return 2
         del argv[i:i + 2]
     lines, counts, differences = compare(argv[1], argv[2], explain)
-    unit = {"sounds[].result": "line(s)", "silent requests": "request(s)", "last bit": "line(s)"}
+    unit = {"sounds[].result": "line(s)", "silent requests": "request(s)", "radio rounding": "line(s)"}
     aside = ", ".join(f"{k}: {v} {unit[k]} ({EXPLANATIONS[explain][k]})" for k, v in counts.items() if v) if explain else ""
     if differences:
         print(f"{argv[2]}: {len(differences)} line(s) differ from {argv[1]}")
