@@ -34,8 +34,11 @@ add_custom_target(package ALL
   COMMENT "Packing the module, its call-outs and INSTALL.txt into ${PACKAGE_DIR}"
   VERBATIM)
 
-# panelhost for Windows (x86-64, run under wine by the checks): loads this
-# build's cockpit.dll with LoadLibrary and drives it on the real system calls.
-if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-  add_subdirectory(${PROJECT_SOURCE_DIR}/panelhost ${CMAKE_BINARY_DIR}/panelhost)
+# panelhost for Windows, run under wine by the checks: loads the module with
+# LoadLibrary and drives it on the real system calls. The x86-64 one loads
+# this build's cockpit.dll; the 32-bit one loads the pilot's own file, the
+# package's gauges/KORVANEL.gau, with the package folder as the simulator's.
+add_subdirectory(${PROJECT_SOURCE_DIR}/panelhost ${CMAKE_BINARY_DIR}/panelhost)
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+  add_dependencies(panelhost package)
 endif()

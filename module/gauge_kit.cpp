@@ -84,6 +84,20 @@ void format_text(StringElement* s, const char* format, ...) {
 
 namespace {
 
+// Holds the x87 precision control at 53 bits (IEEE double) while it lives,
+// and puts back what was there. Only 32-bit x86 has x87 code to run.
+struct X87DoublePrecision {
+#if defined(__i386__)
+    unsigned short before = 0;
+    X87DoublePrecision() {
+        __asm__ volatile("fnstcw %0" : "=m"(before));
+        unsigned short held = static_cast<unsigned short>((before & ~0x300) | 0x200);
+        __asm__ volatile("fldcw %0" : : "m"(held));
+    }
+    ~X87DoublePrecision() { __asm__ volatile("fldcw %0" : : "m"(before)); }
+#endif
+};
+
 // A format that is one fixed-point conversion and nothing else:
 // "%[0][width][.precision]f", as the baro and frequency readouts use.
 struct FixedFormat {
@@ -153,6 +167,10 @@ void format_text_std(StringElement* s, const char* format, ...) {
         std::memcpy(s->text, text, len);
         s->text[len] = '\0';
     } else {
+        // The C formatter's floating-point conversions are x87 code on the
+        // simulator's 32-bit Windows: they run at the double precision they
+        // were written for, whatever the simulator left set.
+        [[maybe_unused]] X87DoublePrecision held;
         std::vsnprintf(s->text, static_cast<std::size_t>(s->char_count) + 1, format, args);
     }
     va_end(args);

@@ -25,6 +25,7 @@ int run_atlas(int argc, char** argv) {
     const std::vector<panelhost::Option> list = {
         {"--out", "FILE.png", "where to write the sheet", [&](const char* v) { out = v; }},
         panelhost::module_option(module),
+        panelhost::fpu_precision_option(),
     };
     const std::string usage =
         "usage: panelhost atlas --out FILE.png [--module PATH]\n\n"

@@ -121,6 +121,7 @@ int run_gauges(int argc, char** argv) {
     const std::vector<panelhost::Option> list = {
         {"--json", nullptr, "one JSON document instead of a table", [&](const char*) { json = true; }},
         panelhost::module_option(module),
+        panelhost::fpu_precision_option(),
     };
     const std::string usage =
         "usage: panelhost gauges [--json] [--module PATH]\n\n"

@@ -281,7 +281,7 @@ std::string page(const std::vector<std::pair<std::string, std::vector<Drawn>>>& 
          "ol.areas li { margin-bottom: 0.3em; }\n"
          "nav a { margin-right: 0.6em; }\n"
          "</style>\n</head>\n<body>\n"
-         "<h1>KORVANEL glass cockpit: pilot's guide</h1>\n"
+         "<h1>KORVANEL glass cockpit " COCKPIT_VERSION ": pilot's guide</h1>\n"
          "<p>The 26 gauges of the cockpit, each drawn by day and at night (panel lights on) "
          "in cruise at flight level 180 on the autopilot, with what it shows and what a click "
          "on each of its areas does. Areas are numbered on the outlined picture; the cursor "
@@ -348,6 +348,7 @@ int run_guide(int argc, char** argv) {
                                "(default: scenarios/demo/00-panel.json, cruise at FL180)",
          [&](const char* v) { scenario = v; }},
         panelhost::module_option(module),
+        panelhost::fpu_precision_option(),
         {"--check", nullptr, "only check the tables against the module; write nothing",
          [&](const char*) { check_only = true; }},
     };

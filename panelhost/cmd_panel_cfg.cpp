@@ -93,6 +93,7 @@ int run_panel_cfg(int argc, char** argv) {
                          "panel folder, or the package's panel/ folder",
          [&](const char* v) { out = v; }},
         panelhost::module_option(module),
+        panelhost::fpu_precision_option(),
     };
     int code = panelhost::parse_options(argc, argv, "panel-cfg", list, usage(list), [](const char* a) {
         return std::string("unexpected argument '") + a + "'; see 'panelhost panel-cfg --help'";

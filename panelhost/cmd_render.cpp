@@ -43,6 +43,7 @@ int run_render(int argc, char** argv) {
                              "legends (panel lights, variable 0xa) bright",
          [&](const char*) { light.night = true; }},
         panelhost::module_option(module),
+        panelhost::fpu_precision_option(),
         {"--out", "FILE.png", "where to write the picture", [&](const char* v) { out = v; }},
     };
     int code = panelhost::parse_options(argc, argv, "render", list, usage(list), [&](const char* a) {

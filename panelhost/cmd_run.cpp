@@ -53,6 +53,7 @@ std::vector<panelhost::Option> options(RunOptions& o) {
                                       "                  sounds all the same): a smaller trace of a long flight",
          [&o](const char* v) { o.trace_gauges = v; }},
         panelhost::module_option(o.module),
+        panelhost::fpu_precision_option(),
         {"--audio", "FILE", "write everything the sound device played to FILE (16-bit PCM WAV)",
          [&o](const char* v) { o.audio = v; }},
         panelhost::sim_root_option(o.sim_root),

@@ -58,6 +58,7 @@ std::vector<panelhost::Option> options(ServeOptions& o) {
         panelhost::jsbsim_option(o.flight.jsbsim),
         panelhost::flight_root_option(o.flight.root),
         panelhost::module_option(o.module),
+        panelhost::fpu_precision_option(),
         panelhost::sim_root_option(o.sim_root),
     };
 }

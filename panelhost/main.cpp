@@ -18,8 +18,12 @@ int main(int argc, char** argv) {
                     "controllable clock, and records what it does.\n\ncommands:\n");
         for (const auto& [name, c] : cmds)
             std::printf("  %-10s %s\n", name.c_str(), c.summary.c_str());
-        std::printf("\n'panelhost COMMAND --help' describes a command.\n");
+        std::printf("\n'panelhost COMMAND --help' describes a command; 'panelhost --version' says the version.\n");
         return argc < 2 ? 2 : 0;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("panelhost %s (KORVANEL cockpit %s)\n", COCKPIT_VERSION, COCKPIT_VERSION);
+        return 0;
     }
     auto it = cmds.find(argv[1]);
     if (it == cmds.end()) {

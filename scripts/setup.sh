@@ -27,6 +27,18 @@ if ((${#missing[@]})); then
   apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
+# 32-bit Wine, under which the 32-bit Windows host runs the pilot's own
+# module (scripts/checks/36-i686-wine.sh): an i386 package, so the machine's
+# package lists need the i386 architecture first. On a machine that cannot run
+# 32-bit code it installs all the same; the check then says so and fails.
+if ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q "install ok installed"; then
+  echo "setup: installing wine32 (adding the i386 architecture)"
+  export DEBIAN_FRONTEND=noninteractive
+  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+  apt-get update -qq
+  apt-get install -y -qq wine32:i386 >/dev/null
+fi
+
 # Node.js and npm, which drive chromium in the browser check: Debian's, unless
 # the machine already has a Node.js of its own (whose npm comes with it, and
 # which Debian's npm would clash with).

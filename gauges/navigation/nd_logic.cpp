@@ -9,6 +9,7 @@
 #include "gauges/navigation/navigation.h"
 #include "module/gauge_kit.h"
 #include "module/linkage.h"
+#include "module/sse_math.h"
 
 // ---------------------------------------------------------------------------
 // Variable records, refreshed by the gauge callback in this order.
@@ -55,7 +56,7 @@ f64 nd_true_airspeed_kt = 0.0;
 // 1.5 % compounded per 1000 ft above (the estimate jumps there by about 5 %).
 void nd_update_true_airspeed() {
     f64 feet = nd_altitude_m.value * 3.2804;
-    f64 factor = feet > 26000 ? std::pow(1.015, feet * 0.001) : feet * 1.56e-05 + 1;
+    f64 factor = feet > 26000 ? power_of(LN_1_015, feet * 0.001) : feet * 1.56e-05 + 1;
     nd_true_airspeed_kt = factor * nd_airspeed.value;
 }
 

@@ -16,6 +16,7 @@
 #include "gauges/systems/systems.h"
 #include "module/gauge_kit.h"
 #include "module/linkage.h"
+#include "module/sse_math.h"
 
 // ---------------------------------------------------------------------------
 // Module state (gauges/systems/systems.h)
@@ -324,7 +325,7 @@ void set_color(ElementHeader* e, bool red) { as_string(e)->text_color = red ? TE
 s32 tenths_digit(f64 v) {
     if (!(v >= 0))
         return 0;
-    const s32 d = trunc_i32(std::fmod(std::trunc(v * 10), 10.0));
+    const s32 d = trunc_i32(whole_remainder(std::trunc(v * 10), 10));
     return d < 0 ? 0 : d;
 }
 

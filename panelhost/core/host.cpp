@@ -193,8 +193,11 @@ struct Services {
     static void HOSTCALL trigger_key_event(u32 id, u32 value) {
         Host* h = the_host;
         h->pending_keys_.push_back({id, value});
-        if (h->on_key_event)
+        if (h->on_key_event) {
+            // The flight's answer (a radio tuned) is the host's own arithmetic.
+            sys::FpuPrecision host_side(sys::FpuPrecision::HOST);
             h->on_key_event(h->pending_keys_.back());
+        }
     }
 
     static void HOSTCALL initialize_var(MODULE_VAR* v) {
@@ -259,6 +262,7 @@ void Host::start() {
         return;
     started_ = true;
     module_.imports->panels.table = &services_;
+    sys::FpuPrecision module_side(sys::FpuPrecision::MODULE);
     if (module_.linkage->module_init != nullptr)
         sys::in_sim_root([&] { module_.linkage->module_init(); });
 }
@@ -267,6 +271,7 @@ void Host::stop() {
     if (!started_ || stopped_)
         return;
     stopped_ = true;
+    sys::FpuPrecision module_side(sys::FpuPrecision::MODULE);
     for (GaugeHeader* g : installed_) {
         service(g, SERVICE_PRE_KILL);
         if (g->kill != nullptr)
@@ -331,6 +336,7 @@ void Host::install(const std::string& name) {
     // As the simulator brings a gauge onto the panel: each routine of its
     // header between the callback's codes before and after it. The variables
     // bound on the install code are the gauge's own.
+    sys::FpuPrecision module_side(sys::FpuPrecision::MODULE);
     service(g, SERVICE_PRE_QUERY);
     if (g->query != nullptr)
         g->query();
@@ -452,6 +458,9 @@ const FrameResult& Host::frame() {
     f.gauges.resize(installed_.size());
     pending_keys_.swap(f.key_events);
     pending_keys_.clear();
+    // What the host does between the module's routines is copying and
+    // comparing: the whole frame is the module's.
+    sys::FpuPrecision module_side(sys::FpuPrecision::MODULE);
     for (std::size_t i = 0; i < installed_.size(); ++i) {
         GaugeHeader* g = installed_[i];
         service(g, SERVICE_PRE_UPDATE);
@@ -495,6 +504,7 @@ ClickResult Host::hold(const std::string& name, std::size_t area, unsigned repea
     const MOUSERECT* r = areas[area].rect;
     unsigned times = (r->flags & MOUSE_REPEAT_BIT) != 0 ? repeats : (repeats > 0 ? 1u : 0u);
     pending_keys_.clear();
+    sys::FpuPrecision module_side(sys::FpuPrecision::MODULE);
     for (unsigned i = 0; i < times; ++i) {
         if (r->key_event != 0) {
             Services::trigger_key_event(r->key_event, 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -19,6 +20,22 @@ Option sim_root_option(std::string& sim_root) {
             "the simulator's working folder, where the module finds gauges\\KORVANEL\\*.wav\n"
             "                  (default: the folder the build produces)",
             [&sim_root](const char* v) { sim_root = v; }};
+}
+
+Option fpu_precision_option() {
+    return {"--fpu-precision", "BITS",
+            "24, 53 or 64: the x87 precision control set before the module is loaded and\n"
+            "held for every call into it, as the simulator's Direct3D sets 24 (Windows\n"
+            "starts programs at 53, wine at 64). Default: the process's own. The Windows\n"
+            "hosts only; the Linux host takes it and it changes nothing there",
+            [](const char* v) { sys::set_fpu_precision(std::atoi(v)); },
+            [](const char* v) -> std::string {
+                std::string bits = v;
+                return bits == "24" || bits == "53" || bits == "64"
+                           ? ""
+                           : "--fpu-precision takes 24, 53 or 64 (bits of the x87 precision control), not '" +
+                                 bits + "'";
+            }};
 }
 
 bool whole_number(const std::string& text, unsigned long long low, unsigned long long high,

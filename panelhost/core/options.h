@@ -30,6 +30,9 @@ bool whole_number(const std::string& text, unsigned long long low, unsigned long
 // The options several commands take, setting the given strings.
 Option module_option(std::string& module);
 Option sim_root_option(std::string& sim_root);
+// --fpu-precision 24|53|64: the x87 precision control the Windows hosts hold
+// while the module is loaded and called (sys::set_fpu_precision).
+Option fpu_precision_option();
 Option jsbsim_option(std::string& program);      // with --flight SCRIPT
 Option flight_root_option(std::string& root);    // with --flight SCRIPT
 

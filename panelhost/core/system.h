@@ -23,6 +23,29 @@ void* open_library(const std::string& path, std::string* error);
 void* library_symbol(void* library, const char* name);
 void close_library(void* library);
 
+// The x87 precision control the module runs at: 24, 53 or 64 bits, or 0 to
+// leave the process's own. The simulator's Direct3D leaves its precision set
+// for everything the simulator calls; the host holds it only while the module
+// runs (its loading and unloading, and every call into it, each in a
+// FpuPrecision of the module's side) and lets it go for its own code that
+// the module calls back (a key event reaching the flight's radios, in one of
+// the host's side), so that the host's flight feed computes as on every
+// other host. Only the Windows hosts have x87 code to run: on Linux the
+// module's and the host's floating point is SSE throughout, and this does
+// nothing.
+void set_fpu_precision(int bits);
+class FpuPrecision {
+public:
+    enum Side { MODULE, HOST };
+    explicit FpuPrecision(Side side);
+    ~FpuPrecision();
+    FpuPrecision(const FpuPrecision&) = delete;
+    FpuPrecision& operator=(const FpuPrecision&) = delete;
+
+private:
+    unsigned short saved_ = 0;   // the control word to put back
+};
+
 // Called once a loaded module's records are checked, before its start routine:
 // on Windows, the module's clock and sound device are routed through the host
 // here. Throws LoadError when the module cannot be driven.

@@ -28,6 +28,10 @@ void* open_library(const std::string& path, std::string* error) {
     return library;
 }
 
+void set_fpu_precision(int) {}
+FpuPrecision::FpuPrecision(Side) {}
+FpuPrecision::~FpuPrecision() {}
+
 void* library_symbol(void* library, const char* name) { return ::dlsym(library, name); }
 
 void close_library(void* library) {

@@ -113,10 +113,52 @@ std::string beside_this_program(const char* name) {
     return dir + "\\" + name;
 }
 
+int fpu_precision = 0;
+unsigned short host_control_word = 0;   // the process's own, taken with the option
+
+unsigned short control_word() {
+    unsigned short word = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(word));
+    return word;
+}
+void set_control_word(unsigned short word) { __asm__ volatile("fldcw %0" : : "m"(word)); }
+
+// The precision control field (bits 8-9) of the x87 control word as
+// Direct3D sets it when the simulator creates its device: 00 single (24-bit
+// significands), 10 double (53), 11 extended (64).
+unsigned short precision_field(int bits) { return bits == 24 ? 0x000 : bits == 53 ? 0x200 : 0x300; }
+
 }  // namespace
 
+void set_fpu_precision(int bits) {
+    fpu_precision = bits;
+    host_control_word = control_word();
+}
+
+// Only the precision field changes; the rest of the word (rounding, masked
+// exceptions) is whatever the side entered had.
+FpuPrecision::FpuPrecision(Side side) {
+    if (fpu_precision == 0)
+        return;
+    saved_ = control_word();
+    unsigned short field = side == MODULE ? precision_field(fpu_precision) : host_control_word & 0x300;
+    if ((saved_ & 0x300) != field)
+        set_control_word(static_cast<unsigned short>((saved_ & ~0x300) | field));
+}
+
+FpuPrecision::~FpuPrecision() {
+    if (fpu_precision != 0 && control_word() != saved_)
+        set_control_word(saved_);
+}
+
+// The module's start-up code (its runtime's and its own constructors) runs at
+// its precision, as everything else of it does.
 void* open_library(const std::string& path, std::string* error) {
-    HMODULE library = LoadLibraryA(path.c_str());
+    HMODULE library;
+    {
+        FpuPrecision module_side(FpuPrecision::MODULE);
+        library = LoadLibraryA(path.c_str());
+    }
     if (library == nullptr)
         *error = last_error_text();
     return reinterpret_cast<void*>(library);
@@ -127,6 +169,7 @@ void* library_symbol(void* library, const char* name) {
 }
 
 void close_library(void* library) {
+    FpuPrecision module_side(FpuPrecision::MODULE);
     if (library != nullptr)
         FreeLibrary(static_cast<HMODULE>(library));
 }
@@ -159,8 +202,11 @@ std::pair<s32, s32> bitmap_size(const Module& m, u32 id) {
 char* reserve_low_memory(std::size_t bytes) {
     // The first free place from 256 MiB up: below it lie the program and the
     // system's own early allocations.
-    for (std::uintptr_t at = LOW_MEMORY_PLACE; at + bytes <= 0x100000000ull; at += 0x01000000) {
-        void* p = VirtualAlloc(reinterpret_cast<void*>(at), bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    // Counted in 64 bits: on 32-bit Windows the search ends at the top of
+    // the address space, which a 32-bit address cannot hold.
+    for (unsigned long long at = LOW_MEMORY_PLACE; at + bytes <= 0x100000000ull; at += 0x01000000) {
+        void* p = VirtualAlloc(reinterpret_cast<void*>(static_cast<std::uintptr_t>(at)), bytes,
+                               MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
         if (p != nullptr)
             return static_cast<char*>(p);
     }
@@ -276,7 +322,14 @@ void binary_stdout() {
 
 void tune_memory() {}
 
+#ifdef _WIN64
 std::string default_module_path() { return beside_this_program("cockpit.dll"); }
 std::string default_sim_root() { return beside_this_program("sim"); }
+#else
+// The 32-bit host runs what the pilot installs: the package's gauge file, in
+// the package's folder laid out as the simulator's (cmake/windows.cmake).
+std::string default_module_path() { return beside_this_program("package\\gauges\\KORVANEL.gau"); }
+std::string default_sim_root() { return beside_this_program("package"); }
+#endif
 
 }  // namespace panelhost::sys

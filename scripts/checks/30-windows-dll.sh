@@ -1,5 +1,6 @@
 # The simulator's 32-bit DLL: it must build with the real Windows calls, need
-# no compiler runtime DLL, and export Linkage and ImportTable.
+# no compiler runtime DLL, export Linkage and ImportTable, and import only the
+# functions resources/package/gau-imports.txt lists.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 cmake --preset win32 >/dev/null
@@ -15,4 +16,10 @@ for dep in $imports; do
     libgcc*|libstdc++*|libwinpthread*) echo "$dll needs the compiler runtime $dep"; exit 1 ;;
   esac
 done
-echo "$dll exports Linkage and ImportTable; imports: $imports"
+# Its imported functions, against the reviewed list: a new one may need a
+# newer Windows than INSTALL.txt names.
+source scripts/lib/gau_imports.sh
+reviewed=resources/package/gau-imports.txt
+new=$(comm -13 <(grep -v '^#' "$reviewed" | sort -u) <(gau_imports "$dll"))
+[ -z "$new" ] || { echo "$dll imports what $reviewed does not list (review it, then add it there):"; sed 's/^/  /' <<<"$new"; exit 1; }
+echo "$dll exports Linkage and ImportTable; imports: $imports ($(gau_imports "$dll" | wc -l) functions, all in $reviewed)"

@@ -1,4 +1,4 @@
-# The pilot's package: build/win32/package/ and build/win32/KORVANEL-cockpit.zip.
+# The pilot's package: build/win32/package/ and build/win32/KORVANEL-cockpit-VERSION.zip.
 # The Windows build packs the module as gauges/KORVANEL.gau with its call-outs
 # and INSTALL.txt; the Linux panelhost adds the panel configuration (from the
 # layout it draws) and the pilot's guide (every gauge drawn from the module).
@@ -25,7 +25,11 @@ cmake --build "$linux" -j "$(nproc)" --target panelhost >/dev/null
 [ -f "$win/CMakeCache.txt" ] || cmake --preset win32 -B "$win" >/dev/null
 panelhost=$linux/panelhost/panelhost
 package=$win/package
-zipfile=$win/KORVANEL-cockpit.zip
+# Named with the project's version (CMakeLists.txt), as the pilot downloads it.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$win/CMakeCache.txt")
+[ -n "$version" ] || fail "$win/CMakeCache.txt holds no CMAKE_PROJECT_VERSION: configure it again (cmake --preset win32)"
+rm -f "$win"/KORVANEL-cockpit*.zip
+zipfile=$win/KORVANEL-cockpit-$version.zip
 
 # Assembled afresh, so that nothing of an older package stays behind.
 rm -rf "$package" "$zipfile"

@@ -95,7 +95,16 @@ compare_hosts() {   # index, scenario
   fi
 }
 scenarios=(scenarios/demo/*.json scenarios/examples/*.json)
-side_by_side compare_hosts "${scenarios[@]}"
+# The module finds the simulator's window among all the top-level windows of
+# the desktop, which every host under this wine server shares: a scenario
+# that names the window it has (or has none) runs when no other host is
+# running, lest its module find another host's window.
+shared=() windowed=()
+for s in "${scenarios[@]}"; do
+  if grep -q '"host_window"' "$s"; then windowed+=("$s"); else shared+=("$s"); fi
+done
+side_by_side compare_hosts "${shared[@]}"
+for s in "${windowed[@]}"; do compare_hosts 0 "$s"; done
 compared=0
 failed=()
 for s in "${scenarios[@]}"; do

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Compares two panelhost traces of one scenario line by line.
 
-usage: trace_compare.py REFERENCE.jsonl OTHER.jsonl [--explain windows]
+usage: trace_compare.py REFERENCE.jsonl OTHER.jsonl [--explain windows|windows-flight]
 
 Every field must be equal, except those an explanation names. With
 --explain windows (the reference from the Linux host, the other from the
@@ -17,10 +17,26 @@ counted and named in the report:
                    Windows host cannot see it; the Linux stand-in reports it as
                    "silent".
 
+With --explain windows-flight (a recorded flight replayed by both hosts), a
+third as well:
+
+  radio rounding   numbers less than a billionth apart (relative to their
+                   size, or to 1 below it). The host works out the radios
+                   (bearings, distances and deviations from the stations) with
+                   the C runtime's sin, cos, atan2 and hypot: glibc's on Linux,
+                   the Windows runtime's x87 ones on Windows, which differ in
+                   the last bit now and then, whatever precision the module
+                   runs at. The pointers and deviation bars the module works
+                   out from those radios carry that bit on, a few hundred
+                   units in the last place at most where two close numbers
+                   are subtracted; no text, colour, visibility or sound may
+                   differ.
+
 Exit status 0 when equal (after the explanations), 1 otherwise; the first
 differences are printed with their line, field and both values.
 """
 import json
+import math
 import sys
 
 EXPLANATIONS = {
@@ -29,6 +45,14 @@ EXPLANATIONS = {
         "silent requests": "requests on a sound with no device buffer make no call the Windows host can see",
     },
 }
+EXPLANATIONS["windows-flight"] = dict(
+    EXPLANATIONS["windows"],
+    **{"radio rounding": "the host's radios: the Windows runtime's sin, cos, atan2, hypot against glibc's"})
+
+
+def radio_rounding(x, y):
+    return (isinstance(x, float) and isinstance(y, float) and math.isfinite(x) and math.isfinite(y)
+            and abs(x - y) <= 1e-9 * max(1.0, abs(x), abs(y)))
 
 
 def first_difference(a, b, path="", same=None):
@@ -78,7 +102,8 @@ def compare(reference_path, other_path, explain=None):
         reference = f.read().splitlines()
     with open(other_path, encoding="utf-8") as f:
         other = f.read().splitlines()
-    counts = {"sounds[].result": 0, "silent requests": 0}
+    counts = {"sounds[].result": 0, "silent requests": 0, "radio rounding": 0}
+    same = radio_rounding if explain == "windows-flight" else None
     differences = []
     if len(reference) != len(other):
         differences.append((0, "(line count)", len(reference), len(other)))
@@ -91,6 +116,9 @@ def compare(reference_path, other_path, explain=None):
             b, results_b = set_aside(b, "other", counts)
             counts["sounds[].result"] += results_a != results_b
         d = first_difference(a, b)
+        if d and same is not None:
+            d = first_difference(a, b, same=same)
+            counts["radio rounding"] += d is None
         if d:
             differences.append((n, *d))
     return len(reference), counts, differences
@@ -109,7 +137,7 @@ def main(argv):
             return 2
         del argv[i:i + 2]
     lines, counts, differences = compare(argv[1], argv[2], explain)
-    unit = {"sounds[].result": "line(s)", "silent requests": "request(s)"}
+    unit = {"sounds[].result": "line(s)", "silent requests": "request(s)", "radio rounding": "line(s)"}
     aside = ", ".join(f"{k}: {v} {unit[k]} ({EXPLANATIONS[explain][k]})" for k, v in counts.items() if v) if explain else ""
     if differences:
         print(f"{argv[2]}: {len(differences)} line(s) differ from {argv[1]}")
