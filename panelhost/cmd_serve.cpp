@@ -266,7 +266,8 @@ int serve(int argc, char** argv) {
                      double(stats.picture_bytes) / frames, stats.draw_ms / frames, stats.encode_ms / frames);
         host.stop();
         if (open.flight) {
-            std::fprintf(stderr, "panelhost serve: %s\n", open.flight->commands_report().c_str());
+            if (std::string said = open.flight->commands_report(); !said.empty())   // nothing flown: nothing to say
+                std::fprintf(stderr, "panelhost serve: %s\n", said.c_str());
             open.flight->stop();
         }
         if (!error.empty())
