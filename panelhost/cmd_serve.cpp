@@ -50,10 +50,11 @@ std::vector<panelhost::Option> options(ServeOptions& o) {
          [&o](const char* v) { o.listen = v; }},
         {"--gauges", "G,G,...", "without a scenario, install only these gauges, in this order (default: all)",
          [&o](const char* v) { o.gauges = v; }},
-        {"--flight", "SCRIPT.xml", "fly a JSBSim script from the page: JSBSim runs as a child on the real\n"
+        {"--flight", "SCRIPT.xml|REC.csv", "fly a JSBSim script from the page: JSBSim runs as a child on the real\n"
                                    "clock, its variables set before each frame; the cockpit's key events\n"
                                    "and the page's pitch, power, gear and flap controls become its\n"
-                                   "commands (docs/closed-loop.md)",
+                                   "commands (docs/closed-loop.md). A recording (.csv) is replayed on\n"
+                                   "the page's clock (Pause, Speed); the cockpit's key events are logged",
          [&o](const char* v) { o.flight.file = v; }},
         panelhost::jsbsim_option(o.flight.jsbsim),
         panelhost::flight_root_option(o.flight.root),
@@ -100,8 +101,9 @@ struct Live {
     Recording recording;
     Site site;
 
-    Live(panelhost::Host& host, const panelhost::Scenario& scenario, const ServeOptions& opt, bool flying)
-        : driver(host, driving(scenario, opt, flying), [this](ViewerId v, const std::string& text) {
+    Live(panelhost::Host& host, const panelhost::Scenario& scenario, const ServeOptions& opt, bool flying,
+         bool replayed)
+        : driver(host, driving(scenario, opt, flying, replayed), [this](ViewerId v, const std::string& text) {
               if (server)
                   server->send(v, std::make_shared<const std::string>(text), false);
           }),
@@ -127,8 +129,8 @@ private:
     static const panelhost::Scenario* played(const panelhost::Scenario& s, const ServeOptions& opt) {
         return opt.scenario.empty() ? nullptr : &s;
     }
-    Driver::Options driving(const panelhost::Scenario& s, const ServeOptions& opt, bool flying) {
-        Driver::Options o{.scenario = played(s, opt), .frame_ms = s.frame_ms};
+    Driver::Options driving(const panelhost::Scenario& s, const ServeOptions& opt, bool flying, bool replayed) {
+        Driver::Options o{.scenario = played(s, opt), .frame_ms = s.frame_ms, .replayed = replayed};
         if (flying)
             o.fly = [this](const panelhost::KeyEvent& e) { flight->fly(e); };
         return o;
@@ -199,11 +201,16 @@ int serve(int argc, char** argv) {
         return fail(2, why);
     if (!opt.scenario.empty() && !opt.gauges.empty())
         return fail(2, "--gauges is for a panel without a scenario; " + opt.scenario + " names its own gauges");
-    if (!opt.flight.file.empty() &&
-        (panelhost::flight::is_recording(opt.flight.file) || panelhost::flight::is_udp_flight(opt.flight.file)))
-        return fail(2, opt.flight.file + ": the page flies a JSBSim script (.xml); a recorded flight or a "
-                                         "FlightGear stream cannot answer the cockpit ('panelhost run --flight' "
-                                         "replays one)");
+    // A recording is replayed on the session's clock (Pause and Speed hold
+    // and pace it) and answers nothing of the cockpit.
+    const bool replayed = !opt.flight.file.empty() && panelhost::flight::is_recording(opt.flight.file);
+    if (replayed) {
+        opt.flight.realtime = false;
+        opt.flight.closed_loop = false;
+    }
+    if (!opt.flight.file.empty() && panelhost::flight::is_udp_flight(opt.flight.file))
+        return fail(2, opt.flight.file + ": a FlightGear stream is not shown live yet: 'panelhost run --flight " +
+                           opt.flight.file + "' draws one; a recording of it (.csv) can be served");
     panelhost::Opened open;
     code = panelhost::open_session({.command = "serve", .scenario = opt.scenario, .gauges = opt.gauges,
                                     .module = opt.module, .sim_root = opt.sim_root, .flight = opt.flight},
@@ -213,7 +220,7 @@ int serve(int argc, char** argv) {
     panelhost::Host& host = *open.host;
     try {
         panelhost::prepare_scenario(host, open.scenario);
-        Live live(host, open.scenario, opt, open.flight != nullptr);
+        Live live(host, open.scenario, opt, open.flight != nullptr && !replayed, replayed);
         ServerConfig config{.address = opt.listen, .port = static_cast<unsigned short>(opt.port)};
         if (!loopback(opt.listen))
             config.token = random_token();
@@ -232,7 +239,7 @@ int serve(int argc, char** argv) {
             } catch (const panelhost::flight::FlightError& e) {
                 return fail(e.exit_code, opt.flight.file + ": " + e.what());
             }
-            live.flight = std::make_unique<panelhost::flight::FlightInput>(*open.flight, host, true);
+            live.flight = std::make_unique<panelhost::flight::FlightInput>(*open.flight, host, !replayed);
         }
         signals.watch([&] { live.driver.stop(); });
         live.server->start();
@@ -260,7 +267,8 @@ int serve(int argc, char** argv) {
                      double(stats.picture_bytes) / frames, stats.draw_ms / frames, stats.encode_ms / frames);
         host.stop();
         if (open.flight) {
-            std::fprintf(stderr, "panelhost serve: %s\n", open.flight->commands_report().c_str());
+            if (std::string said = open.flight->commands_report(); !said.empty())   // nothing flown: nothing to say
+                std::fprintf(stderr, "panelhost serve: %s\n", said.c_str());
             open.flight->stop();
         }
         if (!error.empty())

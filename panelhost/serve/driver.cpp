@@ -218,13 +218,13 @@ void Driver::frame(const FrameResult& f, const std::string&) {
         frame_ = f.frame;
         clock_ms_ = f.clock_ms;
     }
-    if (!flying())
+    if (!flying() && !replaying())
         for (const auto& v : answer_keys(f.key_events))
             answers_.push_back(v);
 }
 
 void Driver::click(const panelhost::Click&, const ClickResult& r, const std::string&) {
-    if (!flying())
+    if (!flying() && !replaying())
         for (const auto& v : answer_keys(r.key_events))
             answers_.push_back(v);
 }

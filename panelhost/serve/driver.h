@@ -46,6 +46,11 @@ public:
         // the real clock, so it cannot pause or change speed. Null: the
         // controls are refused.
         std::function<void(const KeyEvent&)> fly;
+        // A recorded flight replayed: it sets the aircraft's variables on the
+        // session's clock, so it pauses and changes speed with the page, and
+        // it cannot answer the cockpit's key events (logged, not flown; no
+        // stand-in answers: the recording owns what they would set).
+        bool replayed = false;
     };
     Driver(Host& host, Options options, Reply reply);
 
@@ -61,6 +66,7 @@ public:
     // a viewer is due now).
     void poke();
     bool flying() const { return options_.fly != nullptr; }
+    bool replaying() const { return options_.replayed; }
 
     struct State {
         bool paused = false;

@@ -267,8 +267,12 @@ void Pictures::frame(const FrameResult& f, const std::string&) {
     for (const auto& [c, r] : clicks_) {
         json ck = json::array(), cs = json::array();
         events_json(r.key_events, r.sounds, ck, cs);
-        clicks.push_back({{c.name(), {{"gauge", c.gauge}, {"area", c.area}}}, {"key_events", ck},
-                          {"sounds", cs}});
+        json where = {{"gauge", c.gauge}, {"area", c.area}};
+        if (c.has_point) {   // the point within the area, as the page sent it
+            where["x"] = c.x;
+            where["y"] = c.y;
+        }
+        clicks.push_back({{c.name(), where}, {"key_events", ck}, {"sounds", cs}});
     }
     events_json(f.key_events, f.sounds, keys, sounds);
     json vars = json::object();

@@ -130,7 +130,12 @@ Site::Site(Host& host, Options options, Driver& driver, Pictures& pictures, cons
               {"vars", vars},
               {"sounds", sounds},
               {"scenario", options_.scenario ? options_.scenario->path : ""},
-              {"flight", driver_.flying()}};
+              {"flight", driver_.flying()},
+              // What feeds the aircraft's variables, and what of the cockpit
+              // it cannot answer (the page says so).
+              {"source", driver_.flying() ? "flown" : driver_.replaying() ? "replayed" : "none"},
+              {"read_only", driver_.replaying() ? "a recorded flight: the cockpit's key events are logged, not flown"
+                                                : ""}};
     hello_layout_ = h.dump();
 }
 

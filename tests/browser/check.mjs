@@ -156,11 +156,12 @@ try {
   const shown = await eadi.evaluate(() => {
     const c = document.getElementById('cockpit');
     const r = c.getBoundingClientRect();
-    return { w: c.width, h: c.height, shownW: r.width, shownH: r.height, rendering: getComputedStyle(c).imageRendering };
+    return { w: c.width, h: c.height, shownW: r.width, shownH: r.height, rendering: getComputedStyle(c).imageRendering,
+             crisp: window.panelLayout.crisp };
   });
   const eadiPixels = await region(eadi, 'EADI');
-  check('/gauge/EADI shows the EADI alone, scaled crisply',
-        shown.shownW >= shown.w && shown.rendering === 'pixelated' && eadiPixels.mean > 5,
+  check('/gauge/EADI shows the EADI alone, scaled up (whole pixels drawn as blocks)',
+        shown.shownW >= shown.w && shown.rendering === (shown.crisp ? 'pixelated' : 'auto') && eadiPixels.mean > 5,
         `${shown.w}x${shown.h} drawn at ${Math.round(shown.shownW)}x${Math.round(shown.shownH)}`);
   await eadi.close();
 

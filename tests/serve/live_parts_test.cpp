@@ -139,6 +139,30 @@ TEST(LiveDriver, TheStandInAnswersTheKeyEventsBeforeTheNextFrame) {
         EXPECT_EQ(s.bed.host().vars().value(id), value) << std::hex << id;
 }
 
+// A recording replayed: its variables follow the session's clock, so it
+// pauses and changes speed with the page; it cannot answer the knobs, and the
+// stand-in must not either (the recording owns what the answers would set).
+TEST(LiveDriver, AReplayedRecordingPausesAndAnswersNothing) {
+    Steered s({.replayed = true});
+    EXPECT_EQ(s.driver.pause(true), "");
+    EXPECT_TRUE(s.driver.state().paused);
+    EXPECT_EQ(s.driver.speed(2), "");
+    EXPECT_FALSE(s.driver.flying());
+    const f64 bug = s.bed.host().vars().value(0x6b);
+    Clicks clicks;
+    s.session.add_output(&clicks);
+    long long seq = 0;
+    for (std::size_t a = 0; a < Host::mouse_areas(s.bed.host().gauge("AP2")).size(); ++a)
+        ASSERT_TRUE(s.driver.push(click_command("AP2", a, seq++)));
+    s.step();
+    s.step();
+    std::size_t answerable = 0;
+    for (const auto& r : clicks.results)
+        answerable += answer_keys(r.key_events).size();
+    ASSERT_GT(answerable, 0u) << "no knob sent a key event a stand-in would answer";
+    EXPECT_EQ(s.bed.host().vars().value(0x6b), bug) << "the heading bug was answered over the recording";
+}
+
 TEST(LiveDriver, AFlightRefusesPauseAndSpeedAndTakesTheControls) {
     std::vector<KeyEvent> flown;
     Steered s({.fly = [&](const KeyEvent& e) { flown.push_back(e); }});

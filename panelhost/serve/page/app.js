@@ -13,7 +13,7 @@ const $ = (id) => document.getElementById(id);
 // drawn: where a click's wait for its picture goes.
 const stats = { framesReceived: 0, framesShown: 0, framesMerged: 0, lastFrame: 0, lastClock: 0, bytes: 0, latencies: [],
                 latencyParts: [],
-                sounds: [], keyEvents: [], errors: [], state: null, hello: null };
+                sounds: [], keyEvents: [], clicks: [], errors: [], state: null, hello: null };
 window.panelStats = stats;
 
 let hello = null;
@@ -113,14 +113,58 @@ function log(text, cls) {
 
 function gaugeOf(name) { return hello.gauges.find((g) => g.name === name); }
 
-function fitSingle() {
-  const g = gaugeOf(single);
-  // The largest scale that fits, kept to whole pixels when it can be, so
-  // that every gauge pixel stays square and sharp.
-  let k = Math.min(innerWidth / g.w, innerHeight / g.h);
-  if (k >= 1) k = Math.floor(k);
-  $('panel').style.transform = `scale(${k})`;
+// The scale a picture of w x h is shown at in a space of room x roomH CSS
+// pixels: whole device pixels when a whole scale fills nearly as much of the
+// space (every gauge pixel square and sharp, drawn as a block), the exact fit
+// drawn smoothly otherwise (a whole scale would leave too much black).
+const WHOLE_AT_LEAST = 0.85;   // of the exact fit
+function scaleFor(fit) {
+  const dpr = devicePixelRatio || 1;
+  const whole = Math.floor(fit * dpr);
+  if (whole >= 1 && whole / (fit * dpr) >= WHOLE_AT_LEAST) return { k: whole / dpr, crisp: true };
+  return { k: fit, crisp: false };
 }
+
+// What is shown ({x, y, w, h} of the cockpit) and how it fills the stage:
+// the one-gauge screen fills its window; the cockpit page fits the window,
+// its width, its height, or is drawn 1:1 (the Fit control).
+let shownPart = null;
+const layoutShown = { k: 1, crisp: true, fit: 'window', w: 0, h: 0 };
+window.panelLayout = layoutShown;   // for the browser checks
+function layout() {
+  if (!shownPart) return;
+  const stage = $('stage');
+  const fit = single ? 'window' : $('fit').value;
+  const { w, h } = shownPart;
+  // Room for the picture: the stage, less a scroll bar that fitting one side
+  // would bring (the other side then scrolls).
+  const bar = 16;
+  const roomW = stage.clientWidth, roomH = stage.clientHeight;
+  const exact = fit === 'width' ? (roomW - (roomW / w * h > roomH ? bar : 0)) / w
+              : fit === 'height' ? (roomH - (roomH / h * w > roomW ? bar : 0)) / h
+              : fit === 'actual' ? 1 : Math.min(roomW / w, roomH / h);
+  const { k, crisp } = fit === 'actual' ? { k: 1, crisp: true } : scaleFor(Math.max(exact, 0.05));
+  const panel = $('panel');
+  panel.style.width = w * k + 'px';
+  panel.style.height = h * k + 'px';
+  panel.classList.toggle('crisp', crisp);
+  $('areas').style.transform = `scale(${k})`;
+  Object.assign(layoutShown, { k, crisp, fit, w: w * k, h: h * k });
+}
+new ResizeObserver(layout).observe($('stage'));
+$('fit').addEventListener('change', () => { localStorage.setItem('korvanel.fit', $('fit').value); layout(); });
+{
+  const fit = localStorage.getItem('korvanel.fit');
+  if (fit && [...$('fit').options].some((o) => o.value === fit)) $('fit').value = fit;
+}
+
+// Full screen: a double click beside the gauges (on them it would be two
+// clicks on a knob) or the key Z, again to leave it.
+function fullScreen() {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else (single ? document.documentElement : $('stage')).requestFullscreen().catch((e) => log('full screen: ' + e, 'error'));
+}
+$('stage').addEventListener('dblclick', (e) => { if (!e.target.closest('.area')) fullScreen(); });
 
 function setup(h) {
   hello = h;
@@ -134,19 +178,24 @@ function setup(h) {
     areas.style.width = g.w + 'px';
     areas.style.height = g.h + 'px';
     addAreas(g, 0, 0);
-    fitSingle();
-    onresize = fitSingle;
+    shownPart = g;
   } else {
     drawer.postMessage({ size: { width: h.width, height: h.height, gauge: null } });
     areas.style.width = h.width + 'px';
     areas.style.height = h.height + 'px';
     for (const g of h.gauges) addAreas(g, g.x, g.y);
     buildVars(h.vars);
+    shownPart = { x: 0, y: 0, w: h.width, h: h.height };
   }
+  layout();
   if (h.state) showState(h.state);
   // The flying controls exist only for a flight: without one there is
   // nothing for them to move.
   $('flying').hidden = !h.flight;
+  // A source that cannot answer the cockpit: the panel is read-only for it.
+  $('source').hidden = !h.read_only;
+  $('source').textContent = h.read_only ? 'Read-only: ' + h.read_only : '';
+  layout();
   for (const id of ['pause', 'advance', 'speed']) $(id).disabled = !!h.flight;
 }
 
@@ -260,6 +309,7 @@ function buildVars(vars) {
     td.appendChild(input);
     tr.appendChild(td);
     tr.dataset.search = `${v.id} ${v.name} ${v.unit}`.toLowerCase();
+    tr.title = `${v.id} ${v.name} (${v.unit})`;
     body.appendChild(tr);
     varCells.set(v.id, [tr, input]);
   }
@@ -280,6 +330,7 @@ function onEvents(h) {
   };
   for (const c of h.clicks) {
     const [what, where] = Object.entries(c).find(([k]) => k === 'click' || k === 'hold');
+    stats.clicks.push({ what, gauge: where.gauge, area: where.area, x: where.x, y: where.y });
     report(`${what} ${where.gauge} ${where.area}`, c.key_events, c.sounds);
   }
   report(`frame ${h.frame}`, h.key_events, h.sounds);
@@ -383,9 +434,11 @@ $('flaps-down').addEventListener('click', () => fly({ flaps: 1 }));
 // down, X centres it; Q/A power a step up or down; G the gear; F/V flaps.
 const STEP = 0.05;
 addEventListener('keydown', (e) => {
-  if (!hello || !hello.flight || e.ctrlKey || e.metaKey || e.altKey) return;
   const t = e.target;
-  if (t && (t.tagName === 'INPUT' && t.type !== 'range' || t.tagName === 'SELECT' || t.tagName === 'TEXTAREA')) return;
+  const typing = t && (t.tagName === 'INPUT' && t.type !== 'range' && t.type !== 'checkbox' || t.tagName === 'SELECT' || t.tagName === 'TEXTAREA');
+  if (!typing && !e.ctrlKey && !e.metaKey && !e.altKey && e.key.toLowerCase() === 'z') { fullScreen(); e.preventDefault(); return; }
+  if (!hello || !hello.flight || e.ctrlKey || e.metaKey || e.altKey) return;
+  if (typing) return;
   const k = e.key.toLowerCase();
   const lever = (id, d) => setLever(id, Number($(id).value) + d);
   if (k === 'w') lever('pitch', STEP);
