@@ -35,6 +35,7 @@ struct ServeOptions {
     unsigned long long port = 8080;
     std::string listen = "127.0.0.1";
     std::string gauges;   // comma-separated; empty: all
+    std::vector<std::string> host_names;   // the names the page may be opened by, beyond this machine
     // The page runs on the real clock, so JSBSim paces itself to it rather
     // than waiting, held, for each frame to ask for its time.
     panelhost::flight::FlightOptions flight{
@@ -48,6 +49,9 @@ std::vector<panelhost::Option> options(ServeOptions& o) {
         {"--listen", "ADDR", "the address to listen on (default 127.0.0.1: this machine only); any other\n"
                              "                  address needs the token printed at start on every request",
          [&o](const char* v) { o.listen = v; }},
+        {"--host-name", "NAME", "with --listen beyond this machine: a name the page may be opened by\n"
+                                "                  (besides the addresses printed); repeatable",
+         [&o](const char* v) { o.host_names.push_back(v); }},
         {"--gauges", "G,G,...", "without a scenario, install only these gauges, in this order (default: all)",
          [&o](const char* v) { o.gauges = v; }},
         {"--flight", "SCRIPT.xml|REC.csv", "fly a JSBSim script from the page: JSBSim runs as a child on the real\n"
@@ -175,17 +179,23 @@ private:
 };
 
 // Where the page is, on standard output; a warning when others can reach it.
+// Listening everywhere, each of this machine's addresses (0.0.0.0 opens nowhere).
 void say_where(const ServeOptions& opt, const Server& server, const std::string& token) {
-    std::string host_part = opt.listen.find(':') != std::string::npos ? "[" + opt.listen + "]" : opt.listen;
-    std::string url = "http://" + host_part + ":" + std::to_string(server.port()) + "/";
-    if (!token.empty()) {
+    if (!token.empty())
         std::fprintf(stderr,
                      "panelhost serve: warning: listening on %s, not on this machine only: anyone who can reach "
                      "it and has the token can operate the panel; the connection is not encrypted\n",
                      opt.listen.c_str());
-        url += "?token=" + token;
+    auto where = server.addresses();
+    for (const auto& n : opt.host_names)
+        where.push_back(n);
+    for (const auto& a : where) {
+        std::string host_part = a.find(':') != std::string::npos && a[0] != '[' ? "[" + a + "]" : a;
+        std::string url = "http://" + host_part + ":" + std::to_string(server.port()) + "/";
+        if (!token.empty())
+            url += "?token=" + token;
+        std::printf("panelhost serve: the cockpit is at %s\n", url.c_str());
     }
-    std::printf("panelhost serve: the cockpit is at %s\n", url.c_str());
     std::fflush(stdout);
 }
 
@@ -221,7 +231,8 @@ int serve(int argc, char** argv) {
     try {
         panelhost::prepare_scenario(host, open.scenario);
         Live live(host, open.scenario, opt, open.flight != nullptr && !replayed, replayed);
-        ServerConfig config{.address = opt.listen, .port = static_cast<unsigned short>(opt.port)};
+        ServerConfig config{.address = opt.listen, .port = static_cast<unsigned short>(opt.port),
+                            .host_names = opt.host_names};
         if (!loopback(opt.listen))
             config.token = random_token();
         try {

@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include "panelhost/core/session.h"
 
 #include <chrono>
@@ -192,6 +193,14 @@ std::string SpillFile::read() const {
         throw std::runtime_error("cannot read back the session's recording from its temporary file: " +
                                  std::string(std::strerror(errno)));
     return text;
+}
+
+int SpillFile::reader() const {
+    int fd = std::fflush(file_) == 0 ? ::dup(::fileno(file_)) : -1;
+    if (fd < 0)
+        throw std::runtime_error("cannot read back the session's recording from its temporary file: " +
+                                 std::string(std::strerror(errno)));
+    return fd;
 }
 
 void ScenarioRecorder::frame(const FrameResult&, const std::string&) {

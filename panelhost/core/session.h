@@ -196,6 +196,10 @@ public:
     void append(const std::string& text);   // throws std::runtime_error
     std::string read() const;               // throws std::runtime_error
     std::uint64_t size() const { return size_; }
+    // A descriptor of its own for the file, everything appended so far
+    // written to it: read with pread while appending goes on. The caller
+    // closes it. Throws std::runtime_error.
+    int reader() const;
 
 private:
     std::FILE* file_ = nullptr;

@@ -1,5 +1,8 @@
 #include "panelhost/serve/driver.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "panelhost/serve/answers.h"
@@ -7,7 +10,6 @@
 namespace panelhost::serve {
 
 using json = nlohmann::ordered_json;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -40,16 +42,20 @@ bool Driver::push(Command c) {
     return true;
 }
 
+// Each that changes nothing says nothing.
 std::string Driver::pause(bool paused) {
     if (flying())
         return "a live flight runs on the real clock: it cannot pause";
     {
         std::lock_guard lock(m_);
+        if (paused_ == paused)
+            return "";
         paused_ = paused;
+        state_due_ = true;
+        if (!paused)
+            advance_ = 0;
     }
     wake_.notify_all();
-    if (state_changed)
-        state_changed();
     return "";
 }
 
@@ -58,18 +64,32 @@ std::string Driver::speed(double speed) {
         return "a live flight runs on the real clock: its speed is 1";
     {
         std::lock_guard lock(m_);
+        if (speed_ == speed)
+            return "";
         speed_ = speed;
+        state_due_ = true;
     }
     wake_.notify_all();
-    if (state_changed)
-        state_changed();
     return "";
 }
 
-void Driver::advance() {
+std::string Driver::advance() {
     {
         std::lock_guard lock(m_);
-        advance_ = true;
+        if (!paused_)
+            return "\"advance\" runs one frame while paused; the frames are running (pause first)";
+        if (advance_ >= MOST_WAITING)
+            return "too many frames asked for at once; this one is dropped";
+        ++advance_;
+    }
+    wake_.notify_all();
+    return "";
+}
+
+void Driver::note_state() {
+    {
+        std::lock_guard lock(m_);
+        state_due_ = true;
     }
     wake_.notify_all();
 }
@@ -152,12 +172,27 @@ bool Driver::before_frame(Session& s) {
                     work();
                 continue;
             }
+            // The state, once a frame at most however often it changes.
+            auto frame_length = std::chrono::milliseconds(options_.frame_ms);
+            if (state_due_ && Clock::now() >= state_said_ + frame_length) {
+                state_due_ = false;
+                state_said_ = Clock::now();
+                lock.unlock();
+                if (state_changed)
+                    state_changed();
+                continue;
+            }
+            auto wait_until = [&](Clock::time_point t) {
+                if (state_due_)
+                    t = std::min(t, state_said_ + frame_length);
+                wake_.wait_until(lock, t);
+            };
             todo.swap(commands_);
             if (todo.empty()) {
                 auto now = Clock::now();
                 if (paused_ && !advance_) {
                     clock_.restart();
-                    wake_.wait_for(lock, std::chrono::milliseconds(250));
+                    wait_until(now + std::chrono::milliseconds(250));
                 } else {
                     // Frame k runs when as much real time has passed, at the
                     // chosen speed, as the clock has moved on; after a pause,
@@ -169,12 +204,12 @@ bool Driver::before_frame(Session& s) {
                     // frame early (the frames after it keep their times), so
                     // that the pilot sees it within about a frame.
                     auto frame = clock_.length(double(options_.frame_ms));
-                    if (advance_ || now >= due || (acted_ && now + frame >= due)) {
-                        advance_ = false;
+                    if (advance_ > 0 || now >= due || (acted_ && now + frame >= due)) {
+                        advance_ = advance_ > 0 ? advance_ - 1 : 0;
                         acted_ = false;
                         go = true;
                     } else {
-                        wake_.wait_until(lock, due);
+                        wait_until(due);
                     }
                 }
             }
@@ -193,9 +228,8 @@ bool Driver::before_frame(Session& s) {
         {
             std::lock_guard lock(m_);
             scenario_done_ = true;
+            state_due_ = true;
         }
-        if (state_changed)
-            state_changed();
     }
     if (!answers_.empty()) {
         // The simulator's answers to this gap's clicks and the last frame's
@@ -249,6 +283,35 @@ void Recording::vars(const std::vector<VarSetting>& v) {
 void Recording::wait(u32 ms) {
     std::lock_guard lock(m_);
     recorder_.wait(ms);
+}
+
+std::pair<std::string, std::uint64_t> Recording::scenario() const {
+    std::lock_guard lock(m_);
+    return {recorder_.json("recorded by panelhost serve"), trace_.size()};
+}
+
+std::uint64_t Recording::trace_bytes() const {
+    std::lock_guard lock(m_);
+    return trace_.size();
+}
+
+bool Recording::copy_trace(std::uint64_t bytes, const std::function<bool(const char*, std::size_t)>& write) const {
+    int fd = -1;
+    {
+        std::lock_guard lock(m_);
+        bytes = std::min(bytes, trace_.size());
+        fd = trace_.reader();
+    }
+    std::vector<char> piece(1 << 20);
+    std::uint64_t at = 0;
+    bool ok = true;
+    while (ok && at < bytes) {
+        ssize_t n = ::pread(fd, piece.data(), std::size_t(std::min<std::uint64_t>(piece.size(), bytes - at)), off_t(at));
+        ok = n > 0 && write(piece.data(), std::size_t(n));
+        at += n > 0 ? std::uint64_t(n) : 0;
+    }
+    ::close(fd);
+    return ok;
 }
 
 std::pair<std::string, std::string> Recording::read() const {

@@ -7,6 +7,7 @@
 // server's thread.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -22,6 +23,8 @@
 #include "panelhost/serve/server.h"
 
 namespace panelhost::serve {
+
+using Clock = std::chrono::steady_clock;
 
 // A viewer's request for the frame thread, parsed and checked.
 struct Command {
@@ -60,7 +63,10 @@ public:
     // Each returns why it is refused, or empty.
     std::string pause(bool paused);
     std::string speed(double speed);
-    void advance();   // one frame while paused
+    std::string advance();   // one frame while paused; why it is refused, or empty
+    // The state changed (paused, speed, night, the scenario): said to the
+    // viewers by the frame thread, once a frame at most.
+    void note_state();
     void stop();      // ends the session at the next frame
     // Wakes the frame thread to do `work` as soon as it is free (the picture
     // a viewer is due now).
@@ -98,7 +104,9 @@ private:
     mutable std::mutex m_;
     std::condition_variable wake_;
     std::deque<Command> commands_;
-    bool paused_ = false, advance_ = false, stopping_ = false, poked_ = false;
+    bool paused_ = false, stopping_ = false, poked_ = false, state_due_ = false;
+    unsigned advance_ = 0;   // frames asked for while paused
+    Clock::time_point state_said_{};
     bool scenario_done_ = false;
     double speed_ = 1.0;
     u32 frame_ = 0, clock_ms_ = 0;
@@ -125,6 +133,14 @@ public:
     void wait(u32 ms) override;
     // The scenario and the trace at one moment. Throws std::runtime_error.
     std::pair<std::string, std::string> read() const;
+    // The scenario, and the trace's length, at one moment (the trace's first
+    // that many bytes are what the scenario replays to). Throws std::runtime_error.
+    std::pair<std::string, std::uint64_t> scenario() const;
+    std::uint64_t trace_bytes() const;
+    // Writes the trace's first `bytes` bytes to `write` in pieces, without
+    // holding up the frames: only the file's descriptor is taken under the
+    // lock. False when `write` stopped or the file could not be read.
+    bool copy_trace(std::uint64_t bytes, const std::function<bool(const char*, std::size_t)>& write) const;
 
 private:
     mutable std::mutex m_;

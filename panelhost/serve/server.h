@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace panelhost::serve {
 
@@ -23,15 +24,31 @@ struct Response {
     std::string type = "text/plain; charset=utf-8";
     std::string body;
     bool cache = false;   // may be kept by the browser (page assets)
+    // Instead of `body`: the body written by this, off the server's thread,
+    // in pieces to `write` (false: the viewer has gone, stop). At most one
+    // such answer streams at a time; another is answered 429 meanwhile.
+    std::function<void(const std::function<bool(const char*, std::size_t)>& write)> stream;
+    std::uint64_t stream_bytes = 0;   // the streamed body's length
 };
 
 struct ServerConfig {
     std::string address = "127.0.0.1";
     unsigned short port = 8080;   // 0: any free port
-    std::string token;            // when set, every request and socket must carry ?token=
+    std::string token;            // when set, every request and socket must carry ?token= (or its cookie)
+    // Besides this server's own address and localhost: the names a request's
+    // Host may give (--host-name), when listening beyond this machine.
+    std::vector<std::string> host_names;
     std::size_t max_body = 64 * 1024;      // largest request or viewer message, bytes
     std::size_t max_pictures_queued = 4;   // frame messages waiting for one viewer before it is dropped to a resync
     unsigned request_timeout_s = 15;       // a request must arrive whole within this
+    std::size_t max_header = 16 * 1024;    // largest request header, bytes
+    // A viewer's messages: taken at `messages_per_s`, `message_burst` at
+    // once; the excess is dropped with one error. One that sends
+    // `let_go_after` messages beyond its rate (forgiven at the same rate) is
+    // let go, told why.
+    double messages_per_s = 60;
+    double message_burst = 120;
+    double let_go_after = 600;
 };
 
 struct ServerHandlers {
@@ -54,6 +71,12 @@ public:
     Server& operator=(const Server&) = delete;
 
     unsigned short port() const;
+    // The addresses other machines reach this server at: the listen address,
+    // or with 0.0.0.0 (::) each interface's address that is not loopback.
+    std::vector<std::string> addresses() const;
+    // Whether a request's Host header names this server (exactly: a name, a
+    // port). Any thread.
+    bool host_allowed(const std::string& host) const;
     // Serves on a thread of its own until stop().
     void start();
     void stop();

@@ -1,5 +1,6 @@
 #include "panelhost/serve/site.h"
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -181,8 +182,51 @@ void Site::send_state() {
         broadcast_(state());
 }
 
-Response Site::get(const std::string& path) {
+namespace {
+
+// A message's duplicate key, if any, at any depth: {"pause": true, "pause":
+// false} means nothing certain, so it is refused rather than one taken.
+json parse_message(const std::string& text, std::optional<std::string>& dup) {
+    std::vector<std::vector<std::string>> open;
+    auto seen = [&](int, json::parse_event_t event, json& parsed) {
+        if (event == json::parse_event_t::object_start)
+            open.emplace_back();
+        else if (event == json::parse_event_t::object_end && !open.empty())
+            open.pop_back();
+        else if (event == json::parse_event_t::key && !open.empty() && !dup) {
+            const std::string& k = parsed.get_ref<const std::string&>();
+            for (const auto& before : open.back())
+                if (before == k)
+                    dup = k;
+            open.back().push_back(k);
+        }
+        return true;
+    };
+    return json::parse(text, seen, false);
+}
+
+// The first `bytes=N` of a query, if a whole number.
+std::optional<std::uint64_t> bytes_asked(const std::string& query) {
+    std::size_t at = 0;
+    while (at <= query.size()) {
+        std::size_t end = std::min(query.find('&', at), query.size());
+        if (query.compare(at, 6, "bytes=") == 0) {
+            std::string n = query.substr(at + 6, end - at - 6);
+            if (n.empty() || n.size() > 19 || n.find_first_not_of("0123456789") != std::string::npos)
+                return std::nullopt;
+            return std::stoull(n);
+        }
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Response Site::get(const std::string& target) {
     Response r;
+    const std::string path = target.substr(0, target.find('?'));
+    const std::string query = path.size() < target.size() ? target.substr(path.size() + 1) : "";
     if (const Asset* a = find_asset(path)) {
         r.type = a->type;
         r.body = a->body;
@@ -215,18 +259,39 @@ Response Site::get(const std::string& path) {
         }
     }
     if (path == "/record") {
-        // The trace and the scenario at one moment: replayed by
-        // `panelhost run`, the scenario writes exactly this trace.
-        std::string scenario, trace;
+        // The scenario and the trace's length at one moment: replayed by
+        // `panelhost run`, the scenario writes exactly the trace's first
+        // that many bytes, which /record/trace?bytes=N sends.
         try {
-            std::tie(scenario, trace) = recording_.read();
+            auto [scenario, bytes] = recording_.scenario();
+            r.type = "application/json";
+            r.body = json{{"scenario", scenario}, {"trace_bytes", bytes}}.dump();
         } catch (const std::exception& e) {
             r.status = 500;
             r.body = std::string(e.what()) + "\n";
-            return r;
         }
-        r.type = "application/json";
-        r.body = json{{"scenario", scenario}, {"trace", trace}}.dump();
+        return r;
+    }
+    if (path == "/record/trace") {
+        // Streamed from its file, however long: the frames go on meanwhile.
+        std::uint64_t now = recording_.trace_bytes();
+        std::uint64_t bytes = now;
+        if (query.find("bytes=") != std::string::npos) {
+            auto asked = bytes_asked(query);
+            if (!asked || *asked > now) {
+                r.status = 400;
+                r.body = "\"bytes\" is the trace's length that /record gave: a whole number up to " +
+                         std::to_string(now) + "\n";
+                return r;
+            }
+            bytes = *asked;
+        }
+        r.type = "application/x-ndjson";
+        r.stream_bytes = bytes;
+        const Recording* rec = &recording_;
+        r.stream = [rec, bytes](const std::function<bool(const char*, std::size_t)>& write) {
+            (void)rec->copy_trace(bytes, write);
+        };
         return r;
     }
     r.status = 404;
@@ -234,7 +299,8 @@ Response Site::get(const std::string& path) {
 }
 
 void Site::message(ViewerId viewer, const std::string& text) {
-    json j = json::parse(text, nullptr, false);
+    std::optional<std::string> dup;
+    json j = parse_message(text, dup);
     long long seq = -1;
     auto error = [&](const std::string& message) {
         reply(viewer, json{{"type", "error"}, {"seq", seq}, {"message", message}}.dump());
@@ -243,10 +309,12 @@ void Site::message(ViewerId viewer, const std::string& text) {
         return error("a message is a JSON object, for instance {\"step\": {\"click\": {\"gauge\": \"GPWS\", "
                      "\"area\": 0}}}");
     if (j.contains("seq")) {
-        if (!j["seq"].is_number_integer())
-            return error("\"seq\" is a whole number");
+        if (!j["seq"].is_number_unsigned() || j["seq"].get<std::uint64_t>() > std::uint64_t(1) << 53)
+            return error("\"seq\" is a whole number from 0 to 2^53");
         seq = j["seq"].get<long long>();
     }
+    if (dup)
+        return error("\"" + dup->substr(0, 64) + "\" is given twice in one message: give each once");
     Command c;
     c.viewer = viewer;
     c.seq = seq;
@@ -267,6 +335,9 @@ void Site::message(ViewerId viewer, const std::string& text) {
         auto step = checked_step(j["step"]);
         if (!step)
             return;
+        if (step->kind == StepKind::Hold && step->click.repeats > MOST_LIVE_REPEATS)
+            return error("a live hold repeats at most " + std::to_string(MOST_LIVE_REPEATS) +
+                         " times (hold the button on the page for longer)");
         if (step->kind == StepKind::Vars) {
             c.kind = Command::Vars;
             c.vars = step->vars;
@@ -298,7 +369,13 @@ void Site::message(ViewerId viewer, const std::string& text) {
         driver_.pause(j["pause"].get<bool>());
         return;
     } else if (j.contains("advance")) {
-        return driver_.advance();
+        if (driver_.flying())
+            return error(driver_.pause(false));
+        if (j["advance"] != 1)
+            return error("\"advance\" is 1: one frame a message");
+        if (std::string why = driver_.advance(); !why.empty())
+            return error(why);
+        return;
     } else if (j.contains("speed")) {
         if (driver_.flying())
             return error(driver_.speed(1));
@@ -318,8 +395,18 @@ void Site::message(ViewerId viewer, const std::string& text) {
     } else if (j.contains("night")) {
         if (!j["night"].is_boolean())
             return error("\"night\" is true or false");
-        pictures_.set_night(j["night"].get<bool>());
-        return send_state();
+        bool night = j["night"].get<bool>();
+        if (night == pictures_.night())
+            return;   // nothing changes: nothing is said
+        // Night redraws the whole cockpit for every viewer: a switch a
+        // person flips, not a flood.
+        auto now = std::chrono::steady_clock::now();
+        if (now < night_changed_ + NIGHT_AT_MOST_EVERY)
+            return error("the night lighting changes at most every " +
+                         std::to_string(NIGHT_AT_MOST_EVERY.count()) + " ms; this change is dropped");
+        night_changed_ = now;
+        pictures_.set_night(night);
+        return driver_.note_state();
     } else {
         return error("unknown message: one of \"step\", \"press\", \"release\", \"pause\", \"advance\", \"speed\", "
                      "\"night\", \"shown\", \"fly\"");

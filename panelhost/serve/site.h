@@ -25,6 +25,7 @@
 //             picture), their events and their variables' last values. The next follows "shown".
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -50,7 +51,8 @@ public:
     // The server's handlers, each calling the site on the server's thread.
     ServerHandlers handlers();
 
-    Response get(const std::string& path);
+    // `target`: the path and its query.
+    Response get(const std::string& target);
     void message(ViewerId viewer, const std::string& text);
     void needs_picture(ViewerId viewer);
     void left(ViewerId viewer);
@@ -74,6 +76,13 @@ private:
     std::function<void(const std::string&)> broadcast_;
     std::string hello_layout_;   // the layout, areas and variables, written once
     std::map<std::string, std::string> sounds_;   // call-out name -> WAV file
+    std::chrono::steady_clock::time_point night_changed_{};   // server's thread only
 };
+
+// A live hold's repeats: a button held on the page repeats for as long as it
+// is held ("press"); a hold step's repeats are all run before one frame.
+constexpr unsigned MOST_LIVE_REPEATS = 20;
+// The night lighting redraws the whole cockpit for every viewer.
+constexpr std::chrono::milliseconds NIGHT_AT_MOST_EVERY{250};
 
 }  // namespace panelhost::serve

@@ -40,7 +40,23 @@ const nextFrames = async (page, n) => {
   await until(page, (target) => window.panelStats.lastFrame >= target, f + n);
 };
 
-const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1900, height: 1400 } });
+// The checks evaluate their conditions in the page, which its content
+// security policy forbids (no eval): they run with it bypassed, and one page
+// first runs under it, to show that the page's own scripts keep to it.
+{
+  const strict = await browser.newContext();
+  const sp = await strict.newPage();
+  const violations = [];
+  sp.on('console', (m) => { if (m.text().includes('Content Security Policy')) violations.push(m.text()); });
+  sp.on('pageerror', (e) => violations.push(String(e)));
+  const socket = sp.waitForEvent('websocket');
+  await sp.goto(url);
+  await (await socket).waitForEvent('framereceived',
+                                    { predicate: (f) => typeof f.payload !== 'string', timeout: 20000 });
+  check('the page runs under its content security policy', violations.length === 0, violations.join('; '));
+  await strict.close();
+}
+const context = await browser.newContext({ acceptDownloads: true, bypassCSP: true, viewport: { width: 1900, height: 1400 } });
 const page = await context.newPage();
 page.on('pageerror', (e) => check('no script error on the page', false, String(e)));
 try {

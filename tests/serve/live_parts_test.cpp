@@ -81,10 +81,11 @@ struct Steered {
     Session session{bed.host(), 1000, 55};
     explicit Steered(Driver::Options o = {}) : driver(bed.host(), std::move(o), said.reply()) {
         session.add_output(&driver);
-        driver.advance();   // no waiting for the real clock in a test
+        driver.pause(true);   // each frame advanced: no waiting for the real clock in a test
     }
     // One gap and one frame, as Session::run does.
     void step() {
+        driver.pause(true);
         driver.advance();
         ASSERT_TRUE(driver.before_frame(session));
         session.frame();
@@ -182,13 +183,21 @@ TEST(LiveDriver, PauseSpeedAndStopAreSaidAndHeld) {
     Steered s;
     int changes = 0;
     s.driver.state_changed = [&] { ++changes; };
+    EXPECT_EQ(s.driver.pause(false), "");
+    EXPECT_EQ(s.driver.advance(), "\"advance\" runs one frame while paused; the frames are running (pause first)");
     EXPECT_EQ(s.driver.pause(true), "");
     EXPECT_EQ(s.driver.speed(0.5), "");
-    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(changes, 0);   // said by the frame thread, once a frame at most
     EXPECT_TRUE(s.driver.state().paused);
     EXPECT_EQ(s.driver.state().speed, 0.5);
     s.step();   // paused: a frame runs when advanced
     EXPECT_EQ(s.session.frames(), 1u);
+    EXPECT_EQ(changes, 1);
+    // What changes nothing is not said.
+    EXPECT_EQ(s.driver.pause(true), "");
+    EXPECT_EQ(s.driver.speed(0.5), "");
+    s.step();
+    EXPECT_EQ(changes, 1);
     s.driver.stop();
     EXPECT_FALSE(s.driver.before_frame(s.session));
 }
@@ -293,6 +302,7 @@ struct Served {
         session.add_output(&driver);
     }
     void step() {
+        driver.pause(true);
         driver.advance();
         ASSERT_TRUE(driver.before_frame(session));
         session.frame();
@@ -325,8 +335,17 @@ TEST(LiveSite, AViewersStepIsCheckedAsAScenarioStepAndHandedOn) {
     ASSERT_EQ(r.status, 200);
     json rec = json::parse(r.body);
     EXPECT_NE(rec["scenario"].get<std::string>().find(R"({"click":{"gauge":"GPWS","area":0}})"), std::string::npos);
-    const std::string trace = rec["trace"];
+    Response t = s.site.get("/record/trace?bytes=" + std::to_string(rec["trace_bytes"].get<std::uint64_t>()));
+    ASSERT_TRUE(t.stream);
+    std::string trace;
+    t.stream([&](const char* data, std::size_t n) {
+        trace.append(data, n);
+        return true;
+    });
+    EXPECT_EQ(trace.size(), t.stream_bytes);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 2);   // the click's line and the frame's
+    EXPECT_EQ(s.site.get("/record/trace?bytes=" + std::to_string(t.stream_bytes + 1)).status, 400);
+    EXPECT_EQ(s.site.get("/record/trace?bytes=-1").status, 400);
 }
 
 TEST(LiveSite, PauseSpeedAndNightAreSaidToEveryViewer) {
@@ -335,12 +354,56 @@ TEST(LiveSite, PauseSpeedAndNightAreSaidToEveryViewer) {
     s.site.message(1, R"({"speed": 2.5})");
     s.site.message(1, R"({"night": true})");
     s.site.message(1, R"({"speed": 50})");
-    ASSERT_EQ(s.broadcast.size(), 3u);
-    EXPECT_EQ(s.broadcast[2], (json{{"type", "state"}, {"paused", true}, {"speed", 2.5}, {"night", true},
+    for (int i = 0; i < 50; ++i)   // a flood that changes nothing
+        s.site.message(1, i % 2 ? R"({"pause": true})" : R"({"night": true})");
+    s.step();
+    // Said once, at the frame, whatever the number of messages.
+    ASSERT_EQ(s.broadcast.size(), 1u);
+    EXPECT_EQ(s.broadcast[0], (json{{"type", "state"}, {"paused", true}, {"speed", 2.5}, {"night", true},
                                     {"scenario", "none"}, {"frame", 0}, {"clock_ms", 0}}));
     EXPECT_TRUE(s.pictures.night());
     ASSERT_EQ(s.said.of_type("error").size(), 1u);
     EXPECT_EQ(s.said.of_type("error")[0]["message"], "\"speed\" is a number from 0.1 to 10 (1: the real clock)");
+    // Night is a switch flipped, not a flood: each change redraws every viewer's cockpit.
+    s.site.message(1, R"({"night": false})");
+    EXPECT_NE(s.said.of_type("error").back()["message"].get<std::string>().find("at most every 250 ms"),
+              std::string::npos);
+    EXPECT_TRUE(s.pictures.night());
+}
+
+// What a message may not be: each refused with what is wrong, and nothing changes.
+TEST(LiveSite, CommandsThatDoNotFitAreRefused) {
+    Served s;
+    struct Case {
+        std::string message, error;
+    };
+    const std::vector<Case> cases = {
+        {R"({"advance": 1})", "\"advance\" runs one frame while paused; the frames are running (pause first)"},
+        {R"({"pause": true, "pause": false})", "\"pause\" is given twice in one message: give each once"},
+        {R"({"step": {"vars": {"0x49": 1, "0x49": 2}}})", "\"0x49\" is given twice in one message: give each once"},
+        {R"({"seq": -1, "pause": true})", "\"seq\" is a whole number from 0 to 2^53"},
+        {R"({"seq": 1.5, "pause": true})", "\"seq\" is a whole number from 0 to 2^53"},
+        {R"({"step": {"hold": {"gauge": "AP1", "area": 0, "repeats": 10000}}})",
+         "a live hold repeats at most 20 times (hold the button on the page for longer)"},
+        {R"({"pause": true})", ""},
+        {R"({"advance": "x"})", "\"advance\" is 1: one frame a message"},
+        {R"({"advance": -1})", "\"advance\" is 1: one frame a message"},
+        {R"({"advance": 2})", "\"advance\" is 1: one frame a message"},
+        {R"({"advance": 1.5})", "\"advance\" is 1: one frame a message"},
+        {R"({"advance": 1})", ""},
+    };
+    for (const auto& c : cases) {
+        std::size_t before = s.said.of_type("error").size();
+        s.site.message(1, c.message);
+        auto errors = s.said.of_type("error");
+        if (c.error.empty()) {
+            EXPECT_EQ(errors.size(), before) << c.message;
+        } else {
+            ASSERT_EQ(errors.size(), before + 1) << c.message;
+            EXPECT_EQ(errors.back()["message"], c.error) << c.message;
+        }
+    }
+    EXPECT_TRUE(s.driver.state().paused);
 }
 
 TEST(LiveSite, ANewViewerIsGreetedOnceWithTheLayout) {

@@ -117,7 +117,7 @@ Reply get(const Server& s, const std::string& target, const std::string& body = 
     stream.expires_after(10s);
     stream.connect(tcp::resolver(io).resolve(s.host, s.port));
     http::request<http::string_body> req{verb, target, 11};
-    req.set(http::field::host, host.empty() ? s.host : host);
+    req.set(http::field::host, host.empty() ? s.host + ":" + s.port : host);
     req.body() = body;
     req.prepare_payload();
     // The server may answer (a body too large) before the whole request is
@@ -131,6 +131,15 @@ Reply get(const Server& s, const std::string& target, const std::string& body = 
     return {int(parser.get().result_int()), parser.get().body()};
 }
 
+// The trace /record names: its first "trace_bytes", streamed.
+std::string trace_of(const Server& s, const json& rec) {
+    std::string q = s.token.empty() ? "" : "&token=" + s.token;
+    Reply r = get(s, "/record/trace?bytes=" + std::to_string(rec["trace_bytes"].get<std::uint64_t>()) + q);
+    EXPECT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.body.size(), rec["trace_bytes"].get<std::uint64_t>());
+    return r.body;
+}
+
 // A viewer on the WebSocket.
 struct Viewer {
     asio::io_context io;
@@ -141,7 +150,7 @@ struct Viewer {
         if (!origin.empty())
             ws.set_option(websocket::stream_base::decorator(
                 [origin](websocket::request_type& r) { r.set(http::field::origin, origin); }));
-        ws.handshake(s.host, "/ws" + (query.empty() ? s.q() : query));
+        ws.handshake(s.host + ":" + s.port, "/ws" + (query.empty() ? s.q() : query));
         beast::get_lowest_layer(ws).expires_never();
     }
     void send(const std::string& text) { ws.write(asio::buffer(text)); }
@@ -239,8 +248,75 @@ TEST_F(Serve, OtherSitesCannotOperateThePanel) {
     EXPECT_EQ(get(*server, "/", "", http::verb::get, "127.0.0.1:" + server->port).status, 200);
     EXPECT_EQ(get(*server, "/record", "", http::verb::get, "attacker.example:" + server->port).status, 403);
     EXPECT_THROW(Viewer(*server, "", "http://attacker.example"), boost::system::system_error);
-    Viewer own(*server, "", "http://" + server->host);
+    Viewer own(*server, "", "http://" + server->host + ":" + server->port);
     EXPECT_GT(own.frame(), 0u);
+}
+
+// Host names are taken exactly, never by their start: a name its owner
+// points at 127.0.0.1 (DNS rebinding) is refused, and so is a socket or a
+// recording asked for by a page that names anything but this server.
+TEST_F(Serve, HostAndOriginNameThisServerExactly) {
+    const std::string port = server->port;
+    const std::string other = port == "1" ? "2" : "1";
+    struct Case {
+        std::string host, origin;
+        int page, record;   // the statuses of the page and of /record, asked with that Origin
+        bool socket;        // whether the socket opens
+    };
+    const std::vector<Case> cases = {
+        {"127.0.0.1:" + port, "", 200, 200, true},
+        {"localhost:" + port, "", 200, 200, true},
+        {"LocalHost:" + port, "", 200, 200, true},
+        {"127.0.0.1:" + port, "http://127.0.0.1:" + port, 200, 200, true},
+        {"localhost:" + port, "http://localhost:" + port, 200, 200, true},
+        {"127.evil.example:" + port, "", 403, 403, false},
+        {"127.evil.example:" + port, "http://127.evil.example:" + port, 403, 403, false},
+        {"127.0.0.1.evil.example:" + port, "", 403, 403, false},
+        {"localhost.evil.example:" + port, "", 403, 403, false},
+        {"127.0.0.2:" + port, "", 403, 403, false},
+        {"[::1]:" + port, "", 403, 403, false},
+        {"127.0.0.1", "", 403, 403, false},
+        {"127.0.0.1:" + other + port, "", 403, 403, false},
+        {"127.0.0.1:" + port + "0", "", 403, 403, false},
+        {"", "", 403, 403, false},
+        {"127.0.0.1:" + port, "http://127.evil.example:" + port, 200, 403, false},
+        {"127.0.0.1:" + port, "http://localhost:" + port, 200, 403, false},
+        {"127.0.0.1:" + port, "null", 200, 403, false},
+        {"127.0.0.1:" + port, "https://127.0.0.1:" + port, 200, 403, false},
+    };
+    for (const auto& c : cases) {
+        auto ask = [&](const std::string& target) {
+            asio::io_context io;
+            beast::tcp_stream stream(io);
+            stream.expires_after(10s);
+            stream.connect(tcp::resolver(io).resolve(server->host, server->port));
+            http::request<http::string_body> req{http::verb::get, target, 11};
+            req.set(http::field::host, c.host);
+            if (!c.origin.empty())
+                req.set(http::field::origin, c.origin);
+            http::write(stream, req);
+            beast::flat_buffer buf;
+            http::response<http::string_body> res;
+            http::read(stream, buf, res);
+            return int(res.result_int());
+        };
+        EXPECT_EQ(ask("/"), c.page) << c.host << " " << c.origin;
+        EXPECT_EQ(ask("/record"), c.record) << c.host << " " << c.origin;
+        bool opened = true;
+        try {
+            asio::io_context io;
+            websocket::stream<beast::tcp_stream> ws{io};
+            beast::get_lowest_layer(ws).expires_after(10s);
+            beast::get_lowest_layer(ws).connect(tcp::resolver(io).resolve(server->host, server->port));
+            if (!c.origin.empty())
+                ws.set_option(websocket::stream_base::decorator(
+                    [o = c.origin](websocket::request_type& r) { r.set(http::field::origin, o); }));
+            ws.handshake(c.host, "/ws");
+        } catch (const boost::system::system_error&) {
+            opened = false;
+        }
+        EXPECT_EQ(opened, c.socket) << c.host << " " << c.origin;
+    }
 }
 
 TEST_F(Serve, OversizedRequestsAreRefused) {
@@ -394,7 +470,7 @@ TEST_F(Serve, ClicksAreTracedAndRecorded) {
     json shown = v.until([&](const json& m) { return m.contains("picture") && m["frame"] >= ack["frame"]; });
     EXPECT_FALSE(shown["full"].get<bool>());
     json rec = json::parse(get(*server, "/record").body);
-    std::string trace = rec["trace"];
+    std::string trace = trace_of(*server, rec);
     EXPECT_NE(trace.find(R"({"click":{"gauge":"GPWS","area":0,"x":2,"y":3},)"), std::string::npos);
     json scenario = json::parse(rec["scenario"].get<std::string>());
     bool found = false;
@@ -431,7 +507,7 @@ TEST(ServeRecord, PlayedLiveReplaysToTheSameTrace) {
     v.until([](const json& m) { return m.value("type", "") == "state" && m["paused"] == true; });
     json rec = json::parse(get(s, "/record").body);
     std::ofstream(dir / "session.json") << rec["scenario"].get<std::string>();
-    std::ofstream(dir / "session.jsonl") << rec["trace"].get<std::string>();
+    std::ofstream(dir / "session.jsonl") << trace_of(s, rec);
     std::string cmd = std::string(PANELHOST_PATH) + " run " + (dir / "session.json").string() + " --trace " +
                       (dir / "replay.jsonl").string() + " 2>/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << rec["scenario"];

@@ -404,12 +404,19 @@ $('night').addEventListener('change', () => send({ night: $('night').checked }))
 $('outline').addEventListener('change', () => document.body.classList.toggle('outline', $('outline').checked));
 $('sound').addEventListener('click', enableSound);
 $('record').addEventListener('click', async () => {
+  // The scenario and the trace's length at one moment; the trace itself,
+  // however long, goes from the server straight to the file.
   const r = await fetch('/record' + query);
   if (!r.ok) { log('record: ' + (await r.text()), 'error'); return; }
   const rec = await r.json();
-  download('session.jsonl', rec.trace, 'application/x-ndjson');
   download('session.json', rec.scenario, 'application/json');
-  log(`recorded: ${rec.trace.split('\n').length - 1} trace lines`);
+  const a = document.createElement('a');
+  a.href = `/record/trace?bytes=${rec.trace_bytes}${token ? '&token=' + encodeURIComponent(token) : ''}`;
+  a.download = 'session.jsonl';
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  log(`recorded: ${rec.trace_bytes} bytes of trace`);
 });
 
 // ---- flying: the pilot's hands on the flight
