@@ -31,7 +31,9 @@ function check(name, ok, detail) {
 }
 
 const FPM = 0.76884375;   // vertical speed's unit in ft/min
-const page = await browser.newPage({ viewport: { width: 1900, height: 1400 } });
+// The conditions are evaluated in the page, which its content security
+// policy forbids (no eval); check.mjs shows the page keeps to it.
+const page = await browser.newPage({ bypassCSP: true, viewport: { width: 1900, height: 1400 } });
 page.on('pageerror', (e) => check('no script error on the page', false, String(e)));
 const value = (id) => page.evaluate((i) => Number(document.querySelector(`#vars input[data-id="${i}"]`).value), id);
 const flight = async () => ({ pitch: await value('0x4e'), vs: (await value('0x41')) * FPM, gear: await value('0x14b') });

@@ -56,7 +56,9 @@ async function drawn(page, rect) {
 
 try {
   for (const [vw, vh] of SIZES) {
-    const context = await browser.newContext({ viewport: { width: vw, height: vh } });
+    // The conditions are evaluated in the page, which its content security
+    // policy forbids (no eval); check.mjs shows the page keeps to it.
+    const context = await browser.newContext({ bypassCSP: true, viewport: { width: vw, height: vh } });
     for (const screen of SCREENS) {
       const page = await context.newPage();
       page.on('pageerror', (e) => check(`${screen.name} ${vw}x${vh}: no script error`, false, String(e)));

@@ -30,7 +30,8 @@ const result = { seconds: Number(seconds) };
 // 1. The page in chromium.
 {
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
-  const page = await browser.newPage({ viewport: { width: 1900, height: 1400 } });
+  // The bench reads its figures in the page, which the content security policy forbids (no eval).
+  const page = await browser.newPage({ bypassCSP: true, viewport: { width: 1900, height: 1400 } });
   if (process.env.PAGE_DIR) {
     for (const [file, type] of [['app.js', 'text/javascript'], ['draw.js', 'text/javascript'], ['style.css', 'text/css']])
       await page.route(`**/${file}`, (r) => r.fulfill({ path: `${process.env.PAGE_DIR}/${file}`, contentType: type }));
