@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "panelhost/render/render.h"
+#include "panelhost/render/screens.h"
 
 namespace panelhost::render {
 
@@ -22,9 +23,9 @@ const GaugeFrame* frame_of(const FrameResult& f, const std::string& name) {
 namespace {
 
 // Draws the frame's gauges in their places, noting where each drew.
-void draw_placed(Renderer& r, Host& host, const FrameResult& frame, const Lighting& light, Image& canvas,
-                 std::vector<std::array<int, 4>>* drawn) {
-    for (const auto& p : default_layout().gauges) {
+void draw_placed(Renderer& r, Host& host, const FrameResult& frame, const Layout& layout, const Lighting& light,
+                 Image& canvas, std::vector<std::array<int, 4>>* drawn) {
+    for (const auto& p : layout.gauges) {
         const GaugeFrame* gf = frame_of(frame, p.gauge);
         GaugeHeader* g = host.gauge(p.gauge);
         if (gf == nullptr || g == nullptr)
@@ -52,7 +53,14 @@ const Image& painted_panel(const Lighting& light) {
 
 Image draw_panel(Renderer& r, Host& host, const FrameResult& frame, const Lighting& light) {
     Image canvas = painted_panel(light);
-    draw_placed(r, host, frame, light, canvas, nullptr);
+    draw_placed(r, host, frame, default_layout(), light, canvas, nullptr);
+    return canvas;
+}
+
+Image draw_layout(Renderer& r, Host& host, const FrameResult& frame, const Layout& layout, const Lighting& light) {
+    Image canvas(layout.w, layout.h);
+    paint_panel(canvas, layout, light);
+    draw_placed(r, host, frame, layout, light, canvas, nullptr);
     return canvas;
 }
 

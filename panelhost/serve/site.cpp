@@ -9,6 +9,7 @@
 
 #include "panelhost/core/catalogue.h"
 #include "panelhost/flight/commands.h"
+#include "panelhost/render/screens.h"
 #include "panelhost/serve/page.h"
 
 namespace panelhost::serve {
@@ -116,6 +117,15 @@ Site::Site(Host& host, Options options, Driver& driver, Pictures& pictures, cons
                           {"h", root ? root->h : int(g->size)},
                           {"areas", areas}});
     }
+    // The screens (/screen/NAME): each gauge's place on its screen, for the
+    // page to show the gauges of the cockpit's picture there.
+    json screens = json::array();
+    for (const auto& sc : render::screens()) {
+        json placed = json::array();
+        for (const auto& p : sc.layout.gauges)
+            placed.push_back({{"name", p.gauge}, {"x", p.x}, {"y", p.y}});
+        screens.push_back({{"name", sc.name}, {"width", sc.layout.w}, {"height", sc.layout.h}, {"gauges", placed}});
+    }
     json vars = json::array();
     for (const auto& v : catalogue())
         vars.push_back({{"id", var_id_string(v.id)}, {"name", v.name}, {"unit", v.unit}, {"carry", carry_name(v.carry)}});
@@ -127,6 +137,7 @@ Site::Site(Host& host, Options options, Driver& driver, Pictures& pictures, cons
               {"height", render::default_layout().h},
               {"frame_ms", options_.frame_ms},
               {"gauges", gauges},
+              {"screens", screens},
               {"vars", vars},
               {"sounds", sounds},
               {"scenario", options_.scenario ? options_.scenario->path : ""},
@@ -203,6 +214,17 @@ Response Site::get(const std::string& path) {
             names += std::string(names.empty() ? "" : ", ") + g->name;
         r.status = 404;
         r.body = "no gauge '" + name + "' is installed; the gauges are " + names + "\n";
+        return r;
+    }
+    if (path.rfind("/screen/", 0) == 0) {
+        if (render::find_screen(path.substr(8)) != nullptr) {
+            const Asset* page = find_asset("/");
+            r.type = page->type;
+            r.body = page->body;
+            return r;
+        }
+        r.status = 404;
+        r.body = "no screen '" + path.substr(8) + "'; the screens are " + render::screen_names() + "\n";
         return r;
     }
     if (path.rfind("/sound/", 0) == 0 && path.size() > 11 && path.ends_with(".wav")) {

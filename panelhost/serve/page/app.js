@@ -4,7 +4,11 @@
 
 const token = new URLSearchParams(location.search).get('token');
 const query = token ? '?token=' + encodeURIComponent(token) : '';
-const single = location.pathname.startsWith('/gauge/') ? decodeURIComponent(location.pathname.slice(7)) : null;
+// A screen shown alone: one gauge (/gauge/NAME) or a named screen's gauges
+// in their places (/screen/NAME), filling the window.
+const oneGauge = location.pathname.startsWith('/gauge/') ? decodeURIComponent(location.pathname.slice(7)) : null;
+const screenName = location.pathname.startsWith('/screen/') ? decodeURIComponent(location.pathname.slice(8)) : null;
+const single = oneGauge || screenName;
 const $ = (id) => document.getElementById(id);
 
 // What the page has seen, for people and for the browser checks.
@@ -173,14 +177,26 @@ function setup(h) {
   areas.textContent = '';
   if (single) {
     document.body.classList.add('single');
-    const g = gaugeOf(single);
-    drawer.postMessage({ size: { width: h.width, height: h.height, gauge: { x: g.x, y: g.y, w: g.w, h: g.h } } });
-    areas.style.width = g.w + 'px';
-    areas.style.height = g.h + 'px';
-    addAreas(g, 0, 0);
-    shownPart = g;
+    // Each piece: a gauge's rectangle in the cockpit's picture (sx, sy) and
+    // where it is shown on the screen (x, y).
+    let screen;
+    if (oneGauge) {
+      const g = gaugeOf(oneGauge);
+      screen = { w: g.w, h: g.h, pieces: [{ gauge: g, sx: g.x, sy: g.y, w: g.w, h: g.h, x: 0, y: 0 }] };
+    } else {
+      const s = h.screens.find((c) => c.name === screenName);
+      const pieces = s.gauges.map((p) => [p, gaugeOf(p.name)]).filter(([, g]) => g)
+        .map(([p, g]) => ({ gauge: g, sx: g.x, sy: g.y, w: g.w, h: g.h, x: p.x, y: p.y }));
+      screen = { w: s.width, h: s.height, pieces };
+    }
+    drawer.postMessage({ size: { width: h.width, height: h.height,
+                                 screen: { w: screen.w, h: screen.h, pieces: screen.pieces.map(({ gauge, ...r }) => r) } } });
+    areas.style.width = screen.w + 'px';
+    areas.style.height = screen.h + 'px';
+    for (const p of screen.pieces) addAreas(p.gauge, p.x, p.y);
+    shownPart = { x: 0, y: 0, w: screen.w, h: screen.h };
   } else {
-    drawer.postMessage({ size: { width: h.width, height: h.height, gauge: null } });
+    drawer.postMessage({ size: { width: h.width, height: h.height, screen: null } });
     areas.style.width = h.width + 'px';
     areas.style.height = h.height + 'px';
     for (const g of h.gauges) addAreas(g, g.x, g.y);
