@@ -1,5 +1,5 @@
 // Every screen scaled to its window, in a real browser: the cockpit page and
-// one-gauge screens at a netbook's, a full-HD and a 1440p window. The share of
+// one-gauge screens and the simulator's main panel window at a netbook's, a full-HD and a 1440p window. The share of
 // the window that is drawn is measured from the page's own pixels (the space
 // around the gauges painted a colour no gauge draws), and a click placed on an
 // area where it is drawn at that scale must reach that area.
@@ -27,6 +27,8 @@ const SCREENS = [
   { name: 'cockpit', path: '', click: ['GPWS', 0] },
   { name: 'EADI', path: 'gauge/EADI', click: null },
   { name: 'AP2', path: 'gauge/AP2', click: ['AP2', 3] },
+  // The simulator's main panel window: its gauges where panel.cfg puts them.
+  { name: 'main', path: 'screen/main', click: ['GPWS', 0] },
 ];
 const BACKDROP = [255, 0, 255];
 
@@ -98,16 +100,21 @@ try {
 
       if (screen.click) {
         const [gname, index] = screen.click;
-        const at = await page.evaluate(([gname, index]) => {
+        const at = await page.evaluate(([gname, index, path]) => {
           const g = window.panelStats.hello.gauges.find((x) => x.name === gname);
           const a = g.areas.find((x) => x.index === index);
-          const single = document.body.classList.contains('single');
+          // Where the gauge sits on what is shown: the cockpit, a named
+          // screen (its place there), or one gauge alone.
+          const named = path.startsWith('screen/')
+            ? window.panelStats.hello.screens.find((s) => s.name === path.slice(7)).gauges.find((x) => x.name === gname)
+            : null;
+          const [ox, oy] = named ? [named.x, named.y] : path.startsWith('gauge/') ? [0, 0] : [g.x, g.y];
           const p = document.getElementById('panel').getBoundingClientRect();
           const k = window.panelLayout.k;
-          // A point a quarter into the area, where the cockpit draws it at this scale.
-          const gx = (single ? 0 : g.x) + a.x + Math.floor(a.w / 4), gy = (single ? 0 : g.y) + a.y + Math.floor(a.h / 4);
+          // A point a quarter into the area, where the page draws it at this scale.
+          const gx = ox + a.x + Math.floor(a.w / 4), gy = oy + a.y + Math.floor(a.h / 4);
           return { x: p.left + (gx + 0.5) * k, y: p.top + (gy + 0.5) * k, want: { x: Math.floor(a.w / 4), y: Math.floor(a.h / 4) } };
-        }, screen.click);
+        }, [...screen.click, screen.path]);
         const before = await page.evaluate(() => window.panelStats.clicks.length);
         await page.mouse.click(at.x, at.y);
         await page.waitForFunction((n) => window.panelStats.clicks.length > n, before, { timeout: 10000 });
