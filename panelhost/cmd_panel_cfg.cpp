@@ -204,7 +204,7 @@ int run_panel_cfg(int argc, char** argv) {
                 std::string file = "korvanel_" + s.name + ".bmp";
                 std::snprintf(line, sizeof line, "\n[Window%02zu]\n", i);
                 cfg << line << "; " << s.win.title << ": " << s.layout.w << " x " << s.layout.h << ", "
-                    << (s.win.visible ? "open at the start" : "opened") << " with " << s.win.key << "\n"
+                    << (s.win.visible ? "open at the start; " : "") << s.win.key << " opens and closes it\n"
                     << "file=" << file << "\n"
                     << "size_mm=" << s.layout.w << "\n"
                     << "window_size_ratio=1.000\n"

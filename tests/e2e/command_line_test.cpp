@@ -23,10 +23,10 @@ const Command commands[] = {
     {"run", {"--trace FILE", "--trace-gauges G,G,...", "--module PATH", "--audio FILE", "--sim-root DIR", "--realtime", "--flight FILE",
              "--closed-loop", "--record-flight FILE", "--frames DIR", "--every N", "--preview FILE"}},
     {"serve", {"--port N", "--listen ADDR", "--gauges G,G,...", "--module PATH", "--sim-root DIR"}},
-    {"render", {"--vars FILE.json", "--frames N", "--clock MS", "--night", "--module PATH", "--out FILE.png"}},
+    {"render", {"--screen NAME", "--vars FILE.json", "--frames N", "--clock MS", "--night", "--module PATH", "--out FILE.png"}},
     {"wave", {"--json", "--pcm OUT.raw"}},
     {"guide", {"--out DIR", "--texts DIR", "--scenario FILE", "--module PATH", "--check"}},
-    {"panel-cfg", {"--out DIR", "--module PATH"}},
+    {"panel-cfg", {"--out DIR", "--whole-cockpit", "--module PATH"}},
     {"atlas", {"--out FILE.png", "--module PATH"}},
     {"gauges", {"--json", "--module PATH"}},
     {"vars", {"--json"}},
@@ -90,6 +90,10 @@ TEST(CommandLine, MistakesExitTwoNamingTheFixAndWriteNothing) {
         {{"guide", "--out", dir, "extra"}, "unexpected argument 'extra'"},
         {{"panel-cfg", "--out", dir, "extra"}, "unexpected argument 'extra'"},
         {{"flightgear-protocol", "extra"}, "unexpected argument 'extra'"},
+        // Screens: the table's names, and a screen or gauges, not both.
+        {{"render", "--screen", "roof", "--out", png},
+         "there is no screen 'roof'; the screens are cockpit, main, overhead, pedestal, standby"},
+        {{"render", "EADI", "--screen", "main", "--out", png}, "name gauges or a --screen, not both"},
         {{"flightgear-protocol", "--out", dir}, "unknown option '--out'"},
         // Numbers: signs, spaces, other digits and the edges of the range.
         {{"render", "--frames", "0", "--out", png}, "--frames takes a count from 1 to 1000000, not '0'"},
