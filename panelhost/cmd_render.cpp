@@ -27,7 +27,7 @@ std::string usage(const std::vector<panelhost::Option>& list) {
 
 int run_render(int argc, char** argv) {
     std::vector<std::string> gauges;
-    std::string out, screen_name, vars_file, module = panelhost::default_module_path();
+    std::string out, screen_name, screens_file, vars_file, module = panelhost::default_module_path();
     unsigned long long frames = 1, clock = 1000;
     panelhost::render::Lighting light;
     static const std::string screen_help = "a screen: " + panelhost::render::screen_names() +
@@ -48,6 +48,9 @@ int run_render(int argc, char** argv) {
          [&](const char*) { light.night = true; }},
         {"--screen", "NAME", screen_help.c_str(),
          [&](const char* v) { screen_name = v; }},
+        {"--screens", "FILE", "a builder's own screens, for --screen to name (format:\n"
+                              "docs/serve.md, \"A builder's screens\")",
+         [&](const char* v) { screens_file = v; }},
         panelhost::module_option(module),
         panelhost::fpu_precision_option(),
         {"--out", "FILE.png", "where to write the picture", [&](const char* v) { out = v; }},
@@ -62,20 +65,16 @@ int run_render(int argc, char** argv) {
         std::fprintf(stderr, "panelhost render: say where to write the picture with --out FILE.png\n");
         return 2;
     }
-    const panelhost::render::Screen* screen = nullptr;
-    if (!screen_name.empty()) {
-        screen = panelhost::render::find_screen(screen_name);
-        if (screen == nullptr) {
-            std::fprintf(stderr, "panelhost render: there is no screen '%s'; the screens are %s\n", screen_name.c_str(),
-                         panelhost::render::screen_names().c_str());
-            return 2;
-        }
-        if (!gauges.empty()) {
-            std::fprintf(stderr, "panelhost render: name gauges or a --screen, not both\n");
-            return 2;
-        }
+    if (!screen_name.empty() && !gauges.empty()) {
+        std::fprintf(stderr, "panelhost render: name gauges or a --screen, not both\n");
+        return 2;
     }
-    if (std::string clash = panelhost::output_clash({{"--vars", vars_file}, {"--module", module}}, {{"--out", out}});
+    if (!screens_file.empty() && screen_name.empty()) {
+        std::fprintf(stderr, "panelhost render: --screens FILE gives screens for --screen NAME to draw; add --screen\n");
+        return 2;
+    }
+    if (std::string clash = panelhost::output_clash({{"--vars", vars_file}, {"--screens", screens_file}, {"--module", module}},
+                                                    {{"--out", out}});
         !clash.empty()) {
         std::fprintf(stderr, "panelhost render: %s\n", clash.c_str());
         return 2;
@@ -96,6 +95,23 @@ int run_render(int argc, char** argv) {
     try {
         panelhost::Host host(panelhost::load_module(module));
         panelhost::render::Bitmaps bitmaps(host.module());
+        const panelhost::render::Screen* screen = nullptr;
+        if (!screen_name.empty()) {
+            if (!screens_file.empty()) {
+                try {
+                    panelhost::render::add_screens(panelhost::render::read_screens(screens_file, host, bitmaps));
+                } catch (const panelhost::render::ScreensError& e) {
+                    std::fprintf(stderr, "panelhost render: %s\n", e.what());
+                    return 2;
+                }
+            }
+            screen = panelhost::render::find_screen(screen_name);
+            if (screen == nullptr) {
+                std::fprintf(stderr, "panelhost render: there is no screen '%s'; the screens are %s\n",
+                             screen_name.c_str(), panelhost::render::screen_names().c_str());
+                return 2;
+            }
+        }
         for (const auto& v : vars) {
             switch (v.carry) {
             case panelhost::Carry::Number: host.vars().set_number(v.id, v.number); break;

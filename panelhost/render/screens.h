@@ -6,6 +6,7 @@
 // each at /screen/NAME, all from this one table.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,20 @@ struct Screen {
 };
 
 // Every screen, the whole cockpit first, then the panel windows in the order
-// panel.cfg lists them.
+// panel.cfg lists them, then a builder's own (add_screens).
 const std::vector<Screen>& screens();
+
+// A builder's screens file (docs/serve.md, "A builder's screens"): its lines
+// read and checked against the module's gauges and their sizes. Throws
+// ScreensError naming the file, the line and the fix.
+struct ScreensError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+std::vector<Screen> read_screens(const std::string& path, Host& host, const Bitmaps& bitmaps);
+// Adds screens to the table (at start-up, before anything reads it).
+void add_screens(const std::vector<Screen>& more);
+// The largest scale a builder's screen may draw a gauge at.
+constexpr int MAX_GAUGE_SCALE = 4;
 // The screen called `name`, or nullptr.
 const Screen* find_screen(const std::string& name);
 // The screens' names, comma separated, for messages.

@@ -123,7 +123,7 @@ Site::Site(Host& host, Options options, Driver& driver, Pictures& pictures, cons
     for (const auto& sc : render::screens()) {
         json placed = json::array();
         for (const auto& p : sc.layout.gauges)
-            placed.push_back({{"name", p.gauge}, {"x", p.x}, {"y", p.y}});
+            placed.push_back({{"name", p.gauge}, {"x", p.x}, {"y", p.y}, {"scale", p.scale}});
         screens.push_back({{"name", sc.name}, {"width", sc.layout.w}, {"height", sc.layout.h}, {"gauges", placed}});
     }
     json vars = json::array();

@@ -127,6 +127,15 @@ TEST(RenderScreen, DrawsEachScreenAtItsSize) {
         };
         EXPECT_EQ(std::make_pair(u32(16), u32(20)), std::make_pair(sc.layout.w, sc.layout.h));
     }
+    // A builder's screen, drawn at its size with its gauge twice as large.
+    e2e::write_file(s / "screens.txt", "screen tablet 1000 600\ngauge EADI 0 0 2\n");
+    auto own = e2e::panelhost({"render", "--screens", (s / "screens.txt").string(), "--screen", "tablet", "--out",
+                               (s / "tablet.png").string()},
+                              s);
+    ASSERT_EQ(own.code, 0) << own.err;
+    std::string data = e2e::slurp(s / "tablet.png");
+    ASSERT_GE(data.size(), 24u);
+    EXPECT_EQ(data.substr(16, 8), std::string("\0\0\x03\xe8\0\0\x02\x58", 8));   // 1000 x 600
     // The cockpit screen is the cockpit render draws without one.
     auto r = e2e::panelhost({"render", "--out", (s / "whole.png").string()}, s);
     ASSERT_EQ(r.code, 0) << r.err;

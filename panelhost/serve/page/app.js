@@ -182,18 +182,18 @@ function setup(h) {
     let screen;
     if (oneGauge) {
       const g = gaugeOf(oneGauge);
-      screen = { w: g.w, h: g.h, pieces: [{ gauge: g, sx: g.x, sy: g.y, w: g.w, h: g.h, x: 0, y: 0 }] };
+      screen = { w: g.w, h: g.h, pieces: [{ gauge: g, sx: g.x, sy: g.y, w: g.w, h: g.h, x: 0, y: 0, k: 1 }] };
     } else {
       const s = h.screens.find((c) => c.name === screenName);
       const pieces = s.gauges.map((p) => [p, gaugeOf(p.name)]).filter(([, g]) => g)
-        .map(([p, g]) => ({ gauge: g, sx: g.x, sy: g.y, w: g.w, h: g.h, x: p.x, y: p.y }));
+        .map(([p, g]) => ({ gauge: g, sx: g.x, sy: g.y, w: g.w, h: g.h, x: p.x, y: p.y, k: p.scale || 1 }));
       screen = { w: s.width, h: s.height, pieces };
     }
     drawer.postMessage({ size: { width: h.width, height: h.height,
                                  screen: { w: screen.w, h: screen.h, pieces: screen.pieces.map(({ gauge, ...r }) => r) } } });
     areas.style.width = screen.w + 'px';
     areas.style.height = screen.h + 'px';
-    for (const p of screen.pieces) addAreas(p.gauge, p.x, p.y);
+    for (const p of screen.pieces) addAreas(p.gauge, p.x, p.y, p.k);
     shownPart = { x: 0, y: 0, w: screen.w, h: screen.h };
   } else {
     drawer.postMessage({ size: { width: h.width, height: h.height, screen: null } });
@@ -254,14 +254,15 @@ function shown(frame) {
 
 // ---- mouse areas
 
-function addAreas(g, ox, oy) {
+// A gauge's areas with its top left at (ox, oy), k times its size.
+function addAreas(g, ox, oy, k = 1) {
   for (const a of g.areas) {
     const d = document.createElement('div');
     d.className = 'area';
     d.dataset.gauge = g.name;
     d.dataset.area = a.index;
     d.title = `${g.name} area ${a.index}` + (a.key_event ? ` (event ${a.key_event})` : '') + (a.repeat ? ', repeats while held' : '');
-    Object.assign(d.style, { left: ox + a.x + 'px', top: oy + a.y + 'px', width: a.w + 'px', height: a.h + 'px',
+    Object.assign(d.style, { left: ox + a.x * k + 'px', top: oy + a.y * k + 'px', width: a.w * k + 'px', height: a.h * k + 'px',
                              cursor: a.cursor });
     d.addEventListener('mousedown', (e) => {
       if (e.button !== 0) return;

@@ -7,7 +7,7 @@
 
 let view = null, viewCtx = null;   // the canvas the page shows
 let full = null, fullCtx = null;   // the whole cockpit (the shown canvas itself unless a screen is shown)
-let screen = null;                 // {w, h, pieces: [{sx, sy, w, h, x, y}]}: a screen shown alone, or null
+let screen = null;                 // {w, h, pieces: [{sx, sy, w, h, x, y, k}]}: a screen shown alone, or null
 let drawing = Promise.resolve();   // pictures are drawn in the order they came
 
 function size(width, height, s) {
@@ -35,7 +35,11 @@ function picture({ buf, at, patches, frame }) {
   });
   drawing = drawing.then(() => Promise.all(decoded)).then((done) => {
     for (const [x, y, b] of done) { fullCtx.drawImage(b, x, y); b.close(); }
-    if (screen) for (const p of screen.pieces) viewCtx.drawImage(full, p.sx, p.sy, p.w, p.h, p.x, p.y, p.w, p.h);
+    if (screen) {
+      // A gauge k times its size: each of its pixels a block, as render draws it.
+      viewCtx.imageSmoothingEnabled = false;
+      for (const p of screen.pieces) viewCtx.drawImage(full, p.sx, p.sy, p.w, p.h, p.x, p.y, p.w * p.k, p.h * p.k);
+    }
     postMessage({ drawn: frame });
   }, (e) => postMessage({ drawn: frame, error: String(e) }));
 }
