@@ -29,6 +29,8 @@ const SCREENS = [
   { name: 'AP2', path: 'gauge/AP2', click: ['AP2', 3] },
   // The simulator's main panel window: its gauges where panel.cfg puts them.
   { name: 'main', path: 'screen/main', click: ['GPWS', 0] },
+  // A builder's screen (tests/browser/builder-screens.txt): AP2 three times its size.
+  { name: 'tablet', path: 'screen/tablet', click: ['AP2', 3] },
 ];
 const BACKDROP = [255, 0, 255];
 
@@ -109,10 +111,11 @@ try {
             ? window.panelStats.hello.screens.find((s) => s.name === path.slice(7)).gauges.find((x) => x.name === gname)
             : null;
           const [ox, oy] = named ? [named.x, named.y] : path.startsWith('gauge/') ? [0, 0] : [g.x, g.y];
+          const s = named ? named.scale : 1;
           const p = document.getElementById('panel').getBoundingClientRect();
           const k = window.panelLayout.k;
           // A point a quarter into the area, where the page draws it at this scale.
-          const gx = ox + a.x + Math.floor(a.w / 4), gy = oy + a.y + Math.floor(a.h / 4);
+          const gx = ox + (a.x + Math.floor(a.w / 4)) * s, gy = oy + (a.y + Math.floor(a.h / 4)) * s;
           return { x: p.left + (gx + 0.5) * k, y: p.top + (gy + 0.5) * k, want: { x: Math.floor(a.w / 4), y: Math.floor(a.h / 4) } };
         }, [...screen.click, screen.path]);
         const before = await page.evaluate(() => window.panelStats.clicks.length);
