@@ -70,6 +70,26 @@ std::vector<KeyEvent> Site::fly_events(const nlohmann::ordered_json& what, std::
     return refuse(forms);
 }
 
+namespace {
+
+// Bytes as base64 text, for a picture carried in a data: address.
+std::string base64(const std::string& bytes) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t v = 0;
+        for (std::size_t k = 0; k < 3; ++k)
+            v = v << 8 | (k < n ? std::uint8_t(bytes[i + k]) : 0u);
+        for (std::size_t k = 0; k < 4; ++k)
+            out += k <= n ? digits[v >> (18 - 6 * k) & 0x3F] : '=';
+    }
+    return out;
+}
+
+}  // namespace
+
 Site::Site(Host& host, Options options, Driver& driver, Pictures& pictures, const Recording& recording)
     : host_(host), options_(std::move(options)), driver_(driver), pictures_(pictures), recording_(recording) {
     // The bitmaps give each gauge's size, as the renderer draws it.
@@ -118,13 +138,22 @@ Site::Site(Host& host, Options options, Driver& driver, Pictures& pictures, cons
                           {"areas", areas}});
     }
     // The screens (/screen/NAME): each gauge's place on its screen, for the
-    // page to show the gauges of the cockpit's picture there.
+    // page to show the gauges of the cockpit's picture there, on the
+    // screen's painted panel by day and at night (as render --screen draws it).
     json screens = json::array();
     for (const auto& sc : render::screens()) {
         json placed = json::array();
         for (const auto& p : sc.layout.gauges)
             placed.push_back({{"name", p.gauge}, {"x", p.x}, {"y", p.y}, {"scale", p.scale}});
-        screens.push_back({{"name", sc.name}, {"width", sc.layout.w}, {"height", sc.layout.h}, {"gauges", placed}});
+        json panel;
+        for (bool night : {false, true}) {
+            render::Image painted(sc.layout.w, sc.layout.h);
+            render::paint_panel(painted, sc.layout, {night, false});
+            panel[night ? "night" : "day"] =
+                "data:image/png;base64," + base64(render::encode_png(painted, 0, 0, painted.w, painted.h, 9));
+        }
+        screens.push_back(
+            {{"name", sc.name}, {"width", sc.layout.w}, {"height", sc.layout.h}, {"gauges", placed}, {"panel", panel}});
     }
     json vars = json::array();
     for (const auto& v : catalogue())

@@ -27,7 +27,8 @@ url=$(grep -o 'http://[^ ]*' "$work/serve.out") || { cat "$work/serve.err" >&2; 
 
 node tests/browser/check.mjs "$url" "$work"
 # Every screen scaled to its window; the screenshots are kept for the reader.
-node tests/browser/screens.mjs "$url" build/checks/55-browser
+build/default/panelhost/panelhost render --screen main --out "$work/render-main.png"
+node tests/browser/screens.mjs "$url" build/checks/55-browser "$work/render-main.png"
 
 build/default/panelhost/panelhost run "$work/session.json" --trace "$work/replay.jsonl"
 if cmp -s "$work/session.jsonl" "$work/replay.jsonl"; then

@@ -4,14 +4,18 @@
 // around the gauges painted a colour no gauge draws), and a click placed on an
 // area where it is drawn at that scale must reach that area.
 //
-//   node screens.mjs URL SHOTS_DIR
+//   node screens.mjs URL SHOTS_DIR RENDER_MAIN.png
+//
+// RENDER_MAIN.png is `panelhost render --screen main`: /screen/main's own
+// pixels (before scaling) are its pixels wherever no gauge is, the panel
+// the gauges are drawn on.
 //
 // Prints one line a screen and size with the drawn share; saves a screenshot
 // of each to SHOTS_DIR; exits non-zero if a check fails.
 import { chromium } from 'playwright-core';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 
-const [url, shots] = process.argv.slice(2);
+const [url, shots, renderMain] = process.argv.slice(2);
 mkdirSync(shots, { recursive: true });
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
 let failed = false;
@@ -100,6 +104,39 @@ try {
       rows.push({ screen: screen.name, window: `${vw}x${vh}`, scale: geo.layout.k, crisp: geo.layout.crisp,
                   drawn: seen.box, shareOfWindow, shareOfStage, screenshot: file });
 
+      if (screen.name === 'main' && vw === SIZES[0][0]) {
+        // The page's own pixels of the screen against render --screen main,
+        // outside the gauges (their faces follow the live session).
+        const r = await page.evaluate(async ({ b64 }) => {
+          const s = window.panelStats.hello.screens.find((x) => x.name === 'main');
+          const blob = await (await fetch('data:image/png;base64,' + b64)).blob();
+          const bmp = await createImageBitmap(blob);
+          const c = new OffscreenCanvas(bmp.width, bmp.height);
+          const ctx = c.getContext('2d');
+          ctx.drawImage(bmp, 0, 0);
+          const want = ctx.getImageData(0, 0, s.width, s.height).data;
+          const got = await window.panelPixels(0, 0, s.width, s.height);
+          const boxes = s.gauges.map((p) => {
+            const g = window.panelStats.hello.gauges.find((x) => x.name === p.name);
+            return [p.x, p.y, p.x + g.w * p.scale, p.y + g.h * p.scale];
+          });
+          let n = 0, differ = 0, first = null;
+          for (let y = 0; y < s.height; y++)
+            for (let x = 0; x < s.width; x++) {
+              if (boxes.some(([x0, y0, x1, y1]) => x >= x0 && x < x1 && y >= y0 && y < y1)) continue;
+              n++;
+              const i = (y * s.width + x) * 4;
+              if (got[i] !== want[i] || got[i + 1] !== want[i + 1] || got[i + 2] !== want[i + 2]) {
+                differ++;
+                if (!first) first = { x, y, got: [got[i], got[i + 1], got[i + 2]], want: [want[i], want[i + 1], want[i + 2]] };
+              }
+            }
+          return { w: bmp.width, h: bmp.height, sw: s.width, sh: s.height, n, differ, first };
+        }, { b64: readFileSync(renderMain).toString('base64') });
+        check('main: the page draws the panel render --screen main draws, pixel for pixel outside the gauges',
+              r.w === r.sw && r.h === r.sh && r.differ === 0 && r.n > 0,
+              `${r.n} pixels compared, ${r.differ} differ${r.first ? ' (first ' + JSON.stringify(r.first) + ')' : ''}`);
+      }
       if (screen.click) {
         const [gname, index] = screen.click;
         const at = await page.evaluate(([gname, index, path]) => {

@@ -171,6 +171,7 @@ function fullScreen() {
 $('stage').addEventListener('dblclick', (e) => { if (!e.target.closest('.area')) fullScreen(); });
 
 function setup(h) {
+  panelNight = null;
   hello = h;
   stats.hello = h;
   const areas = $('areas');
@@ -187,10 +188,11 @@ function setup(h) {
       const s = h.screens.find((c) => c.name === screenName);
       const pieces = s.gauges.map((p) => [p, gaugeOf(p.name)]).filter(([, g]) => g)
         .map(([p, g]) => ({ gauge: g, sx: g.x, sy: g.y, w: g.w, h: g.h, x: p.x, y: p.y, k: p.scale || 1 }));
-      screen = { w: s.width, h: s.height, pieces };
+      screen = { w: s.width, h: s.height, pieces, panel: s.panel };
     }
     drawer.postMessage({ size: { width: h.width, height: h.height,
                                  screen: { w: screen.w, h: screen.h, pieces: screen.pieces.map(({ gauge, ...r }) => r) } } });
+    shownScreen = screen;
     areas.style.width = screen.w + 'px';
     areas.style.height = screen.h + 'px';
     for (const p of screen.pieces) addAreas(p.gauge, p.x, p.y, p.k);
@@ -396,8 +398,20 @@ function play(s) {
 
 // ---- controls
 
+// A named screen's painted panel, by day or at night as the cockpit is: the
+// worker draws the gauges on it.
+let shownScreen = null, panelNight = null;
+function showPanel(night) {
+  if (!shownScreen || !shownScreen.panel || panelNight === night) return;
+  panelNight = night;
+  fetch(shownScreen.panel[night ? 'night' : 'day']).then((r) => r.blob()).then(createImageBitmap)
+    .then((b) => drawer.postMessage({ panel: b }, [b]))
+    .catch((e) => log('the screen\'s panel: ' + e, 'error'));
+}
+
 function showState(s) {
   stats.state = s;
+  showPanel(!!s.night);
   $('pause').textContent = s.paused ? 'Resume' : 'Pause';
   $('pause').classList.toggle('on', s.paused);
   $('speed').value = String(s.speed);

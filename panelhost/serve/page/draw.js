@@ -9,6 +9,15 @@ let view = null, viewCtx = null;   // the canvas the page shows
 let full = null, fullCtx = null;   // the whole cockpit (the shown canvas itself unless a screen is shown)
 let screen = null;                 // {w, h, pieces: [{sx, sy, w, h, x, y, k}]}: a screen shown alone, or null
 let drawing = Promise.resolve();   // pictures are drawn in the order they came
+let panel = null;                  // a named screen's painted panel (an ImageBitmap), or null
+
+// A screen's gauges from the whole cockpit onto what is shown, on its panel.
+function drawScreen() {
+  if (panel) viewCtx.drawImage(panel, 0, 0);
+  // A gauge k times its size: each of its pixels a block, as render draws it.
+  viewCtx.imageSmoothingEnabled = false;
+  for (const p of screen.pieces) viewCtx.drawImage(full, p.sx, p.sy, p.w, p.h, p.x, p.y, p.w * p.k, p.h * p.k);
+}
 
 function size(width, height, s) {
   screen = s;
@@ -35,11 +44,7 @@ function picture({ buf, at, patches, frame }) {
   });
   drawing = drawing.then(() => Promise.all(decoded)).then((done) => {
     for (const [x, y, b] of done) { fullCtx.drawImage(b, x, y); b.close(); }
-    if (screen) {
-      // A gauge k times its size: each of its pixels a block, as render draws it.
-      viewCtx.imageSmoothingEnabled = false;
-      for (const p of screen.pieces) viewCtx.drawImage(full, p.sx, p.sy, p.w, p.h, p.x, p.y, p.w * p.k, p.h * p.k);
-    }
+    if (screen) drawScreen();
     postMessage({ drawn: frame });
   }, (e) => postMessage({ drawn: frame, error: String(e) }));
 }
@@ -50,6 +55,12 @@ onmessage = ({ data: m }) => {
     viewCtx = view.getContext('2d');
   } else if (m.size) {
     size(m.size.width, m.size.height, m.size.screen);
+  } else if (m.panel) {
+    drawing = drawing.then(() => {
+      if (panel) panel.close();
+      panel = m.panel;
+      if (screen) drawScreen();
+    });
   } else if (m.picture) {
     picture(m.picture);
   } else if (m.pixels) {
