@@ -78,7 +78,9 @@ static std::vector<Screen>& table() {
                 {
                     {"PWR", 10, 10},
                 }}),
-        window("standby", "KORVANEL Standby Instruments", "STANDBY_PANEL", "Shift+4", 0, 0, false,
+        // The simulator names no window for standby instruments: a number
+        // of the panel's own identifies it.
+        window("standby", "KORVANEL Standby Instruments", "10100", "Shift+4", 0, 0, false,
                {559,
                 350,
                 {
