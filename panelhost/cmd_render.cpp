@@ -9,16 +9,17 @@
 #include "panelhost/core/output_file.h"
 #include "panelhost/core/scenario.h"
 #include "panelhost/render/render.h"
+#include "panelhost/render/screens.h"
 
 namespace {
 
 std::string usage(const std::vector<panelhost::Option>& list) {
-    return "usage: panelhost render [GAUGE...] [--vars FILE.json] [--frames N] [--clock MS]\n"
-           "                        [--night] [--module PATH] --out FILE.png\n\n"
+    return "usage: panelhost render [GAUGE... | --screen NAME] [--vars FILE.json] [--frames N]\n"
+           "                        [--clock MS] [--night] [--module PATH] --out FILE.png\n\n"
            "Loads the module, installs the named gauges (every gauge when none is named),\n"
            "sets the variables, runs the frames and draws the last one: the named gauges\n"
-           "side by side, or the whole cockpit in its default layout (overhead,\n"
-           "glareshield, main panel, pedestal) when no gauge is named.\n\n" +
+           "side by side, a screen (--screen), or the whole cockpit in its default layout\n"
+           "(overhead, glareshield, main panel, pedestal) when neither is named.\n\n" +
            panelhost::describe_options(list) +
            "\nExit status: 0, 2 for a usage error, a bad variables file or a module that\n"
            "cannot be used, 1 when the picture cannot be written.\n";
@@ -26,9 +27,12 @@ std::string usage(const std::vector<panelhost::Option>& list) {
 
 int run_render(int argc, char** argv) {
     std::vector<std::string> gauges;
-    std::string out, vars_file, module = panelhost::default_module_path();
+    std::string out, screen_name, screens_file, vars_file, module = panelhost::default_module_path();
     unsigned long long frames = 1, clock = 1000;
     panelhost::render::Lighting light;
+    static const std::string screen_help = "a screen: " + panelhost::render::screen_names() +
+                                           "\n(cockpit, and the simulator's panel windows that\n"
+                                           "'panelhost panel-cfg' writes)";
     const std::vector<panelhost::Option> list = {
         {"--vars", "FILE.json", "variables as in a scenario's \"vars\": {\"0x3d\": 150,\n"
                                 "\"0x2e\": {\"bits\": \"0x80\"}, \"0x2f\": {\"text\": \"IKL\"}}",
@@ -42,6 +46,11 @@ int run_render(int argc, char** argv) {
         {"--night", nullptr, "a dark cockpit: unlit surfaces dimmed, displays and lit\n"
                              "legends (panel lights, variable 0xa) bright",
          [&](const char*) { light.night = true; }},
+        {"--screen", "NAME", screen_help.c_str(),
+         [&](const char* v) { screen_name = v; }},
+        {"--screens", "FILE", "a builder's own screens, for --screen to name (format:\n"
+                              "docs/serve.md, \"A builder's screens\")",
+         [&](const char* v) { screens_file = v; }},
         panelhost::module_option(module),
         panelhost::fpu_precision_option(),
         {"--out", "FILE.png", "where to write the picture", [&](const char* v) { out = v; }},
@@ -56,7 +65,16 @@ int run_render(int argc, char** argv) {
         std::fprintf(stderr, "panelhost render: say where to write the picture with --out FILE.png\n");
         return 2;
     }
-    if (std::string clash = panelhost::output_clash({{"--vars", vars_file}, {"--module", module}}, {{"--out", out}});
+    if (!screen_name.empty() && !gauges.empty()) {
+        std::fprintf(stderr, "panelhost render: name gauges or a --screen, not both\n");
+        return 2;
+    }
+    if (!screens_file.empty() && screen_name.empty()) {
+        std::fprintf(stderr, "panelhost render: --screens FILE gives screens for --screen NAME to draw; add --screen\n");
+        return 2;
+    }
+    if (std::string clash = panelhost::output_clash({{"--vars", vars_file}, {"--screens", screens_file}, {"--module", module}},
+                                                    {{"--out", out}});
         !clash.empty()) {
         std::fprintf(stderr, "panelhost render: %s\n", clash.c_str());
         return 2;
@@ -77,6 +95,23 @@ int run_render(int argc, char** argv) {
     try {
         panelhost::Host host(panelhost::load_module(module));
         panelhost::render::Bitmaps bitmaps(host.module());
+        const panelhost::render::Screen* screen = nullptr;
+        if (!screen_name.empty()) {
+            if (!screens_file.empty()) {
+                try {
+                    panelhost::render::add_screens(panelhost::render::read_screens(screens_file, host, bitmaps));
+                } catch (const panelhost::render::ScreensError& e) {
+                    std::fprintf(stderr, "panelhost render: %s\n", e.what());
+                    return 2;
+                }
+            }
+            screen = panelhost::render::find_screen(screen_name);
+            if (screen == nullptr) {
+                std::fprintf(stderr, "panelhost render: there is no screen '%s'; the screens are %s\n",
+                             screen_name.c_str(), panelhost::render::screen_names().c_str());
+                return 2;
+            }
+        }
         for (const auto& v : vars) {
             switch (v.carry) {
             case panelhost::Carry::Number: host.vars().set_number(v.id, v.number); break;
@@ -98,8 +133,9 @@ int run_render(int argc, char** argv) {
         }
         light.panel_lights = panelhost::render::panel_lights_on(host.vars());
         panelhost::render::Renderer renderer(bitmaps);
-        auto img = gauges.empty() ? panelhost::render::draw_panel(renderer, host, f, light)
-                                  : panelhost::render::draw_gauges(renderer, host, f, gauges, light);
+        auto img = screen != nullptr ? panelhost::render::draw_layout(renderer, host, f, screen->layout, light)
+                   : gauges.empty()  ? panelhost::render::draw_panel(renderer, host, f, light)
+                                     : panelhost::render::draw_gauges(renderer, host, f, gauges, light);
         panelhost::render::write_png(img, out);
         host.stop();
         return 0;

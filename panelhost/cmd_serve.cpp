@@ -21,6 +21,7 @@
 #include "panelhost/flight/flightgear.h"
 #include "panelhost/opening.h"
 #include "panelhost/render/render.h"
+#include "panelhost/render/screens.h"
 #include "panelhost/serve/driver.h"
 #include "panelhost/serve/pictures.h"
 #include "panelhost/serve/site.h"
@@ -36,6 +37,7 @@ struct ServeOptions {
     std::string listen = "127.0.0.1";
     std::string gauges;   // comma-separated; empty: all
     std::vector<std::string> host_names;   // the names the page may be opened by, beyond this machine
+    std::string screens;  // a builder's screens file
     // The page runs on the real clock, so JSBSim paces itself to it rather
     // than waiting, held, for each frame to ask for its time.
     panelhost::flight::FlightOptions flight{
@@ -54,6 +56,9 @@ std::vector<panelhost::Option> options(ServeOptions& o) {
          [&o](const char* v) { o.host_names.push_back(v); }},
         {"--gauges", "G,G,...", "without a scenario, install only these gauges, in this order (default: all)",
          [&o](const char* v) { o.gauges = v; }},
+        {"--screens", "FILE", "a builder's own screens, served at /screen/NAME beside the built-in\n"
+                              "ones (format: docs/serve.md, \"A builder's screens\")",
+         [&o](const char* v) { o.screens = v; }},
         {"--flight", "SCRIPT.xml|REC.csv", "fly a JSBSim script from the page: JSBSim runs as a child on the real\n"
                                    "clock, its variables set before each frame; the cockpit's key events\n"
                                    "and the page's pitch, power, gear and flap controls become its\n"
@@ -228,6 +233,14 @@ int serve(int argc, char** argv) {
     if (code >= 0)
         return code;
     panelhost::Host& host = *open.host;
+    if (!opt.screens.empty()) {
+        try {
+            panelhost::render::Bitmaps bitmaps(host.module());
+            panelhost::render::add_screens(panelhost::render::read_screens(opt.screens, host, bitmaps));
+        } catch (const panelhost::render::ScreensError& e) {
+            return fail(2, e.what());
+        }
+    }
     try {
         panelhost::prepare_scenario(host, open.scenario);
         Live live(host, open.scenario, opt, open.flight != nullptr && !replayed, replayed);

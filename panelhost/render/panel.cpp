@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "panelhost/render/render.h"
+#include "panelhost/render/screens.h"
 
 namespace panelhost::render {
 
@@ -21,14 +22,49 @@ const GaugeFrame* frame_of(const FrameResult& f, const std::string& name) {
 
 namespace {
 
+// A gauge drawn `p.scale` times its size, each of its pixels a block: drawn
+// at its own size on the panel it covers, then enlarged.
+void draw_scaled(Renderer& r, GaugeHeader* g, const GaugeFrame& gf, const Lighting& light, Image& canvas,
+                 const Placement& p) {
+    if (p.x < 0 || p.y < 0 || p.x >= canvas.w || p.y >= canvas.h)
+        return;
+    auto box = r.gauge_box(g, 0, 0);
+    const int w = box[2] - box[0], h = box[3] - box[1];
+    if (w <= 0 || h <= 0)
+        return;
+    // Under the gauge: the panel it covers, one pixel of each block.
+    Image alone(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int cx = p.x + (box[0] + x) * p.scale, cy = p.y + (box[1] + y) * p.scale;
+            if (cx >= 0 && cx < canvas.w && cy >= 0 && cy < canvas.h)
+                alone.px[std::size_t(y) * w + x] = canvas.at(cx, cy);
+        }
+    r.draw_gauge(g, gf, alone, -box[0], -box[1], light);
+    for (int y = 0; y < h * p.scale; ++y) {
+        const int cy = p.y + box[1] * p.scale + y;
+        if (cy < 0 || cy >= canvas.h)
+            continue;
+        for (int x = 0; x < w * p.scale; ++x) {
+            const int cx = p.x + box[0] * p.scale + x;
+            if (cx >= 0 && cx < canvas.w)
+                canvas.px[std::size_t(cy) * canvas.w + cx] = alone.at(x / p.scale, y / p.scale);
+        }
+    }
+}
+
 // Draws the frame's gauges in their places, noting where each drew.
-void draw_placed(Renderer& r, Host& host, const FrameResult& frame, const Lighting& light, Image& canvas,
-                 std::vector<std::array<int, 4>>* drawn) {
-    for (const auto& p : default_layout().gauges) {
+void draw_placed(Renderer& r, Host& host, const FrameResult& frame, const Layout& layout, const Lighting& light,
+                 Image& canvas, std::vector<std::array<int, 4>>* drawn) {
+    for (const auto& p : layout.gauges) {
         const GaugeFrame* gf = frame_of(frame, p.gauge);
         GaugeHeader* g = host.gauge(p.gauge);
         if (gf == nullptr || g == nullptr)
             continue;
+        if (p.scale > 1) {
+            draw_scaled(r, g, *gf, light, canvas, p);
+            continue;
+        }
         auto box = r.draw_gauge(g, *gf, canvas, p.x, p.y, light);
         if (drawn != nullptr)
             drawn->push_back(box);
@@ -52,7 +88,14 @@ const Image& painted_panel(const Lighting& light) {
 
 Image draw_panel(Renderer& r, Host& host, const FrameResult& frame, const Lighting& light) {
     Image canvas = painted_panel(light);
-    draw_placed(r, host, frame, light, canvas, nullptr);
+    draw_placed(r, host, frame, default_layout(), light, canvas, nullptr);
+    return canvas;
+}
+
+Image draw_layout(Renderer& r, Host& host, const FrameResult& frame, const Layout& layout, const Lighting& light) {
+    Image canvas(layout.w, layout.h);
+    paint_panel(canvas, layout, light);
+    draw_placed(r, host, frame, layout, light, canvas, nullptr);
     return canvas;
 }
 

@@ -233,6 +233,7 @@ std::string encode_png(const Image& img, int x, int y, int w, int h, int level);
 struct Placement {
     std::string gauge;
     int x, y;
+    int scale = 1;   // each of the gauge's pixels drawn as scale x scale (a builder's screens)
 };
 struct Area {
     std::string name;

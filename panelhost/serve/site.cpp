@@ -10,6 +10,7 @@
 
 #include "panelhost/core/catalogue.h"
 #include "panelhost/flight/commands.h"
+#include "panelhost/render/screens.h"
 #include "panelhost/serve/page.h"
 
 namespace panelhost::serve {
@@ -70,6 +71,26 @@ std::vector<KeyEvent> Site::fly_events(const nlohmann::ordered_json& what, std::
     return refuse(forms);
 }
 
+namespace {
+
+// Bytes as base64 text, for a picture carried in a data: address.
+std::string base64(const std::string& bytes) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t v = 0;
+        for (std::size_t k = 0; k < 3; ++k)
+            v = v << 8 | (k < n ? std::uint8_t(bytes[i + k]) : 0u);
+        for (std::size_t k = 0; k < 4; ++k)
+            out += k <= n ? digits[v >> (18 - 6 * k) & 0x3F] : '=';
+    }
+    return out;
+}
+
+}  // namespace
+
 Site::Site(Host& host, Options options, Driver& driver, Pictures& pictures, const Recording& recording)
     : host_(host), options_(std::move(options)), driver_(driver), pictures_(pictures), recording_(recording) {
     // The bitmaps give each gauge's size, as the renderer draws it.
@@ -117,6 +138,24 @@ Site::Site(Host& host, Options options, Driver& driver, Pictures& pictures, cons
                           {"h", root ? root->h : int(g->size)},
                           {"areas", areas}});
     }
+    // The screens (/screen/NAME): each gauge's place on its screen, for the
+    // page to show the gauges of the cockpit's picture there, on the
+    // screen's painted panel by day and at night (as render --screen draws it).
+    json screens = json::array();
+    for (const auto& sc : render::screens()) {
+        json placed = json::array();
+        for (const auto& p : sc.layout.gauges)
+            placed.push_back({{"name", p.gauge}, {"x", p.x}, {"y", p.y}, {"scale", p.scale}});
+        json panel;
+        for (bool night : {false, true}) {
+            render::Image painted(sc.layout.w, sc.layout.h);
+            render::paint_panel(painted, sc.layout, {night, false});
+            panel[night ? "night" : "day"] =
+                "data:image/png;base64," + base64(render::encode_png(painted, 0, 0, painted.w, painted.h, 9));
+        }
+        screens.push_back(
+            {{"name", sc.name}, {"width", sc.layout.w}, {"height", sc.layout.h}, {"gauges", placed}, {"panel", panel}});
+    }
     json vars = json::array();
     for (const auto& v : catalogue())
         vars.push_back({{"id", var_id_string(v.id)}, {"name", v.name}, {"unit", v.unit}, {"carry", carry_name(v.carry)}});
@@ -128,6 +167,7 @@ Site::Site(Host& host, Options options, Driver& driver, Pictures& pictures, cons
               {"height", render::default_layout().h},
               {"frame_ms", options_.frame_ms},
               {"gauges", gauges},
+              {"screens", screens},
               {"vars", vars},
               {"sounds", sounds},
               {"scenario", options_.scenario ? options_.scenario->path : ""},
@@ -247,6 +287,17 @@ Response Site::get(const std::string& target) {
             names += std::string(names.empty() ? "" : ", ") + g->name;
         r.status = 404;
         r.body = "no gauge '" + name + "' is installed; the gauges are " + names + "\n";
+        return r;
+    }
+    if (path.rfind("/screen/", 0) == 0) {
+        if (render::find_screen(path.substr(8)) != nullptr) {
+            const Asset* page = find_asset("/");
+            r.type = page->type;
+            r.body = page->body;
+            return r;
+        }
+        r.status = 404;
+        r.body = "no screen '" + path.substr(8) + "'; the screens are " + render::screen_names() + "\n";
         return r;
     }
     if (path.rfind("/sound/", 0) == 0 && path.size() > 11 && path.ends_with(".wav")) {

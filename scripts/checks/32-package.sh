@@ -62,9 +62,10 @@ names = set(z.namelist())
 z.extractall(work + "/zip")
 
 with_areas = [n for n, g in gauges.items() if g["mouse_areas"]]
-expected = {"INSTALL.txt", "gauges/KORVANEL.gau", "panel/panel.cfg", "panel/korvanel_panel.bmp",
+expected = {"INSTALL.txt", "gauges/KORVANEL.gau", "panel/panel.cfg",
             "guide/index.html", "guide/cockpit.png"}
 expected |= {f"gauges/KORVANEL/{c}.wav" for c in callouts}
+expected |= {f"panel/korvanel_{w}.bmp" for w in ("main", "overhead", "pedestal", "standby")}
 expected |= {f"guide/{n}-{when}.png" for n in gauges for when in ("day", "night")}
 expected |= {f"guide/{n}-areas.png" for n in with_areas}
 for n in sorted(expected - names):
@@ -81,7 +82,8 @@ for c in callouts:
     if data and (data[:4] != b"RIFF" or data[8:12] != b"WAVE"):
         problems.append(f"gauges/KORVANEL/{c}.wav is not a RIFF WAVE file")
 
-# panel.cfg: one window, every gauge of the module once, at its root bitmap's size.
+# panel.cfg: the main panel and its pop-ups, every gauge of the module once,
+# at its root bitmap's size, inside its window, none over another.
 cfg = read("panel/panel.cfg").decode("latin-1")
 if cfg and "\r\n" not in cfg:
     problems.append("panel/panel.cfg: lines do not end with CR LF as the simulator's files do")
@@ -100,35 +102,70 @@ for line in cfg.replace("\r\n", "\n").split("\n"):
         k, v = line.split("=", 1)
         sections[section].append((k.strip(), v.strip()))
 if cfg:
-    if "Window00" not in dict(sections.get("Window Titles", [])):
-        problems.append("panel/panel.cfg: no [Window Titles] section naming Window00")
-    win = dict(sections.get("Window00", []))
-    for key in ("file", "size_mm", "position", "visible", "ident"):
-        if key not in win:
-            problems.append(f"panel/panel.cfg: [Window00] has no {key}=")
-    bmp = read("panel/" + win.get("file", ""))
-    if win.get("file") and (bmp[:2] != b"BM" or len(bmp) < 26):
-        problems.append(f"panel/panel.cfg: file={win.get('file')} is not a BMP in the package's panel folder")
-    elif bmp and str(struct.unpack_from("<i", bmp, 18)[0]) != win.get("size_mm"):
-        problems.append("panel/panel.cfg: size_mm is not the background's width")
-    lines = [(k, v) for k, v in sections.get("Window00", []) if k.startswith("gauge")]
-    for i, (k, v) in enumerate(lines):
-        if k != f"gauge{i:02d}":
-            problems.append(f"panel/panel.cfg: {k} where gauge{i:02d} should come")
-        m = re.fullmatch(r"KORVANEL!(\w+), *(-?\d+), *(-?\d+), *(\d+), *(\d+)", v)
-        if not m:
-            problems.append(f"panel/panel.cfg: {k}={v} is not KORVANEL!GAUGE, x, y, w, h")
+    titles = sections.get("Window Titles", [])
+    if not titles:
+        problems.append("panel/panel.cfg: no [Window Titles] section")
+    for t, (key, title) in enumerate(titles):
+        if key != f"Window{t:02d}":
+            problems.append(f"panel/panel.cfg: [Window Titles] has {key} where Window{t:02d} should come")
+    visible = []
+    for key, title in titles:
+        if key not in sections:
+            problems.append(f"panel/panel.cfg: [Window Titles] names {key}, which has no section")
             continue
-        name, x, y, w, h = m.group(1), *map(int, m.groups()[1:])
-        if name not in gauges:
-            problems.append(f"panel/panel.cfg: {k} names {name}, which the module does not have")
-            continue
-        if name in seen:
-            problems.append(f"panel/panel.cfg: {name} placed twice ({seen[name]} and {k})")
-        seen[name] = k
-        if [w, h] != gauges[name]["root_size"]:
-            problems.append(f"panel/panel.cfg: {k} gives {name} {w} x {h}; its root bitmap is "
-                            f"{gauges[name]['root_size'][0]} x {gauges[name]['root_size'][1]}")
+        win = dict(sections[key])
+        for field in ("file", "size_mm", "window_size_ratio", "window_pos", "window_size", "visible", "ident"):
+            if field not in win:
+                problems.append(f"panel/panel.cfg: [{key}] has no {field}=")
+        if win.get("visible") == "1":
+            visible.append(win.get("ident"))
+        bmp = read("panel/" + win.get("file", ""))
+        bw = bh = None
+        if win.get("file") and (bmp[:2] != b"BM" or len(bmp) < 26):
+            problems.append(f"panel/panel.cfg: [{key}] file={win.get('file')} is not a BMP in the package's panel folder")
+        elif bmp:
+            bw, bh = struct.unpack_from("<ii", bmp, 18)
+            if str(bw) != win.get("size_mm"):
+                problems.append(f"panel/panel.cfg: [{key}] size_mm is not the background's width")
+        # Place and size: fractions of a 1024 x 768 screen, inside it, and the
+        # background's own proportions at 1:1 there.
+        try:
+            px, py = (float(f) for f in win.get("window_pos", "").split(","))
+            sx, sy = (float(f) for f in win.get("window_size", "").split(","))
+        except ValueError:
+            problems.append(f"panel/panel.cfg: [{key}] window_pos/window_size are not two fractions each")
+            px = py = sx = sy = 0
+        if min(px, py) < 0 or px + sx > 1.0005 or py + sy > 1.0005:
+            problems.append(f"panel/panel.cfg: [{key}] leaves the screen (window_pos {px}, {py}, window_size {sx}, {sy})")
+        if bw and (abs(sx * 1024 - bw) > 1 or abs(sy * 768 - bh) > 1):
+            problems.append(f"panel/panel.cfg: [{key}] window_size {sx}, {sy} is not its {bw} x {bh} background on 1024 x 768")
+        lines = [(k, v) for k, v in sections[key] if k.startswith("gauge")]
+        rects = []
+        for i, (k, v) in enumerate(lines):
+            if k != f"gauge{i:02d}":
+                problems.append(f"panel/panel.cfg: [{key}] {k} where gauge{i:02d} should come")
+            m = re.fullmatch(r"KORVANEL!(\w+), *(-?\d+), *(-?\d+), *(\d+), *(\d+)", v)
+            if not m:
+                problems.append(f"panel/panel.cfg: [{key}] {k}={v} is not KORVANEL!GAUGE, x, y, w, h")
+                continue
+            name, x, y, w, h = m.group(1), *map(int, m.groups()[1:])
+            if name not in gauges:
+                problems.append(f"panel/panel.cfg: [{key}] {k} names {name}, which the module does not have")
+                continue
+            if name in seen:
+                problems.append(f"panel/panel.cfg: {name} placed twice ({seen[name]} and [{key}] {k})")
+            seen[name] = f"[{key}] {k}"
+            if [w, h] != gauges[name]["root_size"]:
+                problems.append(f"panel/panel.cfg: [{key}] {k} gives {name} {w} x {h}; its root bitmap is "
+                                f"{gauges[name]['root_size'][0]} x {gauges[name]['root_size'][1]}")
+            if bw and (x < 0 or y < 0 or x + w > bw or y + h > bh):
+                problems.append(f"panel/panel.cfg: [{key}] {name} leaves its {bw} x {bh} background")
+            for other, (ox, oy, ow, oh) in rects:
+                if x < ox + ow and ox < x + w and y < oy + oh and oy < y + h:
+                    problems.append(f"panel/panel.cfg: [{key}] {name} overlaps {other}")
+            rects.append((name, (x, y, w, h)))
+    if visible != ["MAIN_PANEL"]:
+        problems.append(f"panel/panel.cfg: the windows open at the start are {visible}, not the main panel alone")
     for name in gauges:
         if name not in seen:
             problems.append(f"panel/panel.cfg: gauge {name} is not on the panel")

@@ -2,7 +2,7 @@
 # playwright-core (pinned in tests/browser/) against `panelhost serve`, started
 # and stopped here. The page's pixels show GS TEST and the GPWS lamp, the HDG
 # knob moves the bug, pause and step hold and run frames, /gauge/EADI shows one
-# gauge, every screen fills its window at three sizes with clicks landing
+# gauge, /screen/main and a builder's screen show their gauges, every screen fills its window at three sizes with clicks landing
 # where the areas are drawn, and the recorded scenario replays through `panelhost run` to the
 # recorded trace, line for line.
 set -euo pipefail
@@ -20,14 +20,15 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-build/default/panelhost/panelhost serve --port 0 >"$work/serve.out" 2>"$work/serve.err" &
+build/default/panelhost/panelhost serve --port 0 --screens tests/browser/builder-screens.txt >"$work/serve.out" 2>"$work/serve.err" &
 server_pid=$!
 for _ in $(seq 100); do grep -q 'http://' "$work/serve.out" && break; sleep 0.1; done
 url=$(grep -o 'http://[^ ]*' "$work/serve.out") || { cat "$work/serve.err" >&2; exit 1; }
 
 node tests/browser/check.mjs "$url" "$work"
 # Every screen scaled to its window; the screenshots are kept for the reader.
-node tests/browser/screens.mjs "$url" build/checks/55-browser
+build/default/panelhost/panelhost render --screen main --out "$work/render-main.png"
+node tests/browser/screens.mjs "$url" build/checks/55-browser "$work/render-main.png"
 
 build/default/panelhost/panelhost run "$work/session.json" --trace "$work/replay.jsonl"
 if cmp -s "$work/session.jsonl" "$work/replay.jsonl"; then

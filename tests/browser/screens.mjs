@@ -1,17 +1,21 @@
 // Every screen scaled to its window, in a real browser: the cockpit page and
-// one-gauge screens at a netbook's, a full-HD and a 1440p window. The share of
+// one-gauge screens and the simulator's main panel window at a netbook's, a full-HD and a 1440p window. The share of
 // the window that is drawn is measured from the page's own pixels (the space
 // around the gauges painted a colour no gauge draws), and a click placed on an
 // area where it is drawn at that scale must reach that area.
 //
-//   node screens.mjs URL SHOTS_DIR
+//   node screens.mjs URL SHOTS_DIR RENDER_MAIN.png
+//
+// RENDER_MAIN.png is `panelhost render --screen main`: /screen/main's own
+// pixels (before scaling) are its pixels wherever no gauge is, the panel
+// the gauges are drawn on.
 //
 // Prints one line a screen and size with the drawn share; saves a screenshot
 // of each to SHOTS_DIR; exits non-zero if a check fails.
 import { chromium } from 'playwright-core';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 
-const [url, shots] = process.argv.slice(2);
+const [url, shots, renderMain] = process.argv.slice(2);
 mkdirSync(shots, { recursive: true });
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
 let failed = false;
@@ -27,6 +31,10 @@ const SCREENS = [
   { name: 'cockpit', path: '', click: ['GPWS', 0] },
   { name: 'EADI', path: 'gauge/EADI', click: null },
   { name: 'AP2', path: 'gauge/AP2', click: ['AP2', 3] },
+  // The simulator's main panel window: its gauges where panel.cfg puts them.
+  { name: 'main', path: 'screen/main', click: ['GPWS', 0] },
+  // A builder's screen (tests/browser/builder-screens.txt): AP2 three times its size.
+  { name: 'tablet', path: 'screen/tablet', click: ['AP2', 3] },
 ];
 const BACKDROP = [255, 0, 255];
 
@@ -98,18 +106,57 @@ try {
       rows.push({ screen: screen.name, window: `${vw}x${vh}`, scale: geo.layout.k, crisp: geo.layout.crisp,
                   drawn: seen.box, shareOfWindow, shareOfStage, screenshot: file });
 
+      if (screen.name === 'main' && vw === SIZES[0][0]) {
+        // The page's own pixels of the screen against render --screen main,
+        // outside the gauges (their faces follow the live session).
+        const r = await page.evaluate(async ({ b64 }) => {
+          const s = window.panelStats.hello.screens.find((x) => x.name === 'main');
+          const blob = await (await fetch('data:image/png;base64,' + b64)).blob();
+          const bmp = await createImageBitmap(blob);
+          const c = new OffscreenCanvas(bmp.width, bmp.height);
+          const ctx = c.getContext('2d');
+          ctx.drawImage(bmp, 0, 0);
+          const want = ctx.getImageData(0, 0, s.width, s.height).data;
+          const got = await window.panelPixels(0, 0, s.width, s.height);
+          const boxes = s.gauges.map((p) => {
+            const g = window.panelStats.hello.gauges.find((x) => x.name === p.name);
+            return [p.x, p.y, p.x + g.w * p.scale, p.y + g.h * p.scale];
+          });
+          let n = 0, differ = 0, first = null;
+          for (let y = 0; y < s.height; y++)
+            for (let x = 0; x < s.width; x++) {
+              if (boxes.some(([x0, y0, x1, y1]) => x >= x0 && x < x1 && y >= y0 && y < y1)) continue;
+              n++;
+              const i = (y * s.width + x) * 4;
+              if (got[i] !== want[i] || got[i + 1] !== want[i + 1] || got[i + 2] !== want[i + 2]) {
+                differ++;
+                if (!first) first = { x, y, got: [got[i], got[i + 1], got[i + 2]], want: [want[i], want[i + 1], want[i + 2]] };
+              }
+            }
+          return { w: bmp.width, h: bmp.height, sw: s.width, sh: s.height, n, differ, first };
+        }, { b64: readFileSync(renderMain).toString('base64') });
+        check('main: the page draws the panel render --screen main draws, pixel for pixel outside the gauges',
+              r.w === r.sw && r.h === r.sh && r.differ === 0 && r.n > 0,
+              `${r.n} pixels compared, ${r.differ} differ${r.first ? ' (first ' + JSON.stringify(r.first) + ')' : ''}`);
+      }
       if (screen.click) {
         const [gname, index] = screen.click;
-        const at = await page.evaluate(([gname, index]) => {
+        const at = await page.evaluate(([gname, index, path]) => {
           const g = window.panelStats.hello.gauges.find((x) => x.name === gname);
           const a = g.areas.find((x) => x.index === index);
-          const single = document.body.classList.contains('single');
+          // Where the gauge sits on what is shown: the cockpit, a named
+          // screen (its place there), or one gauge alone.
+          const named = path.startsWith('screen/')
+            ? window.panelStats.hello.screens.find((s) => s.name === path.slice(7)).gauges.find((x) => x.name === gname)
+            : null;
+          const [ox, oy] = named ? [named.x, named.y] : path.startsWith('gauge/') ? [0, 0] : [g.x, g.y];
+          const s = named ? named.scale : 1;
           const p = document.getElementById('panel').getBoundingClientRect();
           const k = window.panelLayout.k;
-          // A point a quarter into the area, where the cockpit draws it at this scale.
-          const gx = (single ? 0 : g.x) + a.x + Math.floor(a.w / 4), gy = (single ? 0 : g.y) + a.y + Math.floor(a.h / 4);
+          // A point a quarter into the area, where the page draws it at this scale.
+          const gx = ox + (a.x + Math.floor(a.w / 4)) * s, gy = oy + (a.y + Math.floor(a.h / 4)) * s;
           return { x: p.left + (gx + 0.5) * k, y: p.top + (gy + 0.5) * k, want: { x: Math.floor(a.w / 4), y: Math.floor(a.h / 4) } };
-        }, screen.click);
+        }, [...screen.click, screen.path]);
         const before = await page.evaluate(() => window.panelStats.clicks.length);
         await page.mouse.click(at.x, at.y);
         await page.waitForFunction((n) => window.panelStats.clicks.length > n, before, { timeout: 10000 });

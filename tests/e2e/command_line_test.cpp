@@ -22,11 +22,11 @@ struct Command {
 const Command commands[] = {
     {"run", {"--trace FILE", "--trace-gauges G,G,...", "--module PATH", "--audio FILE", "--sim-root DIR", "--realtime", "--flight FILE",
              "--closed-loop", "--record-flight FILE", "--frames DIR", "--every N", "--preview FILE"}},
-    {"serve", {"--port N", "--listen ADDR", "--gauges G,G,...", "--module PATH", "--sim-root DIR"}},
-    {"render", {"--vars FILE.json", "--frames N", "--clock MS", "--night", "--module PATH", "--out FILE.png"}},
+    {"serve", {"--port N", "--listen ADDR", "--gauges G,G,...", "--screens FILE", "--module PATH", "--sim-root DIR"}},
+    {"render", {"--screen NAME", "--screens FILE", "--vars FILE.json", "--frames N", "--clock MS", "--night", "--module PATH", "--out FILE.png"}},
     {"wave", {"--json", "--pcm OUT.raw"}},
     {"guide", {"--out DIR", "--texts DIR", "--scenario FILE", "--module PATH", "--check"}},
-    {"panel-cfg", {"--out DIR", "--module PATH"}},
+    {"panel-cfg", {"--out DIR", "--whole-cockpit", "--module PATH"}},
     {"atlas", {"--out FILE.png", "--module PATH"}},
     {"gauges", {"--json", "--module PATH"}},
     {"vars", {"--json"}},
@@ -75,6 +75,8 @@ TEST(CommandLine, MistakesExitTwoNamingTheFixAndWriteNothing) {
     Scratch s;
     e2e::write_file(s / "ok.json", R"({"steps": [{"frames": 1}]})");
     const std::string ok = (s / "ok.json").string(), png = (s / "o.png").string(), dir = (s / "out").string();
+    e2e::write_file(s / "screens.txt", "screen tablet 800 600\ngauge EADI 0 0\ngauge EHSI 0 280\n");
+    const std::string screens = (s / "screens.txt").string();
     struct Case {
         std::vector<std::string> args;
         std::string says;
@@ -90,6 +92,14 @@ TEST(CommandLine, MistakesExitTwoNamingTheFixAndWriteNothing) {
         {{"guide", "--out", dir, "extra"}, "unexpected argument 'extra'"},
         {{"panel-cfg", "--out", dir, "extra"}, "unexpected argument 'extra'"},
         {{"flightgear-protocol", "extra"}, "unexpected argument 'extra'"},
+        // Screens: the table's names, and a screen or gauges, not both.
+        {{"render", "--screen", "roof", "--out", png},
+         "there is no screen 'roof'; the screens are cockpit, main, overhead, pedestal, standby"},
+        {{"render", "EADI", "--screen", "main", "--out", png}, "name gauges or a --screen, not both"},
+        {{"render", "--screens", screens, "--out", png}, "--screens FILE gives screens for --screen NAME to draw"},
+        {{"render", "--screens", screens, "--screen", "tablet", "--out", png},
+         screens + ":3: EHSI (0, 280, 452 x 210) overlaps EADI of line 2: move one of them"},
+        {{"serve", "--port", "0", "--screens", screens}, screens + ":3: EHSI (0, 280, 452 x 210) overlaps EADI"},
         {{"flightgear-protocol", "--out", dir}, "unknown option '--out'"},
         // Numbers: signs, spaces, other digits and the edges of the range.
         {{"render", "--frames", "0", "--out", png}, "--frames takes a count from 1 to 1000000, not '0'"},

@@ -429,6 +429,13 @@ TEST(LiveSite, PathsAreLookedUpInTables) {
     EXPECT_EQ(none.body, "no gauge 'EADI' is installed; the gauges are GPWS, AP1\n");
     EXPECT_EQ(s.site.get("/sound/../../etc/passwd.wav").status, 404);
     EXPECT_EQ(s.site.get("/nothing").status, 404);
+    // Screens are the table's, whatever is installed; an unknown one is
+    // answered with the list.
+    EXPECT_EQ(s.site.get("/screen/main").status, 200);
+    EXPECT_EQ(s.site.get("/screen/cockpit").status, 200);
+    Response no_screen = s.site.get("/screen/roof");
+    EXPECT_EQ(no_screen.status, 404);
+    EXPECT_EQ(no_screen.body, "no screen 'roof'; the screens are cockpit, main, overhead, pedestal, standby\n");
 }
 
 }  // namespace

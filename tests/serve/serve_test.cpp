@@ -218,6 +218,8 @@ TEST_F(Serve, PathsAreLookedUpNeverOpened) {
         {"/style.css", 200},
         {"/gauge/EADI", 200},
         {"/gauge/ND", 404},   // not installed in this panel
+        {"/screen/overhead", 200},
+        {"/screen/../../etc/passwd", 404},
         {"/sound/pullup.wav", 200},
         {"/sound/../../../etc/passwd.wav", 404},
         {"/../../etc/passwd", 404},

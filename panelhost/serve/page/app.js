@@ -4,7 +4,11 @@
 
 const token = new URLSearchParams(location.search).get('token');
 const query = token ? '?token=' + encodeURIComponent(token) : '';
-const single = location.pathname.startsWith('/gauge/') ? decodeURIComponent(location.pathname.slice(7)) : null;
+// A screen shown alone: one gauge (/gauge/NAME) or a named screen's gauges
+// in their places (/screen/NAME), filling the window.
+const oneGauge = location.pathname.startsWith('/gauge/') ? decodeURIComponent(location.pathname.slice(7)) : null;
+const screenName = location.pathname.startsWith('/screen/') ? decodeURIComponent(location.pathname.slice(8)) : null;
+const single = oneGauge || screenName;
 const $ = (id) => document.getElementById(id);
 
 // What the page has seen, for people and for the browser checks.
@@ -167,20 +171,34 @@ function fullScreen() {
 $('stage').addEventListener('dblclick', (e) => { if (!e.target.closest('.area')) fullScreen(); });
 
 function setup(h) {
+  panelNight = null;
   hello = h;
   stats.hello = h;
   const areas = $('areas');
   areas.textContent = '';
   if (single) {
     document.body.classList.add('single');
-    const g = gaugeOf(single);
-    drawer.postMessage({ size: { width: h.width, height: h.height, gauge: { x: g.x, y: g.y, w: g.w, h: g.h } } });
-    areas.style.width = g.w + 'px';
-    areas.style.height = g.h + 'px';
-    addAreas(g, 0, 0);
-    shownPart = g;
+    // Each piece: a gauge's rectangle in the cockpit's picture (sx, sy) and
+    // where it is shown on the screen (x, y).
+    let screen;
+    if (oneGauge) {
+      const g = gaugeOf(oneGauge);
+      screen = { w: g.w, h: g.h, pieces: [{ gauge: g, sx: g.x, sy: g.y, w: g.w, h: g.h, x: 0, y: 0, k: 1 }] };
+    } else {
+      const s = h.screens.find((c) => c.name === screenName);
+      const pieces = s.gauges.map((p) => [p, gaugeOf(p.name)]).filter(([, g]) => g)
+        .map(([p, g]) => ({ gauge: g, sx: g.x, sy: g.y, w: g.w, h: g.h, x: p.x, y: p.y, k: p.scale || 1 }));
+      screen = { w: s.width, h: s.height, pieces, panel: s.panel };
+    }
+    drawer.postMessage({ size: { width: h.width, height: h.height,
+                                 screen: { w: screen.w, h: screen.h, pieces: screen.pieces.map(({ gauge, ...r }) => r) } } });
+    shownScreen = screen;
+    areas.style.width = screen.w + 'px';
+    areas.style.height = screen.h + 'px';
+    for (const p of screen.pieces) addAreas(p.gauge, p.x, p.y, p.k);
+    shownPart = { x: 0, y: 0, w: screen.w, h: screen.h };
   } else {
-    drawer.postMessage({ size: { width: h.width, height: h.height, gauge: null } });
+    drawer.postMessage({ size: { width: h.width, height: h.height, screen: null } });
     areas.style.width = h.width + 'px';
     areas.style.height = h.height + 'px';
     for (const g of h.gauges) addAreas(g, g.x, g.y);
@@ -238,14 +256,15 @@ function shown(frame) {
 
 // ---- mouse areas
 
-function addAreas(g, ox, oy) {
+// A gauge's areas with its top left at (ox, oy), k times its size.
+function addAreas(g, ox, oy, k = 1) {
   for (const a of g.areas) {
     const d = document.createElement('div');
     d.className = 'area';
     d.dataset.gauge = g.name;
     d.dataset.area = a.index;
     d.title = `${g.name} area ${a.index}` + (a.key_event ? ` (event ${a.key_event})` : '') + (a.repeat ? ', repeats while held' : '');
-    Object.assign(d.style, { left: ox + a.x + 'px', top: oy + a.y + 'px', width: a.w + 'px', height: a.h + 'px',
+    Object.assign(d.style, { left: ox + a.x * k + 'px', top: oy + a.y * k + 'px', width: a.w * k + 'px', height: a.h * k + 'px',
                              cursor: a.cursor });
     d.addEventListener('mousedown', (e) => {
       if (e.button !== 0) return;
@@ -379,8 +398,20 @@ function play(s) {
 
 // ---- controls
 
+// A named screen's painted panel, by day or at night as the cockpit is: the
+// worker draws the gauges on it.
+let shownScreen = null, panelNight = null;
+function showPanel(night) {
+  if (!shownScreen || !shownScreen.panel || panelNight === night) return;
+  panelNight = night;
+  fetch(shownScreen.panel[night ? 'night' : 'day']).then((r) => r.blob()).then(createImageBitmap)
+    .then((b) => drawer.postMessage({ panel: b }, [b]))
+    .catch((e) => log('the screen\'s panel: ' + e, 'error'));
+}
+
 function showState(s) {
   stats.state = s;
+  showPanel(!!s.night);
   $('pause').textContent = s.paused ? 'Resume' : 'Pause';
   $('pause').classList.toggle('on', s.paused);
   $('speed').value = String(s.speed);

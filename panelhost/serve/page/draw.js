@@ -6,15 +6,26 @@
 'use strict';
 
 let view = null, viewCtx = null;   // the canvas the page shows
-let full = null, fullCtx = null;   // the whole cockpit (the shown canvas itself unless one gauge is shown)
-let gauge = null;                  // {x, y, w, h}: the one gauge shown alone, or null
+let full = null, fullCtx = null;   // the whole cockpit (the shown canvas itself unless a screen is shown)
+let screen = null;                 // {w, h, pieces: [{sx, sy, w, h, x, y, k}]}: a screen shown alone, or null
 let drawing = Promise.resolve();   // pictures are drawn in the order they came
+let panel = null;                  // a named screen's painted panel (an ImageBitmap), or null
 
-function size(width, height, g) {
-  gauge = g;
-  if (gauge) {
-    view.width = gauge.w;
-    view.height = gauge.h;
+// A screen's gauges from the whole cockpit onto what is shown, on its panel.
+function drawScreen() {
+  if (panel) viewCtx.drawImage(panel, 0, 0);
+  // A gauge k times its size: each of its pixels a block, as render draws it.
+  viewCtx.imageSmoothingEnabled = false;
+  for (const p of screen.pieces) viewCtx.drawImage(full, p.sx, p.sy, p.w, p.h, p.x, p.y, p.w * p.k, p.h * p.k);
+}
+
+function size(width, height, s) {
+  screen = s;
+  if (screen) {
+    view.width = screen.w;
+    view.height = screen.h;
+    viewCtx.fillStyle = '#16171a';   // the panel around the gauges
+    viewCtx.fillRect(0, 0, screen.w, screen.h);
     full = new OffscreenCanvas(width, height);
     fullCtx = full.getContext('2d');
   } else {
@@ -33,7 +44,7 @@ function picture({ buf, at, patches, frame }) {
   });
   drawing = drawing.then(() => Promise.all(decoded)).then((done) => {
     for (const [x, y, b] of done) { fullCtx.drawImage(b, x, y); b.close(); }
-    if (gauge) viewCtx.drawImage(full, gauge.x, gauge.y, gauge.w, gauge.h, 0, 0, gauge.w, gauge.h);
+    if (screen) drawScreen();
     postMessage({ drawn: frame });
   }, (e) => postMessage({ drawn: frame, error: String(e) }));
 }
@@ -43,7 +54,13 @@ onmessage = ({ data: m }) => {
     view = m.canvas;
     viewCtx = view.getContext('2d');
   } else if (m.size) {
-    size(m.size.width, m.size.height, m.size.gauge);
+    size(m.size.width, m.size.height, m.size.screen);
+  } else if (m.panel) {
+    drawing = drawing.then(() => {
+      if (panel) panel.close();
+      panel = m.panel;
+      if (screen) drawScreen();
+    });
   } else if (m.picture) {
     picture(m.picture);
   } else if (m.pixels) {
