@@ -43,7 +43,7 @@ public:
     FpuPrecision& operator=(const FpuPrecision&) = delete;
 
 private:
-    unsigned short saved_ = 0;   // the control word to put back
+    [[maybe_unused]] unsigned short saved_ = 0;   // the control word to put back (the Windows hosts only)
 };
 
 // Called once a loaded module's records are checked, before its start routine:
