@@ -10,8 +10,8 @@ repeated exactly (--seed).
 
 The tree is never changed where you run this: each of --jobs workers gets its
 own copy of the tree (the files git knows of, as they are now, committed or
-not) and its own build folder under /tmp/mutate-SEED/worker-K, configured
-once with the default preset's options. A worker writes the mutant into its
+not) and its own build folder under /tmp/mutate-work/worker-K (--workdir),
+configured with the default preset's options and kept for the next run. A worker writes the mutant into its
 copy, rebuilds incrementally, runs the tests that exercise the mutated file
 (ctest by label, plus the numbered checks mapped below where they are cheap)
 and writes the file back byte for byte, whatever happened, Ctrl-C included.
@@ -32,6 +32,7 @@ makes the workers' first builds and every restore almost free.
 import argparse
 import collections
 import dataclasses
+import fcntl
 import json
 import os
 import random
@@ -376,16 +377,23 @@ class Worker:
                 pass
 
     def prepare(self, files):
-        """Copies the tree and configures and builds it once."""
-        if not os.path.isdir(self.dir):
-            os.makedirs(self.dir)
-            tar = subprocess.Popen(["tar", "-C", ROOT, "--null", "-T", "-", "-cf", "-"], stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE)
-            untar = subprocess.Popen(["tar", "-C", self.dir, "-xf", "-"], stdin=tar.stdout)
-            tar.stdin.write(b"\0".join(f.encode() for f in files))
-            tar.stdin.close()
-            if untar.wait() or tar.wait():
-                raise RuntimeError(f"worker {self.k}: copying the tree failed")
+        """Brings the copy up to the tree (only files whose bytes differ are written, so that the
+        build stays incremental and a file written back after a mutant is still rebuilt),
+        configures and builds it, and runs the tests once unmutated."""
+        for f in files:
+            src, dst = os.path.join(ROOT, f), os.path.join(self.dir, f)
+            if not os.path.isfile(src) or os.path.islink(src):
+                continue
+            with open(src, "rb") as fh:
+                data = fh.read()
+            if os.path.isfile(dst):
+                with open(dst, "rb") as fh:
+                    if fh.read() == data:
+                        continue
+            os.makedirs(os.path.dirname(dst), exist_ok=True)
+            with open(dst, "wb") as fh:
+                fh.write(data)
+            os.chmod(dst, os.stat(src).st_mode & 0o777)
         configure = ["cmake", "--preset", "default"]
         if shutil.which("ccache"):
             configure.append("-DCMAKE_CXX_COMPILER_LAUNCHER=ccache")
@@ -395,7 +403,13 @@ class Worker:
                 raise RuntimeError(f"worker {self.k}: {' '.join(cmd)} failed:\n{out[-3000:]}")
         status, out = self.run(["ctest", "--preset", "default", "-j", str(self.jobs), "--timeout", "300"], 3600)
         if status != 0:
-            raise RuntimeError(f"worker {self.k}: the tests fail before any mutant:\n{out[-3000:]}")
+            # A test that fails once and passes when run again is flaky: said, and the run goes on
+            # (a mutant it kills may then be counted killed wrongly).
+            flaky = re.findall(r"\d+ - (\S+) \(", out)
+            status, again = self.run(["ctest", "--preset", "default", "--rerun-failed", "--timeout", "300"], 3600)
+            if status != 0:
+                raise RuntimeError(f"worker {self.k}: the tests fail before any mutant:\n{again[-3000:]}")
+            self.log(f"worker {self.k}: warning: flaky before any mutant (failed, then passed): {', '.join(flaky)}")
 
     def ccache_env(self):
         return {"CCACHE_BASEDIR": self.dir, "CCACHE_NOHASHDIR": "1",
@@ -507,7 +521,9 @@ def main():
     ap.add_argument("--cores", type=int, default=6,
                     help="cores shared by all workers' builds and tests (default 6)")
     ap.add_argument("--timeout", type=int, default=300, help="seconds a mutant may take to build and test")
-    ap.add_argument("--workdir", help="where the workers live (default /tmp/mutate-SEED); kept for reruns")
+    ap.add_argument("--workdir", default="/tmp/mutate-work",
+                    help="where the workers' copies and builds live, kept from run to run so that the next "
+                         "run's builds are incremental (default /tmp/mutate-work)")
     ap.add_argument("--list", action="store_true", help="print the draw and stop")
     ap.add_argument("--results", help="also write each mutant's verdict as JSON lines to this file")
     args = ap.parse_args()
@@ -529,9 +545,18 @@ def main():
             print(f"{m.path}:{m.line}\t[{m.operator}]\t{m.change}")
         return 0
 
-    base = args.workdir or f"/tmp/mutate-{seed}"
+    base = args.workdir
+    os.makedirs(base, exist_ok=True)
+    lock_file = open(os.path.join(base, "lock"), "w")
+    try:
+        fcntl.flock(lock_file, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        sys.exit(f"mutate: {base} is in use by another run: wait for it, or pass another --workdir")
     per_worker = max(1, args.cores // args.jobs)
-    workers = [Worker(base, k, per_worker, args.timeout, None) for k in range(args.jobs)]
+    def say(text):
+        print("mutate: " + text, flush=True)
+
+    workers = [Worker(base, k, per_worker, args.timeout, say) for k in range(args.jobs)]
     files = tracked_files()
     results, lock = [], threading.Lock()
     queue = collections.deque(mutants)
@@ -541,7 +566,7 @@ def main():
 
     def work(w):
         try:
-            print(f"mutate: worker {w.k}: copying, configuring and building {w.dir}", flush=True)
+            say(f"worker {w.k}: bringing {w.dir} up to the tree, building it and running the tests once")
             w.prepare(files)
             while True:
                 with lock:
