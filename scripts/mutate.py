@@ -50,8 +50,9 @@ EQUIVALENT_FILE = os.path.join("scripts", "mutate-equivalent.tsv")
 
 # Built only by the Windows presets, whose checks take many minutes: a
 # mutant there would survive the Linux tests unseen, so none is planted.
+# host/panel_layout.h checks the records' layout at compile time, and only in 32-bit builds.
 NOT_MUTATED = [r"^platform/win32/", r"^panelhost/system/win32", r"^module/dll_entry\.cpp$",
-               r"^panelhost/serve/page/"]
+               r"^panelhost/serve/page/", r"^host/panel_layout\.h$"]
 
 # Which tests exercise a file: the first pattern that matches its path gives
 # the ctest labels (tests/<label>/) and the numbered checks to run. Product
@@ -161,6 +162,12 @@ def comment_lines(lines):
             inside = "*/" not in stripped
             continue
         if stripped.startswith("#") or stripped.startswith("//") or stripped.startswith("*"):
+            skip.add(i)
+        # The lines of a macro continued with a backslash, and compile-time assertions: a mutant
+        # there either does not compile or changes nothing that runs.
+        if i > 0 and lines[i - 1].rstrip().endswith("\\") and (i - 1) in skip:
+            skip.add(i)
+        if stripped.startswith("static_assert"):
             skip.add(i)
     return skip
 
@@ -276,7 +283,6 @@ def draw(seed, count, areas):
     for p in product_files(areas):
         with open(os.path.join(ROOT, p), encoding="utf-8") as f:
             by_area[area_of(p)] += mutants_of_file(p, f.read())
-    rng = random.Random(seed)
     total = sum(len(v) for v in by_area.values())
     floor = max(1, count // 15)
     share = {a: min(len(v), floor) for a, v in by_area.items()}
@@ -287,6 +293,7 @@ def draw(seed, count, areas):
     # constants of the tables do not crowd out the comparisons, deletions and conditions.
     chosen = []
     for a in sorted(by_area):
+        rng = random.Random(f"{seed}-{a}")     # one area's draw does not move when another's code changes
         by_operator = collections.defaultdict(list)
         for m in by_area[a]:
             by_operator[m.operator].append(m)
@@ -294,7 +301,7 @@ def draw(seed, count, areas):
             operator = rng.choice(sorted(o for o, v in by_operator.items() if v))
             sites = by_operator[operator]
             chosen.append(sites.pop(rng.randrange(len(sites))))
-    rng.shuffle(chosen)
+    random.Random(seed).shuffle(chosen)
     return chosen[:count] if len(chosen) > count else chosen, {a: len(v) for a, v in by_area.items()}
 
 
@@ -437,18 +444,23 @@ class Worker:
             with open(path, "wb") as f:
                 f.write("\n".join(lines).encode("utf-8"))
             started = time.time()
-            status, out = self.run(["cmake", "--build", "--preset", "default", "-j", str(self.jobs)],
-                                   self.timeout, self.ccache_env())
-            if status is None:
-                return "killed", "the build ran past the timeout"
-            if status != 0:
-                return "not compiled", ""
             labels, checks = tests_for(m.path)
-            # The tests nearest the file first; only a mutant that passes them is run against the rest.
+            # The tests nearest the file first, built alone; only a mutant that passes them is
+            # built and run against the rest.
             rest = [label for label in ALL_LABELS if label not in labels]
-            for group in (labels, rest):
+            for n, group in enumerate((labels, rest)):
                 if not group:
                     continue
+                left = max(30, self.timeout - (time.time() - started))
+                targets = [t for label in group for t in ("--target", f"test_{label}")]
+                if n == 1:
+                    targets = []    # the rest: everything, the benchmarks too
+                status, out = self.run(["cmake", "--build", "--preset", "default", "-j", str(self.jobs)] + targets,
+                                       left, self.ccache_env())
+                if status is None:
+                    return "killed", "the build ran past the timeout"
+                if status != 0:
+                    return "not compiled", ""
                 left = max(30, self.timeout - (time.time() - started))
                 status, out = self.run(["ctest", "--preset", "default", "-j", str(self.jobs), "--stop-on-failure",
                                         "--timeout", str(int(left)), "-L", "^(" + "|".join(group) + ")$"], left)
@@ -526,6 +538,9 @@ def main():
                          "run's builds are incremental (default /tmp/mutate-work)")
     ap.add_argument("--list", action="store_true", help="print the draw and stop")
     ap.add_argument("--results", help="also write each mutant's verdict as JSON lines to this file")
+    ap.add_argument("--resume", action="store_true",
+                    help="with --results: keep the verdicts already in that file (a run stopped with Ctrl-C) "
+                         "and test only the mutants it lacks")
     args = ap.parse_args()
 
     areas = [a.strip() for a in args.area.split(",") if a.strip()]
@@ -559,8 +574,22 @@ def main():
     workers = [Worker(base, k, per_worker, args.timeout, say) for k in range(args.jobs)]
     files = tracked_files()
     results, lock = [], threading.Lock()
-    queue = collections.deque(mutants)
-    results_file = open(args.results, "w") if args.results else None
+    done = {}
+    if args.resume:
+        if not args.results:
+            ap.error("--resume needs --results FILE, the file of the run to go on with")
+        if os.path.exists(args.results):
+            with open(args.results, encoding="utf-8") as f:
+                for raw in f:
+                    d = json.loads(raw)
+                    verdict, detail = d.pop("verdict"), d.pop("detail")
+                    done[Mutant(**d).key()] = (verdict, detail)
+    for m in mutants:
+        if m.key() in done:
+            results.append((m, *done[m.key()]))
+    print(f"mutate: {len(results)} verdicts kept from {args.results}" if args.resume else "", end="\n" if args.resume else "")
+    queue = collections.deque(m for m in mutants if m.key() not in done)
+    results_file = open(args.results, "a" if args.resume else "w") if args.results else None
     started = time.time()
     failures = []
 
@@ -597,6 +626,13 @@ def main():
         finally:
             w.restore()
 
+    # Ctrl-C, SIGTERM and SIGHUP all stop the run the same way, even when it was started with
+    # SIGINT ignored (in the background of a script).
+    def interrupt(signum, frame):
+        raise KeyboardInterrupt()
+
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(sig, interrupt)
     threads = [threading.Thread(target=work, args=(w,), daemon=True) for w in workers]
     for t in threads:
         t.start()
