@@ -1,4 +1,5 @@
 // `panelhost gauges`: what the simulator finds in the module.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -89,6 +90,53 @@ TEST(PanelhostGauges, TableNamesEveryGauge) {
 }
 
 // Every command answers --help (and the list picks up commands added later).
+// The simulator's panel.cfg puts every gauge of the module on the
+// background, each in a place of its own: two gauges given one place, or
+// drawn over each other, would hide one of them in the cockpit.
+TEST(PanelCfg, EveryGaugeHasItsOwnPlaceOnTheBackground) {
+    Scratch s;
+    auto r = e2e::panelhost({"panel-cfg", "--out", s.dir.string()}, s);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string bmp = e2e::slurp(s / "korvanel_panel.bmp");
+    ASSERT_GT(bmp.size(), 26u);
+    auto le32 = [&](std::size_t at) {
+        return std::int32_t(uint8_t(bmp[at]) | uint8_t(bmp[at + 1]) << 8 | uint8_t(bmp[at + 2]) << 16 |
+                            uint32_t(uint8_t(bmp[at + 3])) << 24);
+    };
+    const int width = le32(18), height = std::abs(le32(22));
+    struct Place {
+        std::string gauge;
+        int x, y, w, h;
+    };
+    std::vector<Place> places;
+    std::istringstream cfg(e2e::slurp(s / "panel.cfg"));
+    const std::regex line(R"(gauge\d\d=KORVANEL!(\w+), (-?\d+), (-?\d+), (\d+), (\d+))");
+    std::smatch m;
+    for (std::string l; std::getline(cfg, l);) {
+        if (!l.empty() && l.back() == '\r')   // the simulator's CR LF lines
+            l.pop_back();
+        if (std::regex_match(l, m, line))
+            places.push_back({m[1], std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5])});
+    }
+    std::vector<std::string> names;
+    for (const auto& p : places)
+        names.push_back(p.gauge);
+    std::vector<std::string> all = e2e::golden_gauge_names();
+    std::sort(names.begin(), names.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(names, all) << "each of the module's gauges once";
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const Place& a = places[i];
+        EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.w <= width && a.y + a.h <= height)
+            << a.gauge << " at " << a.x << ", " << a.y << " runs off the " << width << " x " << height << " background";
+        for (std::size_t j = i + 1; j < places.size(); ++j) {
+            const Place& b = places[j];
+            EXPECT_FALSE(a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h)
+                << a.gauge << " and " << b.gauge << " overlap";
+        }
+    }
+}
+
 TEST(PanelhostHelp, EveryCommandAnswersHelp) {
     Scratch s;
     auto top = e2e::panelhost({"--help"}, s);
