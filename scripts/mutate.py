@@ -200,6 +200,10 @@ def mutants_of_line(path, number, line, code):
                 if operator == "arithmetic" and '"' in near:
                     continue    # text joined to text: a "-" there only fails to compile
                 for r in (replacements if isinstance(replacements, list) else [replacements]):
+                    flipped = code[:m.start()] + r + code[m.end():]
+                    if operator == "logic" and " && " in flipped and " || " in flipped and not (
+                            " && " in code and " || " in code):
+                        continue    # && and || mixed without parentheses: the build refuses it
                     at(op, m.start(), len(op), r, operator)
     for m in NUMBER.finditer(code):
         text, suffix = m.group(1), m.group(2)
