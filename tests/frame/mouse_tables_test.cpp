@@ -11,12 +11,14 @@
 
 namespace {
 
-// The kinds of a table's rows as letters: P parent, C child, E parent's end, 0 table's end.
+// The kinds of a table's rows as letters, by the numbers the simulator reads:
+// P parent (1), C child (2), E parent's end (3), 0 table's end (0), ? any other.
 std::string shape(const MOUSERECT* r) {
     std::string s;
     for (; s.size() < 200; ++r) {
-        s += r->kind == MOUSE_PARENT ? 'P' : r->kind == MOUSE_CHILD ? 'C' : r->kind == MOUSE_PARENT_END ? 'E' : '0';
-        if (r->kind == MOUSE_END)
+        const u32 kind = r->kind;
+        s += kind == 1 ? 'P' : kind == 2 ? 'C' : kind == 3 ? 'E' : kind == 0 ? '0' : '?';
+        if (kind == 0)
             break;
     }
     return s;
