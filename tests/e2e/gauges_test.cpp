@@ -179,3 +179,74 @@ TEST(PanelhostVars, CatalogueSaysHowEachValueIsCarried) {
 }
 
 }  // namespace
+
+namespace {
+
+// `panelhost guide`: its texts, checked against the module's gauges and mouse
+// areas, and what the guide says of each area. Each case is the shipped
+// tables with one line changed, and what the refusal must name.
+TEST(PanelhostGuide, TablesThatDoNotMatchTheModuleAreRefusedByLine) {
+    const std::filesystem::path shipped = std::filesystem::path(COCKPIT_SOURCE_DIR) / "resources/package";
+    const std::string gauges = e2e::slurp(shipped / "gauges.tsv"), areas = e2e::slurp(shipped / "areas.tsv");
+    auto without = [](std::string text, const std::string& starting) {
+        auto at = text.find("\n" + starting);
+        return at == std::string::npos ? std::string("MISSING ") + starting : text.erase(at, text.find('\n', at + 1) - at);
+    };
+    struct Case {
+        const char* what;
+        std::string gauges, areas;
+        int code;
+        const char* says;
+    } cases[] = {
+        {"the shipped tables", gauges, areas, 0, ""},
+        {"a gauge without its text", without(gauges, "EADI\t"), areas, 2, "EADI"},
+        {"a text for a gauge the module lacks", gauges + "NOPE\tNope\tNothing.\n", areas, 2,
+         "the module has no gauge 'NOPE'"},
+        {"a gauge's text twice", gauges + "CLK\tClock\tAgain.\n", areas, 2, "CLK has its text already at line"},
+        {"an area past the gauge's table", gauges, areas + "GEAR\t40\tNo such area.\n", 2, "GEAR has"},
+        {"an area index that is not a number", gauges, areas + "GEAR\tfirst\tA name.\n", 2, "is not an index"},
+        {"an area without its text", gauges, without(areas, "GEAR\t0\t"), 2, "GEAR mouse area 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.gauges.find("MISSING"), std::string::npos) << "the shipped table has changed: mend this case";
+        ASSERT_EQ(c.areas.find("MISSING"), std::string::npos) << "the shipped table has changed: mend this case";
+        Scratch s;
+        e2e::write_file(s / "gauges.tsv", c.gauges);
+        e2e::write_file(s / "areas.tsv", c.areas);
+        auto r = e2e::panelhost({"guide", "--check", "--texts", s.dir.string()}, s);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+// Every area a held button repeats is marked so in the guide, and no other.
+TEST(PanelhostGuide, AreasThatRepeatWhileHeldAreMarked) {
+    Scratch s;
+    auto listing = e2e::panelhost({"gauges", "--json"}, s);
+    ASSERT_EQ(listing.code, 0) << listing.err;
+    std::size_t repeating = 0, areas = 0;
+    const auto doc = nlohmann::json::parse(listing.out);
+    for (const auto& g : doc["gauges"])
+        for (const auto& a : g["mouse_areas"]) {
+            ++areas;
+            repeating += (a["flags"].get<std::uint32_t>() & 0x00200000u) != 0;   // the simulator's repeat bit
+        }
+    ASSERT_GT(repeating, 0u);
+    auto r = e2e::panelhost({"guide", "--out", (s / "guide").string()}, s);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string page = e2e::slurp(s / "guide" / "index.html");
+    std::size_t held = 0, items = 0;
+    for (auto at = page.find("(hold)"); at != std::string::npos; at = page.find("(hold)", at + 1))
+        ++held;
+    for (auto at = page.find("<ol class=\"areas\">"); at != std::string::npos; at = page.find("<ol class=\"areas\">", at)) {
+        const auto end = page.find("</ol>", at);
+        for (auto li = page.find("<li>", at); li < end; li = page.find("<li>", li + 1))
+            ++items;
+        at = end;
+    }
+    EXPECT_EQ(items, areas) << "each mouse area listed once";
+    EXPECT_EQ(held, repeating);
+}
+
+}  // namespace
