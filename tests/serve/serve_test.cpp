@@ -9,6 +9,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 #include <boost/beast/websocket.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -476,6 +477,48 @@ TEST(ServePictures, TheChangesSentAddUpToTheCockpitTheRecordingDraws) {
     EXPECT_EQ(differ, 0u) << "pixels stale in the viewer, the first at " << first_at % seen.w << ", "
                           << first_at / seen.w;
     std::filesystem::remove_all(dir);
+}
+
+// The page places and arms each installed gauge's areas from the hello: the
+// same boxes, repeat flags and key events that the module's own tables give
+// (`panelhost gauges --json`), so a click lands where the simulator takes it.
+TEST_F(Serve, TheHelloGivesEachAreaAsTheModuleTablesIt) {
+    std::string listing;
+    {
+        FILE* p = popen((std::string(PANELHOST_PATH) + " gauges --json").c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buf[65536];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+            listing.append(buf, n);
+        ASSERT_EQ(pclose(p), 0);
+    }
+    const json module = json::parse(listing);
+    Viewer v(*server);
+    json hello = v.until([](const json& m) { return m.value("type", "") == "hello"; });
+    std::vector<std::string> names;
+    for (const auto& g : hello["gauges"]) {
+        names.push_back(g["name"]);
+        const json* tabled = nullptr;
+        for (const auto& m : module["gauges"])
+            if (m["name"] == g["name"])
+                tabled = &m;
+        ASSERT_NE(tabled, nullptr) << g["name"];
+        EXPECT_EQ(g["w"], (*tabled)["root_size"][0]) << g["name"];
+        EXPECT_EQ(g["h"], (*tabled)["root_size"][1]) << g["name"];
+        const json& want = (*tabled)["mouse_areas"];
+        ASSERT_EQ(g["areas"].size(), want.size()) << g["name"];
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            const json& a = g["areas"][i];
+            const json& t = want[i];
+            SCOPED_TRACE(g["name"].get<std::string>() + " area " + std::to_string(i));
+            EXPECT_EQ(a["index"], t["index"]);
+            EXPECT_EQ((json{a["x"], a["y"], a["w"], a["h"]}), t["box"]);
+            EXPECT_EQ(a["repeat"].get<bool>(), (t["flags"].get<std::uint32_t>() & 0x00200000u) != 0);
+            EXPECT_EQ(a["key_event"], t.value("key_event", ""));
+        }
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"AP2", "EADI", "GPWS"})) << "each installed gauge once";
 }
 
 // A click is traced as a scenario's click, and the recording holds it.
