@@ -536,12 +536,15 @@ def main():
                     help="workers in parallel, each with its own tree and build (default 3)")
     ap.add_argument("--cores", type=int, default=6,
                     help="cores shared by all workers' builds and tests (default 6)")
-    ap.add_argument("--timeout", type=int, default=300, help="seconds a mutant may take to build and test")
+    ap.add_argument("--timeout", type=int, default=180,
+                    help="seconds a mutant may take to build and test; past it the mutant counts as killed "
+                         "(a hang is a fault seen) (default 180)")
     ap.add_argument("--workdir", default="/tmp/mutate-work",
                     help="where the workers' copies and builds live, kept from run to run so that the next "
                          "run's builds are incremental (default /tmp/mutate-work)")
     ap.add_argument("--list", action="store_true", help="print the draw and stop")
-    ap.add_argument("--results", help="also write each mutant's verdict as JSON lines to this file")
+    ap.add_argument("--results", help="where each mutant's verdict is written as it comes, as JSON lines "
+                                      "(default WORKDIR/results-SEED.jsonl)")
     ap.add_argument("--resume", action="store_true",
                     help="with --results: keep the verdicts already in that file (a run stopped with Ctrl-C) "
                          "and test only the mutants it lacks")
@@ -579,9 +582,8 @@ def main():
     files = tracked_files()
     results, lock = [], threading.Lock()
     done = {}
+    args.results = args.results or os.path.join(base, f"results-{seed}.jsonl")
     if args.resume:
-        if not args.results:
-            ap.error("--resume needs --results FILE, the file of the run to go on with")
         if os.path.exists(args.results):
             with open(args.results, encoding="utf-8") as f:
                 for raw in f:
@@ -593,7 +595,7 @@ def main():
             results.append((m, *done[m.key()]))
     print(f"mutate: {len(results)} verdicts kept from {args.results}" if args.resume else "", end="\n" if args.resume else "")
     queue = collections.deque(m for m in mutants if m.key() not in done)
-    results_file = open(args.results, "a" if args.resume else "w") if args.results else None
+    results_file = open(args.results, "a" if args.resume else "w")
     started = time.time()
     failures = []
 
@@ -617,10 +619,9 @@ def main():
                     print(f"[{n}/{len(mutants)} ~{eta / 60:.0f} min left] {tag:<12} {m.path}:{m.line} "
                           f"[{m.operator}] {m.change[:110]}" + (f"  ({detail})" if detail and verdict != "killed" else ""),
                           flush=True)
-                    if results_file:
-                        results_file.write(json.dumps({"verdict": verdict, "detail": detail,
-                                                       **dataclasses.asdict(m)}) + "\n")
-                        results_file.flush()
+                    results_file.write(json.dumps({"verdict": verdict, "detail": detail,
+                                                   **dataclasses.asdict(m)}) + "\n")
+                    results_file.flush()
         except Stopped:
             pass
         except Exception as e:  # a worker that cannot build stops the run, saying why
@@ -657,7 +658,7 @@ def main():
     for f in failures:
         print("mutate: " + f, file=sys.stderr)
     print(f"\nmutate: seed {seed}, {len(results)} of {len(mutants)} mutants in {(time.time() - started) / 60:.1f} min"
-          f" ({args.jobs} workers in {base})")
+          f" ({args.jobs} workers in {base}; verdicts in {args.results})")
     report(results, equivalent, sys.stdout)
     return 1 if failures else (130 if len(results) < len(mutants) else 0)
 
