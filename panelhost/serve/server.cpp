@@ -8,6 +8,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 #include <boost/beast/websocket.hpp>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <deque>
@@ -62,7 +63,20 @@ bool local_host_name(const std::string& host) {
         name = name.substr(0, name.find(']') + 1);
     else
         name = name.substr(0, name.find(':'));
-    return name == "localhost" || name == "[::1]" || name.rfind("127.", 0) == 0;
+    if (name == "localhost" || name == "[::1]")
+        return true;
+    // 127.x.y.z written as an address: four numbers of 0 to 255. A name that
+    // only starts like one (127.0.0.1.example.com) is anybody's.
+    int parts = 0;
+    for (std::size_t at = 0; at <= name.size(); ++parts) {
+        std::size_t dot = std::min(name.find('.', at), name.size());
+        std::string part = name.substr(at, dot - at);
+        if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(part) > 255 || (parts == 0 && part != "127"))
+            return false;
+        at = dot + 1;
+    }
+    return parts == 4;
 }
 
 std::string path_of(const std::string& target) {

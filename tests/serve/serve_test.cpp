@@ -240,9 +240,26 @@ TEST_F(Serve, PathsAreLookedUpNeverOpened) {
 // Pages elsewhere cannot reach the panel: not through a host name pointed at
 // this machine, not through a socket opened from their own page.
 TEST_F(Serve, OtherSitesCannotOperateThePanel) {
-    EXPECT_EQ(get(*server, "/", "", http::verb::get, "localhost:" + server->port).status, 200);
-    EXPECT_EQ(get(*server, "/", "", http::verb::get, "127.0.0.1:" + server->port).status, 200);
-    EXPECT_EQ(get(*server, "/record", "", http::verb::get, "attacker.example:" + server->port).status, 403);
+    const std::string port = ":" + server->port;
+    struct Case {
+        std::string host;
+        int status;
+    } cases[] = {
+        {"localhost" + port, 200},
+        {"localhost", 200},
+        {"127.0.0.1" + port, 200},
+        {"127.1.2.3" + port, 200},
+        {"[::1]" + port, 200},
+        {"[::1]", 200},
+        {"attacker.example" + port, 403},
+        {"127.0.0.1.attacker.example" + port, 403},
+        {"127.attacker.example" + port, 403},
+        {"127.0.0.256" + port, 403},
+        {"128.0.0.1" + port, 403},
+        {"[::2]" + port, 403},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(get(*server, "/record", "", http::verb::get, c.host).status, c.status) << c.host;
     EXPECT_THROW(Viewer(*server, "", "http://attacker.example"), boost::system::system_error);
     Viewer own(*server, "", "http://" + server->host);
     EXPECT_GT(own.frame(), 0u);
