@@ -46,6 +46,8 @@ std::vector<Hostile> hostile_files() {
          {"scenario.json:1:22:", "\"0x49\" appears twice"}},
         {"a variable twice, once escaped", "{\"vars\": {\"0x49\": 1, \"\\u0030x49\": 2}, " + steps + "}",
          {"scenario.json:1:22:", "\"0x49\" appears twice"}},
+        {"a key twice, once with its slash escaped", "{\"vars\": {\"0x49/\": 1, \"0x49\\/\": 2}, " + steps + "}",
+         {"scenario.json:1:23:", "\"0x49/\" appears twice"}},
         {"a key twice, once written as a surrogate pair", "{\"vars\": {\"\xF0\x9F\x98\x80\": 1, \"\\ud83d\\ude00\": 2}, " + steps + "}",
          {"scenario.json:1:22:", "\"\xF0\x9F\x98\x80\" appears twice"}},
         {"a text variable set as a number", "{\"vars\": {\"0x2f\": 268435456}, " + steps + "}",
