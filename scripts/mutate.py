@@ -543,6 +543,9 @@ def main():
                     help="where the workers' copies and builds live, kept from run to run so that the next "
                          "run's builds are incremental (default /tmp/mutate-work)")
     ap.add_argument("--list", action="store_true", help="print the draw and stop")
+    ap.add_argument("--report", action="store_true",
+                    help="build and test nothing: print the report of the verdicts in --results (or the seed's file "
+                         "in --workdir) against scripts/mutate-equivalent.tsv as it is now")
     ap.add_argument("--results", help="where each mutant's verdict is written as it comes, as JSON lines "
                                       "(default WORKDIR/results-SEED.jsonl)")
     ap.add_argument("--resume", action="store_true",
@@ -556,6 +559,23 @@ def main():
             ap.error(f"--area: unknown area {a!r}; the areas are {', '.join(AREAS)}")
     if args.count < 1 or args.jobs < 1 or args.cores < 1:
         ap.error("--count, --jobs and --cores must be at least 1")
+    if args.report:
+        if args.results is None and args.seed is None:
+            ap.error("--report needs --results FILE or --seed N")
+        path = args.results or os.path.join(args.workdir, f"results-{args.seed}.jsonl")
+        results = []
+        with open(path, encoding="utf-8") as f:
+            for raw in f:
+                d = json.loads(raw)
+                verdict, detail = d.pop("verdict"), d.pop("detail")
+                results.append((Mutant(**d), verdict, detail))
+        latest = {}   # a mutant tested again (a resumed run) counts once, with its last verdict
+        for r in results:
+            latest[r[0].key()] = r
+        results = list(latest.values())
+        print(f"mutate: {len(results)} verdicts from {path}")
+        report(results, load_equivalent(), sys.stdout)
+        return 0
     seed = args.seed if args.seed is not None else random.SystemRandom().randrange(1, 1 << 31)
     print(f"mutate: seed {seed} (repeat with --seed {seed})", flush=True)
     equivalent = load_equivalent()
