@@ -129,7 +129,8 @@ TEST(Bitmaps, ElementsNameListedBitmapsWithTheirFramesAndWindows) {
             ElementHeader* e = chain[n];
             std::string where = std::string(g->name) + " element " + std::to_string(n);
             if (e->kind == ELEMENT_STRING) {
-                EXPECT_EQ(e->bitmap, NO_BITMAP) << where;
+                // All ones: what the panel system reads as a string's "no bitmap".
+                EXPECT_EQ(e->bitmap, 0xFFFFFFFFu) << where;
                 continue;
             }
             auto it = l.bitmaps.find(e->bitmap);

@@ -1,4 +1,5 @@
 // `panelhost gauges`: what the simulator finds in the module.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -89,6 +90,55 @@ TEST(PanelhostGauges, TableNamesEveryGauge) {
 }
 
 // Every command answers --help (and the list picks up commands added later).
+// The simulator's panel.cfg of the whole cockpit in one window
+// (--whole-cockpit) puts every gauge of the module on the background, each
+// in a place of its own: two gauges given one place, or drawn over each
+// other, would hide one of them in the cockpit. (The four windows written by
+// default are held to the same by tests/e2e/screens_test.cpp.)
+TEST(PanelCfg, EveryGaugeHasItsOwnPlaceOnTheBackground) {
+    Scratch s;
+    auto r = e2e::panelhost({"panel-cfg", "--whole-cockpit", "--out", s.dir.string()}, s);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string bmp = e2e::slurp(s / "korvanel_panel.bmp");
+    ASSERT_GT(bmp.size(), 26u);
+    auto le32 = [&](std::size_t at) {
+        return std::int32_t(uint8_t(bmp[at]) | uint8_t(bmp[at + 1]) << 8 | uint8_t(bmp[at + 2]) << 16 |
+                            uint32_t(uint8_t(bmp[at + 3])) << 24);
+    };
+    const int width = le32(18), height = std::abs(le32(22));
+    struct Place {
+        std::string gauge;
+        int x, y, w, h;
+    };
+    std::vector<Place> places;
+    std::istringstream cfg(e2e::slurp(s / "panel.cfg"));
+    const std::regex line(R"(gauge\d\d=KORVANEL!(\w+), (-?\d+), (-?\d+), (\d+), (\d+))");
+    std::smatch m;
+    for (std::string l; std::getline(cfg, l);) {
+        if (!l.empty() && l.back() == '\r')   // the simulator's CR LF lines
+            l.pop_back();
+        if (std::regex_match(l, m, line))
+            places.push_back({m[1], std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5])});
+    }
+    std::vector<std::string> names;
+    for (const auto& p : places)
+        names.push_back(p.gauge);
+    std::vector<std::string> all = e2e::golden_gauge_names();
+    std::sort(names.begin(), names.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(names, all) << "each of the module's gauges once";
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const Place& a = places[i];
+        EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.w <= width && a.y + a.h <= height)
+            << a.gauge << " at " << a.x << ", " << a.y << " runs off the " << width << " x " << height << " background";
+        for (std::size_t j = i + 1; j < places.size(); ++j) {
+            const Place& b = places[j];
+            EXPECT_FALSE(a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h)
+                << a.gauge << " and " << b.gauge << " overlap";
+        }
+    }
+}
+
 TEST(PanelhostHelp, EveryCommandAnswersHelp) {
     Scratch s;
     auto top = e2e::panelhost({"--help"}, s);
@@ -128,6 +178,77 @@ TEST(PanelhostVars, CatalogueSaysHowEachValueIsCarried) {
                  {"0x49", "number"}, {"0x14d", "number"}, {"0xa", "number"}};
     for (const auto& c : cases)
         EXPECT_EQ(carry[c.id], c.carry) << c.id;
+}
+
+}  // namespace
+
+namespace {
+
+// `panelhost guide`: its texts, checked against the module's gauges and mouse
+// areas, and what the guide says of each area. Each case is the shipped
+// tables with one line changed, and what the refusal must name.
+TEST(PanelhostGuide, TablesThatDoNotMatchTheModuleAreRefusedByLine) {
+    const std::filesystem::path shipped = std::filesystem::path(COCKPIT_SOURCE_DIR) / "resources/package";
+    const std::string gauges = e2e::slurp(shipped / "gauges.tsv"), areas = e2e::slurp(shipped / "areas.tsv");
+    auto without = [](std::string text, const std::string& starting) {
+        auto at = text.find("\n" + starting);
+        return at == std::string::npos ? std::string("MISSING ") + starting : text.erase(at, text.find('\n', at + 1) - at);
+    };
+    struct Case {
+        const char* what;
+        std::string gauges, areas;
+        int code;
+        const char* says;
+    } cases[] = {
+        {"the shipped tables", gauges, areas, 0, ""},
+        {"a gauge without its text", without(gauges, "EADI\t"), areas, 2, "EADI"},
+        {"a text for a gauge the module lacks", gauges + "NOPE\tNope\tNothing.\n", areas, 2,
+         "the module has no gauge 'NOPE'"},
+        {"a gauge's text twice", gauges + "CLK\tClock\tAgain.\n", areas, 2, "CLK has its text already at line"},
+        {"an area past the gauge's table", gauges, areas + "GEAR\t40\tNo such area.\n", 2, "GEAR has"},
+        {"an area index that is not a number", gauges, areas + "GEAR\tfirst\tA name.\n", 2, "is not an index"},
+        {"an area without its text", gauges, without(areas, "GEAR\t0\t"), 2, "GEAR mouse area 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.gauges.find("MISSING"), std::string::npos) << "the shipped table has changed: mend this case";
+        ASSERT_EQ(c.areas.find("MISSING"), std::string::npos) << "the shipped table has changed: mend this case";
+        Scratch s;
+        e2e::write_file(s / "gauges.tsv", c.gauges);
+        e2e::write_file(s / "areas.tsv", c.areas);
+        auto r = e2e::panelhost({"guide", "--check", "--texts", s.dir.string()}, s);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+// Every area a held button repeats is marked so in the guide, and no other.
+TEST(PanelhostGuide, AreasThatRepeatWhileHeldAreMarked) {
+    Scratch s;
+    auto listing = e2e::panelhost({"gauges", "--json"}, s);
+    ASSERT_EQ(listing.code, 0) << listing.err;
+    std::size_t repeating = 0, areas = 0;
+    const auto doc = nlohmann::json::parse(listing.out);
+    for (const auto& g : doc["gauges"])
+        for (const auto& a : g["mouse_areas"]) {
+            ++areas;
+            repeating += (a["flags"].get<std::uint32_t>() & 0x00200000u) != 0;   // the simulator's repeat bit
+        }
+    ASSERT_GT(repeating, 0u);
+    auto r = e2e::panelhost({"guide", "--out", (s / "guide").string()}, s);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string page = e2e::slurp(s / "guide" / "index.html");
+    std::size_t held = 0, items = 0;
+    for (auto at = page.find("(hold)"); at != std::string::npos; at = page.find("(hold)", at + 1))
+        ++held;
+    for (auto at = page.find("<ol class=\"areas\">"); at != std::string::npos; at = page.find("<ol class=\"areas\">", at)) {
+        const auto end = page.find("</ol>", at);
+        for (auto li = page.find("<li>", at); li < end; li = page.find("<li>", li + 1))
+            ++items;
+        at = end;
+    }
+    EXPECT_EQ(items, areas) << "each mouse area listed once";
+    EXPECT_EQ(held, repeating);
 }
 
 }  // namespace

@@ -221,6 +221,25 @@ TEST(Texts, NoBufferMeansNoWrite) {
     EXPECT_EQ(s.text, nullptr);
 }
 
+TEST(Texts, AFontNameIsCutToTheRecordsFieldAndTerminated) {
+    const std::string longest(sizeof(StringElement{}.font) - 1, 'W');
+    struct Case {
+        std::string font;
+        std::string kept;
+    } cases[] = {
+        {"Courier New", "Courier New"},
+        {longest, longest},
+        {longest + "X", longest},
+        {longest + "XXXXXXXXXXXXXXXX", longest},
+    };
+    for (const auto& c : cases) {
+        StringElement s = text({0, 0}, 40, 10, 4, TextStyle{c.font.c_str(), 700, 0, 0}, 0, nullptr);
+        EXPECT_EQ(std::string(s.font, strnlen(s.font, sizeof s.font)), c.kept) << c.font;
+        EXPECT_EQ(s.font[sizeof s.font - 1], '\0') << c.font << ": the name runs into the next field";
+        EXPECT_EQ(s.font_weight, 700u) << c.font;
+    }
+}
+
 TEST(LowBits, IntegersRideInTheLowWordOfTheValue) {
     for (u32 bits : {0u, 1u, 0x80u, 0x1234u, 0x80000000u, 0xFFFFFFFFu}) {
         MODULE_VAR v = var(VAR_NAV_FLAGS);

@@ -4,6 +4,7 @@
 // width the turned loop can work at on this processor; and the whole
 // cockpit, frame after frame, day and night, drawn on a fresh picture with the
 // plain loops, by draw_panel and on a kept CockpitCanvas.
+#include <array>
 #include <map>
 #include <random>
 
@@ -435,6 +436,42 @@ TEST(DefaultLayout, PlacesEveryGaugeOfTheModuleOnce) {
     }
     for (const auto& [name, n] : places)
         ADD_FAILURE() << "panelhost/render/layout.cpp places " << name << ", a gauge the module does not have";
+}
+
+// The painted panel reaches every edge of the canvas and every edge of its
+// areas, clipped where an area runs off the canvas: no row or column is left
+// unpainted (it would show as a black seam in every picture).
+TEST(DefaultLayout, ThePanelIsPaintedToEveryEdge) {
+    constexpr uint32_t unpainted = 0, panel = 0xFF16171A, face = 0xFF474C54, top = 0xFF6A7078, bottom = 0xFF202226;
+    struct Case {
+        const char* name;
+        render::Layout layout;
+        std::vector<std::array<int, 2>> at;
+        std::vector<uint32_t> colour;
+    } cases[] = {
+        {"one area filling the canvas", {10, 8, {{"MAIN", 0, 0, 10, 8}}, {}},
+         {{0, 0}, {9, 1}, {0, 2}, {9, 5}, {0, 6}, {9, 7}}, {top, top, face, face, bottom, bottom}},
+        {"an area off the top left corner", {10, 8, {{"MAIN", -3, -2, 6, 7}}, {}},
+         {{0, 0}, {2, 2}, {0, 3}, {2, 4}, {3, 0}, {9, 7}}, {face, face, bottom, bottom, panel, panel}},
+        {"an area off the bottom right corner", {10, 8, {{"MAIN", 6, 5, 9, 9}}, {}},
+         {{6, 5}, {9, 6}, {9, 7}, {5, 5}, {0, 0}}, {top, top, face, panel, panel}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image canvas(c.layout.w, c.layout.h, unpainted);
+        render::paint_panel(canvas, c.layout, Lighting{});
+        for (std::size_t i = 0; i < c.at.size(); ++i)
+            EXPECT_EQ(canvas.at(c.at[i][0], c.at[i][1]), c.colour[i]) << "at " << c.at[i][0] << ", " << c.at[i][1];
+    }
+    const render::Layout& layout = render::default_layout();
+    Image canvas(layout.w, layout.h, unpainted);
+    render::paint_panel(canvas, layout, Lighting{});
+    for (int y = 0; y < canvas.h; ++y)
+        for (int x = 0; x < canvas.w; ++x)
+            if (canvas.at(x, y) == unpainted) {
+                ADD_FAILURE() << "the default panel is not painted at " << x << ", " << y;
+                return;
+            }
 }
 
 }  // namespace

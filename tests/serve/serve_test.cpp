@@ -9,12 +9,15 @@
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 #include <boost/beast/websocket.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <png.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,6 +161,7 @@ struct Viewer {
     // The next message: text as JSON, or a picture's header (with "picture": true).
     // A picture is answered as drawn, as the page does, unless `answer` is off.
     bool answer = true;
+    std::string last_picture;   // the PNG patches of the last picture read, one after another
     json next(std::chrono::seconds within = 10s) {
         beast::get_lowest_layer(ws).expires_after(within);
         beast::flat_buffer b;
@@ -168,6 +172,7 @@ struct Viewer {
         uint32_t n = uint8_t(m[0]) | uint8_t(m[1]) << 8 | uint8_t(m[2]) << 16 | uint32_t(uint8_t(m[3])) << 24;
         json h = json::parse(m.substr(4, n));
         h["picture"] = true;
+        last_picture = m.substr(4 + n);
         if (answer)
             shown(h);
         return h;
@@ -246,9 +251,28 @@ TEST_F(Serve, PathsAreLookedUpNeverOpened) {
 // Pages elsewhere cannot reach the panel: not through a host name pointed at
 // this machine, not through a socket opened from their own page.
 TEST_F(Serve, OtherSitesCannotOperateThePanel) {
-    EXPECT_EQ(get(*server, "/", "", http::verb::get, "localhost:" + server->port).status, 200);
-    EXPECT_EQ(get(*server, "/", "", http::verb::get, "127.0.0.1:" + server->port).status, 200);
-    EXPECT_EQ(get(*server, "/record", "", http::verb::get, "attacker.example:" + server->port).status, 403);
+    const std::string port = ":" + server->port;
+    struct Case {
+        std::string host;
+        int status;
+    } cases[] = {
+        {"localhost" + port, 200},
+        {"127.0.0.1" + port, 200},
+        // Only this server's own address and port: another loopback
+        // address or a name without the port is not what a page of ours asks by.
+        {"localhost", 403},
+        {"127.1.2.3" + port, 403},
+        {"[::1]" + port, 403},
+        {"[::1]", 403},
+        {"attacker.example" + port, 403},
+        {"127.0.0.1.attacker.example" + port, 403},
+        {"127.attacker.example" + port, 403},
+        {"127.0.0.256" + port, 403},
+        {"128.0.0.1" + port, 403},
+        {"[::2]" + port, 403},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(get(*server, "/record", "", http::verb::get, c.host).status, c.status) << c.host;
     EXPECT_THROW(Viewer(*server, "", "http://attacker.example"), boost::system::system_error);
     Viewer own(*server, "", "http://" + server->host + ":" + server->port);
     EXPECT_GT(own.frame(), 0u);
@@ -460,6 +484,138 @@ TEST_F(Serve, ASlowViewerSkipsPicturesAndMissesNoFrame) {
         EXPECT_EQ(p["from"], was + 1);
         was = p["frame"];
     }
+}
+
+// The cockpit a viewer puts together from its pictures: each patch's PNG
+// drawn where the header says, on a clear page for a full picture.
+struct Cockpit {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgb;
+    void draw(const json& header, const std::string& pngs) {
+        if (header["full"].get<bool>())
+            rgb.assign(std::size_t(w) * h * 3, 0);
+        std::size_t at = 0;
+        for (const auto& p : header["patches"]) {
+            int x = p[0], y = p[1], pw = p[2], ph = p[3];
+            std::size_t bytes = p[4];
+            ASSERT_LE(at + bytes, pngs.size()) << "a patch runs past the picture";
+            png_image img{};
+            img.version = PNG_IMAGE_VERSION;
+            ASSERT_TRUE(png_image_begin_read_from_memory(&img, pngs.data() + at, bytes)) << img.message;
+            img.format = PNG_FORMAT_RGB;
+            std::vector<std::uint8_t> px(PNG_IMAGE_SIZE(img));
+            ASSERT_TRUE(png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) << img.message;
+            ASSERT_EQ(int(img.width), pw);
+            ASSERT_EQ(int(img.height), ph);
+            ASSERT_TRUE(x >= 0 && y >= 0 && x + pw <= w && y + ph <= h) << "a patch off the cockpit: " << p.dump();
+            for (int row = 0; row < ph; ++row)
+                std::memcpy(&rgb[(std::size_t(y + row) * w + x) * 3], &px[std::size_t(row) * pw * 3], std::size_t(pw) * 3);
+            at += bytes;
+        }
+        EXPECT_EQ(at, pngs.size()) << "bytes after the last patch";
+    }
+};
+
+// A viewer that has watched the cockpit change sees, from its pictures of
+// the changes alone, exactly the cockpit that the session's recording,
+// replayed by `panelhost run --frames --panel`, draws for the same frame: no
+// changed pixel is left out of a picture, no row left stale.
+TEST(ServePictures, TheChangesSentAddUpToTheCockpitTheRecordingDraws) {
+    const auto dir = std::filesystem::temp_directory_path() / ("serve-pictures-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "frames");
+    Server s({"--port", "0", "--gauges", "EADI,GPWS,AP2"});
+    ASSERT_FALSE(s.url.empty()) << s.err;
+    Viewer a(s);
+    json hello = a.until([](const json& m) { return m.value("type", "") == "hello"; });
+    Cockpit seen{hello["width"], hello["height"]};
+    json first = a.until([](const json& m) { return m.contains("picture"); });
+    ASSERT_TRUE(first["full"].get<bool>());
+    seen.draw(first, a.last_picture);
+    a.send(R"({"pause": true})");
+    json paused = a.until([](const json& m) { return m.value("type", "") == "state" && m["paused"] == true; });
+    // Pitch, bank, airspeed and a sink towards the ground, a frame at a time.
+    const char* changes[] = {
+        R"({"step": {"vars": {"0x4e": 7.5, "0x4f": 20, "0x50": 20, "0x3d": 180}}})",
+        R"({"step": {"vars": {"0x4e": -3, "0x4f": 340, "0x50": -20, "0x3d": 140, "0x49": 300, "0x41": -4000}}})",
+        R"({"step": {"vars": {"0x4e": 2, "0x4f": 5, "0x50": 5, "0x3d": 120, "0x49": 200, "0x41": 0}}})",
+    };
+    unsigned frame = paused["frame"];
+    for (const char* change : changes) {
+        a.send(change);
+        a.send(R"({"advance": 1})");
+        ++frame;
+        for (;;) {
+            json m = a.until([](const json& m) { return m.contains("picture"); });
+            seen.draw(m, a.last_picture);
+            if (m["frame"] >= frame)
+                break;
+        }
+    }
+    json rec = json::parse(get(s, "/record").body);
+    std::ofstream(dir / "session.json") << rec["scenario"].get<std::string>();
+    std::string command = std::string(PANELHOST_PATH) + " run '" + (dir / "session.json").string() +
+                          "' --trace /dev/null --panel --frames '" + (dir / "frames").string() + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    char name[32];
+    std::snprintf(name, sizeof name, "panel-%06u.png", frame);
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&img, (dir / "frames" / name).c_str())) << name << ": " << img.message;
+    img.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> drawn(PNG_IMAGE_SIZE(img));
+    ASSERT_TRUE(png_image_finish_read(&img, nullptr, drawn.data(), 0, nullptr)) << img.message;
+    ASSERT_EQ(int(img.width), seen.w);
+    ASSERT_EQ(int(img.height), seen.h);
+    std::size_t differ = 0, first_at = 0;
+    for (std::size_t i = 0; i < seen.rgb.size(); i += 3)
+        if (std::memcmp(&seen.rgb[i], &drawn[i], 3) != 0 && differ++ == 0)
+            first_at = i / 3;
+    EXPECT_EQ(differ, 0u) << "pixels stale in the viewer, the first at " << first_at % seen.w << ", "
+                          << first_at / seen.w;
+    std::filesystem::remove_all(dir);
+}
+
+// The page places and arms each installed gauge's areas from the hello: the
+// same boxes, repeat flags and key events that the module's own tables give
+// (`panelhost gauges --json`), so a click lands where the simulator takes it.
+TEST_F(Serve, TheHelloGivesEachAreaAsTheModuleTablesIt) {
+    std::string listing;
+    {
+        FILE* p = popen((std::string(PANELHOST_PATH) + " gauges --json").c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buf[65536];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+            listing.append(buf, n);
+        ASSERT_EQ(pclose(p), 0);
+    }
+    const json module = json::parse(listing);
+    Viewer v(*server);
+    json hello = v.until([](const json& m) { return m.value("type", "") == "hello"; });
+    std::vector<std::string> names;
+    for (const auto& g : hello["gauges"]) {
+        names.push_back(g["name"]);
+        const json* tabled = nullptr;
+        for (const auto& m : module["gauges"])
+            if (m["name"] == g["name"])
+                tabled = &m;
+        ASSERT_NE(tabled, nullptr) << g["name"];
+        EXPECT_EQ(g["w"], (*tabled)["root_size"][0]) << g["name"];
+        EXPECT_EQ(g["h"], (*tabled)["root_size"][1]) << g["name"];
+        const json& want = (*tabled)["mouse_areas"];
+        ASSERT_EQ(g["areas"].size(), want.size()) << g["name"];
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            const json& a = g["areas"][i];
+            const json& t = want[i];
+            SCOPED_TRACE(g["name"].get<std::string>() + " area " + std::to_string(i));
+            EXPECT_EQ(a["index"], t["index"]);
+            EXPECT_EQ((json{a["x"], a["y"], a["w"], a["h"]}), t["box"]);
+            EXPECT_EQ(a["repeat"].get<bool>(), (t["flags"].get<std::uint32_t>() & 0x00200000u) != 0);
+            EXPECT_EQ(a["key_event"], t.value("key_event", ""));
+        }
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"AP2", "EADI", "GPWS"})) << "each installed gauge once";
 }
 
 // A click is traced as a scenario's click, and the recording holds it.

@@ -55,6 +55,19 @@ TEST(Recording, CalloutsStartedInTheTraceAreHeardAtTheirTime) {
     std::vector<std::int16_t> pcm((wav.size() - 44) / 2);
     std::memcpy(pcm.data(), wav.data() + 44, pcm.size() * 2);
     const std::size_t rate = 44100, channels = 2;
+    // The recording is what the README promises a player: 16-bit PCM, 44.1 kHz, stereo.
+    auto le = [&](std::size_t at, int bytes) {
+        std::uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = v << 8 | std::uint8_t(wav[at + std::size_t(i)]);
+        return v;
+    };
+    EXPECT_EQ(le(20, 2), 1u) << "PCM";
+    EXPECT_EQ(le(22, 2), channels);
+    EXPECT_EQ(le(24, 4), rate);
+    EXPECT_EQ(le(28, 4), rate * channels * 2) << "bytes a second";
+    EXPECT_EQ(le(32, 2), channels * 2) << "bytes a frame";
+    EXPECT_EQ(le(34, 2), 16u);
     auto loud = [&](std::uint32_t from_ms, std::uint32_t to_ms) {
         std::size_t a = std::size_t(from_ms - first_clock) * rate / 1000 * channels;
         std::size_t b = std::min(pcm.size(), std::size_t(to_ms - first_clock) * rate / 1000 * channels);

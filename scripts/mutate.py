@@ -1,0 +1,687 @@
+#!/usr/bin/env python3
+"""Mutation run: plants faults in the product code and tells which the tests miss.
+
+Each mutant is one small change to one line of module/, host/, sound/,
+platform/, gauges/ or panelhost/ (never tests/): a comparison or a logic
+operator flipped, an arithmetic operator swapped, a constant off by one, a
+statement deleted, a condition negated, two rows of a table swapped. The
+mutants are drawn at random with a seed that the run prints, so a run can be
+repeated exactly (--seed).
+
+The tree is never changed where you run this: each of --jobs workers gets its
+own copy of the tree (the files git knows of, as they are now, committed or
+not) and its own build folder under /tmp/mutate-work/worker-K (--workdir),
+configured with the default preset's options and kept for the next run. A worker writes the mutant into its
+copy, rebuilds incrementally, runs the tests that exercise the mutated file
+(ctest by label, plus the numbered checks mapped below where they are cheap)
+and writes the file back byte for byte, whatever happened, Ctrl-C included.
+
+A mutant is killed when a test fails (or runs past --timeout), survives when
+all pass, and is not compiled when the build refuses it. A survivor that
+cannot change behaviour is listed in scripts/mutate-equivalent.tsv with the
+reason; the report counts it apart.
+
+    scripts/mutate.py --count 300 --jobs 3            # a fresh seed, printed
+    scripts/mutate.py --seed 1234 --area sound,host   # repeat a run's draw, two areas
+    scripts/mutate.py --seed 1234 --list              # the draw only, nothing built
+
+Slow (minutes to hours): not part of the test command. ccache, when installed,
+makes the workers' first builds and every restore almost free.
+"""
+
+import argparse
+import collections
+import dataclasses
+import fcntl
+import json
+import os
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+AREAS = ["gauges", "module", "sound", "platform", "host", "panelhost"]
+EQUIVALENT_FILE = os.path.join("scripts", "mutate-equivalent.tsv")
+
+# Built only by the Windows presets, whose checks take many minutes: a
+# mutant there would survive the Linux tests unseen, so none is planted.
+# host/panel_layout.h checks the records' layout at compile time, and only in 32-bit builds.
+NOT_MUTATED = [r"^platform/win32/", r"^panelhost/system/win32", r"^module/dll_entry\.cpp$",
+               r"^panelhost/serve/page/", r"^host/panel_layout\.h$"]
+
+# Which tests exercise a file: the first pattern that matches its path gives
+# the ctest labels (tests/<label>/) and the numbered checks to run. Product
+# code shared by every gauge is run against everything.
+ALL_LABELS = ["art", "attitude", "autopilot", "clock", "e2e", "engine", "flight", "frame", "gpws",
+              "navigation", "render", "serve", "soak", "sound", "sweep", "systems"]
+TESTS_FOR = [
+    (r"^gauges/attitude/", ["attitude", "e2e", "render", "sweep", "soak"], []),
+    (r"^gauges/autopilot/", ["autopilot", "e2e", "render", "sweep", "soak", "flight"], []),
+    (r"^gauges/clock/", ["clock", "e2e", "render", "sweep", "soak"], []),
+    (r"^gauges/gpws/", ["gpws", "e2e", "render", "sweep", "soak", "sound", "flight"], []),
+    (r"^gauges/navigation/", ["navigation", "e2e", "render", "sweep", "soak", "flight"], []),
+    (r"^gauges/systems/", ["systems", "engine", "e2e", "render", "sweep", "soak", "flight"], []),
+    (r"^sound/", ["sound", "gpws", "e2e", "frame", "serve"], []),
+    (r"^platform/posix/(posix_audio|posix_sound|wave_decode)", ["sound", "gpws", "e2e", "frame", "serve"], []),
+    (r"^panelhost/render/", ["render", "art", "e2e", "serve", "frame"], []),
+    (r"^panelhost/serve/", ["serve", "e2e"], []),
+    (r"^panelhost/flight/", ["flight", "e2e", "serve"], ["57-flight"]),
+    (r"^panelhost/", ALL_LABELS, []),
+    (r".", ALL_LABELS, []),
+]
+
+
+def tests_for(path):
+    for pattern, labels, checks in TESTS_FOR:
+        if re.search(pattern, path):
+            return labels, checks
+    return ALL_LABELS, []
+
+
+def area_of(path):
+    return path.split("/", 1)[0]
+
+
+# ---------------------------------------------------------------------------
+# Mutants
+
+
+@dataclasses.dataclass
+class Mutant:
+    path: str
+    line: int           # 1-based
+    operator: str
+    before: str         # the line(s) as they are
+    after: str          # the line(s) as the mutant has them
+    span: int = 1       # lines replaced (2 for a swapped pair of rows)
+    change: str = ""    # what changed, for people: "a < b  ->  a >= b"
+
+    def key(self):
+        return (self.path, self.line, self.change)
+
+
+COMPARISONS = {" < ": [" >= ", " <= "], " > ": [" <= ", " >= "], " <= ": [" > ", " < "],
+               " >= ": [" < ", " > "], " == ": [" != "], " != ": [" == "]}
+LOGIC = {" && ": " || ", " || ": " && "}
+ARITHMETIC = {" + ": " - ", " - ": " + ", " * ": " / ", " / ": " * ",
+              " += ": " -= ", " -= ": " += ", " *= ": " /= ", " /= ": " *= "}
+NUMBER = re.compile(r"(?<![\w.])(0x[0-9a-fA-F]+|\d+\.\d+|\d+)([uUlLfF]*)(?![\w.])")
+STATEMENT = re.compile(
+    r"^\s*(\+\+|--)?[A-Za-z_][\w:]*(\s*(\.|->)\s*\w+|\[[^\]]*\])*\s*(=(?!=)|\+=|-=|\*=|/=|\|=|&=|\^=|<<=|>>=|\(|\+\+|--).*;\s*(//.*)?$")
+NOT_STATEMENT_START = re.compile(
+    r"^\s*(return|break|continue|case|default|goto|static_assert|using|typedef|namespace|template|"
+    r"const|constexpr|static|auto|struct|class|enum|if|for|while|switch|else|do)\b")
+# A macro in capitals at the start of a statement checks a layout at compile time: deleting it
+# changes nothing that runs.
+COMPILE_TIME = re.compile(r"^\s*[A-Z][A-Z0-9_]+\(")
+CONDITION = re.compile(r"\b(if|while)\s*\(")
+ROW = re.compile(r"^(\s*)(\{.*\}|[A-Za-z_]\w*\(.*\)),?\s*(//.*)?$")
+
+
+def code_part(line):
+    """The line with string and character literals blanked and any // comment cut, same length."""
+    out, i, quote = [], 0, None
+    while i < len(line):
+        c = line[i]
+        if quote:
+            if c == "\\" and i + 1 < len(line):
+                out.append("  ")
+                i += 2
+                continue
+            out.append(" " if c != quote else c)
+            if c == quote:
+                quote = None
+        elif c in "\"'":
+            quote = c
+            out.append(c)
+        elif line.startswith("//", i):
+            break
+        else:
+            out.append(c)
+        i += 1
+    return "".join(out)
+
+
+def comment_lines(lines):
+    """Indexes of lines inside /* */ comments or preprocessor directives, not to be mutated."""
+    skip, inside = set(), False
+    for i, line in enumerate(lines):
+        stripped = line.strip()
+        if inside:
+            skip.add(i)
+            if "*/" in line:
+                inside = False
+            continue
+        if stripped.startswith("/*"):
+            skip.add(i)
+            inside = "*/" not in stripped
+            continue
+        if stripped.startswith("#") or stripped.startswith("//") or stripped.startswith("*"):
+            skip.add(i)
+        # The lines of a macro continued with a backslash, and compile-time assertions: a mutant
+        # there either does not compile or changes nothing that runs.
+        if i > 0 and lines[i - 1].rstrip().endswith("\\") and (i - 1) in skip:
+            skip.add(i)
+        if stripped.startswith("static_assert"):
+            skip.add(i)
+    return skip
+
+
+def matching_paren(text, open_at):
+    depth = 0
+    for j in range(open_at, len(text)):
+        if text[j] == "(":
+            depth += 1
+        elif text[j] == ")":
+            depth -= 1
+            if depth == 0:
+                return j
+    return -1
+
+
+def mutants_of_line(path, number, line, code):
+    found = []
+
+    def at(op, start, length, replacement, operator):
+        after = line[:start] + replacement + line[start + length:]
+        found.append(Mutant(path, number, operator, line, after,
+                            change=f"{line[start:start + length].strip()} -> {replacement.strip()}"
+                                   f"  in: {line.strip()}"))
+
+    for table, operator in ((COMPARISONS, "comparison"), (LOGIC, "logic"), (ARITHMETIC, "arithmetic")):
+        for op, replacements in table.items():
+            for m in re.finditer(re.escape(op), code):
+                near = code[max(0, m.start() - 2):m.end() + 2]
+                if operator == "arithmetic" and '"' in near:
+                    continue    # text joined to text: a "-" there only fails to compile
+                for r in (replacements if isinstance(replacements, list) else [replacements]):
+                    flipped = code[:m.start()] + r + code[m.end():]
+                    if operator == "logic" and " && " in flipped and " || " in flipped and not (
+                            " && " in code and " || " in code):
+                        continue    # && and || mixed without parentheses: the build refuses it
+                    at(op, m.start(), len(op), r, operator)
+    for m in NUMBER.finditer(code):
+        text, suffix = m.group(1), m.group(2)
+        if text.startswith("0x"):
+            value = int(text, 16)
+            new = [hex(value + 1)] + ([hex(value - 1)] if value else [])
+        elif "." in text:
+            new = [repr(float(text) + 1.0)]
+        else:
+            value = int(text)
+            new = [str(value + 1)] + ([str(value - 1)] if value else [])
+        for n in new:
+            at(text, m.start(1), len(text), n, "constant")
+    if (STATEMENT.match(code) and not NOT_STATEMENT_START.match(code) and not COMPILE_TIME.match(code)
+            and code.count("(") == code.count(")")):
+        indent = line[:len(line) - len(line.lstrip())]
+        found.append(Mutant(path, number, "delete", line, indent + ";",
+                            change=f"deleted: {line.strip()}"))
+    for m in CONDITION.finditer(code):
+        open_at = m.end() - 1
+        close = matching_paren(code, open_at)
+        if close < 0:
+            continue
+        after = line[:open_at + 1] + "!(" + line[open_at + 1:close] + ")" + line[close:]
+        found.append(Mutant(path, number, "negate", line, after,
+                            change=f"negated: {line[m.start():close + 1].strip()}"))
+    return found
+
+
+def mutants_of_file(path, text):
+    lines = text.split("\n")
+    skip = comment_lines(lines)
+    found = []
+    for i, line in enumerate(lines):
+        if i in skip:
+            continue
+        code = code_part(line)
+        if not code.strip():
+            continue
+        found += mutants_of_line(path, i + 1, line, code)
+    # Two neighbouring rows of a table, swapped.
+    for i in range(len(lines) - 1):
+        if i in skip or i + 1 in skip:
+            continue
+        a, b = ROW.match(code_part(lines[i])), ROW.match(code_part(lines[i + 1]))
+        if not a or not b or a.group(1) != b.group(1) or lines[i].strip() == lines[i + 1].strip():
+            continue
+        ra, rb = lines[i].rstrip().rstrip(","), lines[i + 1].rstrip().rstrip(",")
+        if "//" in ra or "//" in rb:
+            continue
+        ca = "," if lines[i].rstrip().endswith(",") else ""
+        cb = "," if lines[i + 1].rstrip().endswith(",") else ""
+        after = rb + ca + "\n" + ra + cb
+        found.append(Mutant(path, i + 1, "swap-rows", lines[i] + "\n" + lines[i + 1], after, span=2,
+                            change=f"rows swapped: {lines[i].strip()} <-> {lines[i + 1].strip()}"))
+    return found
+
+
+def tracked_files():
+    out = subprocess.run(["git", "ls-files", "-co", "--exclude-standard", "-z"], cwd=ROOT,
+                         check=True, capture_output=True).stdout.decode()
+    return sorted(p for p in out.split("\0") if p)
+
+
+def product_files(areas):
+    files = []
+    for p in tracked_files():
+        if area_of(p) not in areas or not re.search(r"\.(cpp|h)$", p):
+            continue
+        if any(re.search(n, p) for n in NOT_MUTATED):
+            continue
+        if os.path.isfile(os.path.join(ROOT, p)):
+            files.append(p)
+    return files
+
+
+def draw(seed, count, areas):
+    """count mutants drawn with seed: every area gets a share (at least a fifteenth of the count,
+    or all it has), the rest drawn in proportion to each area's mutants."""
+    by_area = collections.defaultdict(list)
+    for p in product_files(areas):
+        with open(os.path.join(ROOT, p), encoding="utf-8") as f:
+            by_area[area_of(p)] += mutants_of_file(p, f.read())
+    total = sum(len(v) for v in by_area.values())
+    floor = max(1, count // 15)
+    share = {a: min(len(v), floor) for a, v in by_area.items()}
+    rest = count - sum(share.values())
+    for a, v in by_area.items():
+        share[a] = min(len(v), share[a] + round(rest * len(v) / total))
+    # Within an area each pick first draws an operator, then a place for it, so that the many
+    # constants of the tables do not crowd out the comparisons, deletions and conditions.
+    chosen = []
+    for a in sorted(by_area):
+        rng = random.Random(f"{seed}-{a}")     # one area's draw does not move when another's code changes
+        by_operator = collections.defaultdict(list)
+        for m in by_area[a]:
+            by_operator[m.operator].append(m)
+        for _ in range(share[a]):
+            operator = rng.choice(sorted(o for o, v in by_operator.items() if v))
+            sites = by_operator[operator]
+            chosen.append(sites.pop(rng.randrange(len(sites))))
+    random.Random(seed).shuffle(chosen)
+    return chosen[:count] if len(chosen) > count else chosen, {a: len(v) for a, v in by_area.items()}
+
+
+# ---------------------------------------------------------------------------
+# Equivalent mutants: scripts/mutate-equivalent.tsv, reviewed by people.
+# Columns: file, line, change (as the report prints it), reason. A row also
+# matches the same change on another line of the file (the code above moved).
+
+
+def load_equivalent():
+    rows = {}
+    path = os.path.join(ROOT, EQUIVALENT_FILE)
+    if not os.path.exists(path):
+        return rows
+    with open(path, encoding="utf-8") as f:
+        for n, raw in enumerate(f, 1):
+            if not raw.strip() or raw.startswith("#"):
+                continue
+            cols = raw.rstrip("\n").split("\t")
+            if len(cols) != 4 or not cols[1].isdigit() or not cols[3].strip():
+                sys.exit(f"{EQUIVALENT_FILE}:{n}: want four tab-separated columns: file, line, change, reason")
+            rows[(cols[0], int(cols[1]), cols[2])] = cols[3]
+    return rows
+
+
+def equivalent_reason(rows, m):
+    if m.key() in rows:
+        return rows[m.key()]
+    for (path, _, change), reason in rows.items():
+        if path == m.path and change == m.change:
+            return reason
+    return None
+
+
+# ---------------------------------------------------------------------------
+# Workers
+
+
+class Stopped(Exception):
+    pass
+
+
+class Worker:
+    def __init__(self, base, k, build_jobs, timeout, log):
+        self.dir = os.path.join(base, f"worker-{k}")
+        self.k = k
+        self.jobs = build_jobs
+        self.timeout = timeout
+        self.log = log
+        self.proc = None
+        self.pending = None     # (path, original bytes) while a mutant is in the copy
+        self.stopping = False
+
+    def run(self, cmd, timeout, env=None):
+        """Runs cmd in the copy in its own process group; (status, output); status None: timed out."""
+        if self.stopping:
+            raise Stopped()
+        e = dict(os.environ)
+        e.update(env or {})
+        self.proc = subprocess.Popen(cmd, cwd=self.dir, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                     start_new_session=True, env=e, shell=isinstance(cmd, str))
+        try:
+            out, _ = self.proc.communicate(timeout=timeout)
+            return self.proc.returncode, out.decode(errors="replace")
+        except subprocess.TimeoutExpired:
+            self.kill()
+            out, _ = self.proc.communicate()
+            return None, out.decode(errors="replace")
+        finally:
+            self.proc = None
+            if self.stopping:
+                raise Stopped()
+
+    def kill(self):
+        p = self.proc
+        if p and p.poll() is None:
+            try:
+                os.killpg(p.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+    def prepare(self, files):
+        """Brings the copy up to the tree (only files whose bytes differ are written, so that the
+        build stays incremental and a file written back after a mutant is still rebuilt),
+        configures and builds it, and runs the tests once unmutated."""
+        for f in files:
+            src, dst = os.path.join(ROOT, f), os.path.join(self.dir, f)
+            if not os.path.isfile(src) or os.path.islink(src):
+                continue
+            with open(src, "rb") as fh:
+                data = fh.read()
+            if os.path.isfile(dst):
+                with open(dst, "rb") as fh:
+                    if fh.read() == data:
+                        continue
+            os.makedirs(os.path.dirname(dst), exist_ok=True)
+            with open(dst, "wb") as fh:
+                fh.write(data)
+            os.chmod(dst, os.stat(src).st_mode & 0o777)
+        configure = ["cmake", "--preset", "default"]
+        if shutil.which("ccache"):
+            configure.append("-DCMAKE_CXX_COMPILER_LAUNCHER=ccache")
+        for cmd in (configure, ["cmake", "--build", "--preset", "default", "-j", str(self.jobs)]):
+            status, out = self.run(cmd, 3600, self.ccache_env())
+            if status != 0:
+                raise RuntimeError(f"worker {self.k}: {' '.join(cmd)} failed:\n{out[-3000:]}")
+        status, out = self.run(["ctest", "--preset", "default", "-j", str(self.jobs), "--timeout", "300"], 3600)
+        if status != 0:
+            # A test that fails once and passes when run again is flaky: said, and the run goes on
+            # (a mutant it kills may then be counted killed wrongly).
+            flaky = re.findall(r"\d+ - (\S+) \(", out)
+            status, again = self.run(["ctest", "--preset", "default", "--rerun-failed", "--timeout", "300"], 3600)
+            if status != 0:
+                raise RuntimeError(f"worker {self.k}: the tests fail before any mutant:\n{again[-3000:]}")
+            self.log(f"worker {self.k}: warning: flaky before any mutant (failed, then passed): {', '.join(flaky)}")
+
+    def ccache_env(self):
+        return {"CCACHE_BASEDIR": self.dir, "CCACHE_NOHASHDIR": "1",
+                "CCACHE_DIR": os.path.join(os.path.dirname(self.dir), "ccache")}
+
+    def restore(self):
+        if self.pending:
+            path, original = self.pending
+            with open(path, "wb") as f:
+                f.write(original)
+            self.pending = None
+
+    def test(self, m):
+        """'killed', 'survived', 'not compiled' or 'error', and what said so."""
+        path = os.path.join(self.dir, m.path)
+        with open(path, "rb") as f:
+            original = f.read()
+        text = original.decode("utf-8")
+        lines = text.split("\n")
+        if "\n".join(lines[m.line - 1:m.line - 1 + m.span]) != m.before:
+            return "error", "the line is not as it was when drawn"
+        self.pending = (path, original)
+        try:
+            lines[m.line - 1:m.line - 1 + m.span] = m.after.split("\n")
+            with open(path, "wb") as f:
+                f.write("\n".join(lines).encode("utf-8"))
+            started = time.time()
+            labels, checks = tests_for(m.path)
+            # The tests nearest the file first, built alone; only a mutant that passes them is
+            # built and run against the rest.
+            rest = [label for label in ALL_LABELS if label not in labels]
+            for n, group in enumerate((labels, rest)):
+                if not group:
+                    continue
+                left = max(30, self.timeout - (time.time() - started))
+                targets = [t for label in group for t in ("--target", f"test_{label}")]
+                if n == 1:
+                    targets = []    # the rest: everything, the benchmarks too
+                status, out = self.run(["cmake", "--build", "--preset", "default", "-j", str(self.jobs)] + targets,
+                                       left, self.ccache_env())
+                if status is None:
+                    return "killed", "the build ran past the timeout"
+                if status != 0:
+                    return "not compiled", ""
+                left = max(30, self.timeout - (time.time() - started))
+                status, out = self.run(["ctest", "--preset", "default", "-j", str(self.jobs), "--stop-on-failure",
+                                        "--timeout", str(int(left)), "-L", "^(" + "|".join(group) + ")$"], left)
+                if status is None:
+                    return "killed", "the tests ran past the timeout"
+                if status != 0:
+                    failed = re.findall(r"\d+ - (\S+) \(", out)
+                    return "killed", "failed: " + (", ".join(failed[:3]) or "".join(out.strip().splitlines()[-1:]))
+            for check in checks:
+                left = max(30, self.timeout - (time.time() - started))
+                status, out = self.run(["bash", f"scripts/checks/{check}.sh"], left)
+                if status != 0:
+                    return "killed", f"check {check} " + ("timed out" if status is None else "failed")
+            return "survived", ""
+        finally:
+            self.restore()
+
+
+# ---------------------------------------------------------------------------
+# The run
+
+
+def report(results, equivalent, out):
+    table = collections.OrderedDict((a, collections.Counter()) for a in AREAS)
+    for m, verdict, _ in results:
+        c = table[area_of(m.path)]
+        c["mutants"] += 1
+        if verdict == "survived" and equivalent_reason(equivalent, m):
+            c["equivalent"] += 1
+        else:
+            c[verdict] += 1
+    print(f"\n{'area':<10} {'mutants':>7} {'killed':>7} {'survived':>8} {'equiv.':>7} {'not comp.':>9} "
+          f"{'caught':>7}", file=out)
+    total = collections.Counter()
+    for a, c in table.items():
+        total.update(c)
+    for a, c in list(table.items()) + [("all", total)]:
+        if not c["mutants"]:
+            continue
+        judged = c["killed"] + c["survived"]
+        caught = f"{100.0 * c['killed'] / judged:.1f}%" if judged else "-"
+        print(f"{a:<10} {c['mutants']:>7} {c['killed']:>7} {c['survived']:>8} {c['equivalent']:>7} "
+              f"{c['not compiled']:>9} {caught:>7}", file=out)
+    survivors = [(m, d) for m, v, d in results if v == "survived" and not equivalent_reason(equivalent, m)]
+    if survivors:
+        print(f"\nsurvivors ({len(survivors)}):", file=out)
+        for m, _ in sorted(survivors, key=lambda s: (s[0].path, s[0].line)):
+            print(f"  {m.path}:{m.line}\t[{m.operator}]\t{m.change}", file=out)
+    eq = [(m, equivalent_reason(equivalent, m)) for m, v, _ in results
+          if v == "survived" and equivalent_reason(equivalent, m)]
+    if eq:
+        print(f"\nequivalent ({len(eq)}):", file=out)
+        for m, reason in eq:
+            print(f"  {m.path}:{m.line}\t{m.change}\t-- {reason}", file=out)
+    errors = [(m, d) for m, v, d in results if v == "error"]
+    for m, d in errors:
+        print(f"  error: {m.path}:{m.line}: {d}", file=out)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
+                                 epilog="\n\n".join(__doc__.split("\n\n")[1:]),
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--seed", type=int, help="the draw's seed (default: a fresh one, printed)")
+    ap.add_argument("--count", type=int, default=300, help="how many mutants (default 300)")
+    ap.add_argument("--area", default=",".join(AREAS),
+                    help="comma-separated areas to plant in (default: all: " + ",".join(AREAS) + ")")
+    ap.add_argument("--jobs", type=int, default=3,
+                    help="workers in parallel, each with its own tree and build (default 3)")
+    ap.add_argument("--cores", type=int, default=6,
+                    help="cores shared by all workers' builds and tests (default 6)")
+    ap.add_argument("--timeout", type=int, default=180,
+                    help="seconds a mutant may take to build and test; past it the mutant counts as killed "
+                         "(a hang is a fault seen) (default 180)")
+    ap.add_argument("--workdir", default="/tmp/mutate-work",
+                    help="where the workers' copies and builds live, kept from run to run so that the next "
+                         "run's builds are incremental (default /tmp/mutate-work)")
+    ap.add_argument("--list", action="store_true", help="print the draw and stop")
+    ap.add_argument("--report", action="store_true",
+                    help="build and test nothing: print the report of the verdicts in --results (or the seed's file "
+                         "in --workdir) against scripts/mutate-equivalent.tsv as it is now")
+    ap.add_argument("--results", help="where each mutant's verdict is written as it comes, as JSON lines "
+                                      "(default WORKDIR/results-SEED.jsonl)")
+    ap.add_argument("--resume", action="store_true",
+                    help="with --results: keep the verdicts already in that file (a run stopped with Ctrl-C) "
+                         "and test only the mutants it lacks")
+    args = ap.parse_args()
+
+    areas = [a.strip() for a in args.area.split(",") if a.strip()]
+    for a in areas:
+        if a not in AREAS:
+            ap.error(f"--area: unknown area {a!r}; the areas are {', '.join(AREAS)}")
+    if args.count < 1 or args.jobs < 1 or args.cores < 1:
+        ap.error("--count, --jobs and --cores must be at least 1")
+    if args.report:
+        if args.results is None and args.seed is None:
+            ap.error("--report needs --results FILE or --seed N")
+        path = args.results or os.path.join(args.workdir, f"results-{args.seed}.jsonl")
+        results = []
+        with open(path, encoding="utf-8") as f:
+            for raw in f:
+                d = json.loads(raw)
+                verdict, detail = d.pop("verdict"), d.pop("detail")
+                results.append((Mutant(**d), verdict, detail))
+        latest = {}   # a mutant tested again (a resumed run) counts once, with its last verdict
+        for r in results:
+            latest[r[0].key()] = r
+        results = list(latest.values())
+        print(f"mutate: {len(results)} verdicts from {path}")
+        report(results, load_equivalent(), sys.stdout)
+        return 0
+    seed = args.seed if args.seed is not None else random.SystemRandom().randrange(1, 1 << 31)
+    print(f"mutate: seed {seed} (repeat with --seed {seed})", flush=True)
+    equivalent = load_equivalent()
+    mutants, available = draw(seed, args.count, areas)
+    print("mutate: " + ", ".join(f"{a} {sum(1 for m in mutants if area_of(m.path) == a)} of {available.get(a, 0)}"
+                                 for a in areas), flush=True)
+    if args.list:
+        for m in mutants:
+            print(f"{m.path}:{m.line}\t[{m.operator}]\t{m.change}")
+        return 0
+
+    base = args.workdir
+    os.makedirs(base, exist_ok=True)
+    lock_file = open(os.path.join(base, "lock"), "w")
+    try:
+        fcntl.flock(lock_file, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        sys.exit(f"mutate: {base} is in use by another run: wait for it, or pass another --workdir")
+    per_worker = max(1, args.cores // args.jobs)
+    def say(text):
+        print("mutate: " + text, flush=True)
+
+    workers = [Worker(base, k, per_worker, args.timeout, say) for k in range(args.jobs)]
+    files = tracked_files()
+    results, lock = [], threading.Lock()
+    done = {}
+    args.results = args.results or os.path.join(base, f"results-{seed}.jsonl")
+    if args.resume:
+        if os.path.exists(args.results):
+            with open(args.results, encoding="utf-8") as f:
+                for raw in f:
+                    d = json.loads(raw)
+                    verdict, detail = d.pop("verdict"), d.pop("detail")
+                    done[Mutant(**d).key()] = (verdict, detail)
+    for m in mutants:
+        if m.key() in done:
+            results.append((m, *done[m.key()]))
+    print(f"mutate: {len(results)} verdicts kept from {args.results}" if args.resume else "", end="\n" if args.resume else "")
+    queue = collections.deque(m for m in mutants if m.key() not in done)
+    results_file = open(args.results, "a" if args.resume else "w")
+    started = time.time()
+    failures = []
+
+    def work(w):
+        try:
+            say(f"worker {w.k}: bringing {w.dir} up to the tree, building it and running the tests once")
+            w.prepare(files)
+            while True:
+                with lock:
+                    if not queue:
+                        return
+                    m = queue.popleft()
+                verdict, detail = w.test(m)
+                with lock:
+                    results.append((m, verdict, detail))
+                    n = len(results)
+                    eta = (time.time() - started) / n * (len(mutants) - n)
+                    tag = verdict
+                    if verdict == "survived" and equivalent_reason(equivalent, m):
+                        tag = "equivalent"
+                    print(f"[{n}/{len(mutants)} ~{eta / 60:.0f} min left] {tag:<12} {m.path}:{m.line} "
+                          f"[{m.operator}] {m.change[:110]}" + (f"  ({detail})" if detail and verdict != "killed" else ""),
+                          flush=True)
+                    results_file.write(json.dumps({"verdict": verdict, "detail": detail,
+                                                   **dataclasses.asdict(m)}) + "\n")
+                    results_file.flush()
+        except Stopped:
+            pass
+        except Exception as e:  # a worker that cannot build stops the run, saying why
+            failures.append(str(e))
+            with lock:
+                queue.clear()
+        finally:
+            w.restore()
+
+    # Ctrl-C, SIGTERM and SIGHUP all stop the run the same way, even when it was started with
+    # SIGINT ignored (in the background of a script).
+    def interrupt(signum, frame):
+        raise KeyboardInterrupt()
+
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(sig, interrupt)
+    threads = [threading.Thread(target=work, args=(w,), daemon=True) for w in workers]
+    for t in threads:
+        t.start()
+    try:
+        while any(t.is_alive() for t in threads):
+            for t in threads:
+                t.join(0.2)
+    except KeyboardInterrupt:
+        print("\nmutate: stopping: killing the builds and tests, writing the mutated files back", flush=True)
+        for w in workers:
+            w.stopping = True
+            w.kill()
+        for t in threads:
+            t.join()
+    finally:
+        for w in workers:
+            w.restore()
+    for f in failures:
+        print("mutate: " + f, file=sys.stderr)
+    print(f"\nmutate: seed {seed}, {len(results)} of {len(mutants)} mutants in {(time.time() - started) / 60:.1f} min"
+          f" ({args.jobs} workers in {base}; verdicts in {args.results})")
+    report(results, equivalent, sys.stdout)
+    return 1 if failures else (130 if len(results) < len(mutants) else 0)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
