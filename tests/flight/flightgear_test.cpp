@@ -11,6 +11,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "panelhost/core/catalogue.h"
@@ -55,12 +58,24 @@ int free_port() {
     return ntohs(a.sin_port);
 }
 
+// Whether a UDP socket is bound to `port` on this machine, read from the
+// kernel's table rather than by binding the port to see: a probe that holds
+// the port for a moment can take it from under panelhost, whose own bind then
+// fails (on a loaded machine, where the probe can be stopped while it holds
+// it, that happened).
 bool port_held(int port) {
-    int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a = loopback(port);
-    bool held = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno == EADDRINUSE;
-    ::close(s);
-    return held;
+    std::ifstream table("/proc/net/udp");
+    char want[8];
+    std::snprintf(want, sizeof want, ":%04X", unsigned(port));
+    std::string line;
+    std::getline(table, line);   // the column names
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local;
+        if (fields >> slot >> local && local.size() > 5 && local.compare(local.size() - 5, 5, want) == 0)
+            return true;
+    }
+    return false;
 }
 
 // Sends the datagrams to `port` as FlightGear would, once panelhost listens there.
