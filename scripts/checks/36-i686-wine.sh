@@ -60,15 +60,8 @@ if [ -z "$zipfile" ] || ! python3 -c 'import sys, zipfile; sys.exit(zipfile.ZipF
   zipfile=$(ls "$build"/KORVANEL-cockpit-*.zip | head -1)
 fi
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  WINEPREFIX="$work/prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source scripts/lib/wine_work.sh
+wine_work_start
 
 # A fresh simulator folder holding what the pilot unpacks.
 sim=$work/sim

@@ -39,15 +39,8 @@ need sox sox
 cmake --preset win64 -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target panelhost int_format_win callouts
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  WINEPREFIX="$work/prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source scripts/lib/wine_work.sh
+wine_work_start
 
 # A virtual display for the simulator's window.
 Xvfb -displayfd 3 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
