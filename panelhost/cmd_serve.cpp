@@ -93,10 +93,6 @@ int fail(int code, const std::string& message) {
     return code;
 }
 
-bool loopback(const std::string& address) {
-    return address.rfind("127.", 0) == 0 || address == "::1" || address == "localhost";
-}
-
 using namespace panelhost::serve;
 
 // The live session's pieces: the driver the viewers steer, the pictures
@@ -246,7 +242,7 @@ int serve(int argc, char** argv) {
         Live live(host, open.scenario, opt, open.flight != nullptr && !replayed, replayed);
         ServerConfig config{.address = opt.listen, .port = static_cast<unsigned short>(opt.port),
                             .host_names = opt.host_names};
-        if (!loopback(opt.listen))
+        if (!loopback_address(opt.listen))
             config.token = random_token();
         try {
             live.server = std::make_unique<Server>(config, live.site.handlers());

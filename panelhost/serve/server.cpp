@@ -80,6 +80,16 @@ bool loopback_address(const asio::ip::address& a) {
                                a.to_v6().to_v4().is_loopback());
 }
 
+}  // namespace
+
+bool loopback_address(const std::string& address) {
+    beast::error_code ec;
+    auto a = asio::ip::make_address(address, ec);
+    return !ec && loopback_address(a);
+}
+
+namespace {
+
 // An address as a Host header names it: IPv6 in brackets.
 std::string host_form(const asio::ip::address& a) {
     return a.is_v6() ? "[" + a.to_string() + "]" : a.to_string();

@@ -96,4 +96,9 @@ private:
 // A token for --listen: 128 random bits in hexadecimal.
 std::string random_token();
 
+// Whether `address`, as --listen gives it, is this machine's own (127.x,
+// ::1, or a loopback IPv4 address mapped into IPv6): the same test the
+// server makes of the address it listens on. Text that is no address is not.
+bool loopback_address(const std::string& address);
+
 }  // namespace panelhost::serve
