@@ -18,8 +18,11 @@ namespace panelhost::flight {
 
 namespace {
 
-// Samples a flight second from JSBSim flying on its own or held.
-constexpr double SAMPLES_HELD_HZ = 20;
+// Samples a flight second from JSBSim flying on its own.
+constexpr double SAMPLES_HZ = 20;
+
+// The flight time a held JSBSim flies between holds (below).
+constexpr double HELD_COUNT_S = 0.25;
 
 }  // namespace
 
@@ -104,7 +107,7 @@ void FlightRun::start() {
         // Paced, a frame waits for the sample after its time: at JSBSim's
         // full rate of 100 a second that is at most 10 ms, where 20 a second
         // would keep frames up to 50 ms late.
-        j.rate_hz = j.realtime ? 100 : SAMPLES_HELD_HZ;
+        j.rate_hz = j.realtime ? 100 : SAMPLES_HZ;
         feed_ = std::make_unique<Feed>(start_jsbsim(j));
         if (opt_.closed_loop) {
             // JSBSim has sent its header: the aircraft is loaded and its input port open.
@@ -186,33 +189,56 @@ void FlightRun::input_closed(const FlightError& e) {
                          "commands\n", opt_.command, feed_->last_sample_time());
 }
 
-// A held JSBSim flies on past `t` by a little more than a sample (20 a
-// flight second) and holds again. "iterate N" counts from when JSBSim reads
-// it and replaces a count still running, so the next one is sent only once
-// the samples of the one before are in but for the last, and counts from the
-// newest sample: JSBSim is at least there.
+// A held JSBSim flies in counts of steps to the next whole quarter second
+// past the sample after `t` and holds there. Each count is flown to its
+// end before anything more is sent: the cockpit's commands since the last
+// count wait for JSBSim to hold and reach it there, just before the next
+// count. JSBSim reads its input socket at every step, so a command sent
+// while a count runs would land at whichever step JSBSim had reached when it
+// came, which depends on how busy the machine is: the same scenario would
+// fly a different flight each time (once in ten, a landing off the runway).
+// Held like this, it flies the same flight on every machine, step for step.
 //
-// This keeps JSBSim with the frames only while frames follow each other at
-// once: a count is then still running when the next replaces it. Were the
-// frames paced to the real clock, each count would run to its end during the
-// frame's wait, and the next would be counted again from a sample behind it:
-// JSBSim would fly about twice the frames' time (counts of 9 to 12 steps a
-// 55 ms frame), drawing ahead of the cockpit, and a command sent at a frame
-// would reach it seconds later in the flight. A session on the real clock
-// therefore flies JSBSim paced (--realtime), never held.
+// Only JSBSim's own answer says it holds: asked its time while a count runs
+// it answers at the next step, and the samples it sends tell nothing of
+// whether it has stopped. Each hold costs a turn or two of JSBSim's input
+// loop (it sleeps 10 ms a turn while held): a count a quarter second long,
+// not one a frame, keeps a flight of 11 minutes to a minute's work, and a
+// command is at most a quarter second late.
+//
+// A session on the real clock flies JSBSim paced (--realtime), never held.
 void FlightRun::fly_to(double t) {
-    const double sample_s = 1.0 / SAMPLES_HELD_HZ;
-    const double need = t + sample_s + step_s_;
-    if (feed_->ended() || need <= flown_to_)
+    // The frame at `t` is drawn between the samples either side of it.
+    const double need = t + 1.0 / SAMPLES_HZ + 2 * step_s_;
+    if (need <= flown_to_)
         return;
-    if (flown_to_ > 0)
-        feed_->read_until(flown_to_ - sample_s - 2 * step_s_);
-    if (feed_->ended())
-        return;
-    const double from = feed_->last_sample_time();
-    const long steps = std::max(1L, long(std::ceil((need - from) / step_s_ - 1e-9)));
+    double from = feed_->last_sample_time();
+    if (flown_to_ > 0) {
+        // The samples but the last are in before JSBSim is asked.
+        feed_->read_until(flown_to_ - 1.0 / SAMPLES_HZ - 2 * step_s_);
+        if (feed_->ended())
+            return;
+        while ((from = input_->flight_time(10)) < flown_to_ - step_s_ / 2) {
+        }
+    }
+    send_waiting();
+    const double end = std::ceil(need / HELD_COUNT_S - 1e-9) * HELD_COUNT_S;
+    const long steps = std::max(1L, std::lround((end - from) / step_s_));
     input_->iterate(steps);
     flown_to_ = from + double(steps) * step_s_;
+}
+
+void FlightRun::command(const std::string& property, double value, bool count) {
+    if (step_s_ > 0)
+        waiting_.push_back({property, value, count});
+    else
+        input_->set(property, value, count);
+}
+
+void FlightRun::send_waiting() {
+    for (const Waiting& w : waiting_)
+        input_->set(w.property, w.value, w.count);
+    waiting_.clear();
 }
 
 // The autopilot flies the ILS on what NAV 1 receives: each reading that
@@ -225,7 +251,7 @@ void FlightRun::tell_radios() {
         double v = rows[i].value(r);
         if (v == told_[i])
             continue;
-        input_->set(rows[i].property, v, false);
+        command(rows[i].property, v, false);
         told_[i] = v;
     }
 }
@@ -269,7 +295,7 @@ void FlightRun::send_commands(const KeyEvent& e, Variables& vars) {
         return;
     }
     for (const Command& c : commands) {
-        input_->set(c.property, c.value);
+        command(c.property, c.value, true);
         // What the cockpit will read for it, by the mapping's rule.
         for (const MapRow& row : mapping()) {
             if (c.property != row.property || owned_from_.count(row.var) != 0)
@@ -284,7 +310,9 @@ void FlightRun::send_commands(const KeyEvent& e, Variables& vars) {
             else
                 continue;
             vars.set_number(row.var, v);
-            held_[row.var] = {v, span_ms_ + HOLD_MS};
+            // Held, JSBSim takes it at the end of the count it is flying.
+            std::uint64_t late_ms = step_s_ > 0 ? std::uint64_t(HELD_COUNT_S * 1000) : 0;
+            held_[row.var] = {v, span_ms_ + late_ms + HOLD_MS};
         }
     }
 }

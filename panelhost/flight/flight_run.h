@@ -95,6 +95,16 @@ private:
     double step_s_ = 0;
     double flown_to_ = 0;
     void fly_to(double t);
+    // Commands to JSBSim: sent at once when it flies on its own, and when
+    // held, kept until it holds at the end of the steps it was asked for.
+    struct Waiting {
+        std::string property;
+        double value;
+        bool count;
+    };
+    std::vector<Waiting> waiting_;
+    void command(const std::string& property, double value, bool count);
+    void send_waiting();
 };
 
 // A started flight as a session's input: its variables are set just before

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "panelhost/flight/feed.h"
@@ -12,11 +13,16 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
 
 namespace panelhost::flight {
+
+namespace {
+const char* const time_question = "get simulation/sim-time-sec";
+}
 
 #ifdef _WIN32
 
@@ -26,6 +32,7 @@ void JsbsimInput::connect(int, double) { free_tcp_port(); }
 void JsbsimInput::set(const std::string&, double, bool) {}
 void JsbsimInput::iterate(long) {}
 void JsbsimInput::await_answer(double) {}
+double JsbsimInput::flight_time(double) { return 0; }
 void JsbsimInput::drain() {}
 
 #else
@@ -83,7 +90,7 @@ void JsbsimInput::set(const std::string& property, double value, bool count) {
 void JsbsimInput::iterate(long steps) { send("iterate " + std::to_string(steps), "Iterations performed"); }
 
 void JsbsimInput::await_answer(double seconds) {
-    send("get simulation/sim-time-sec", "simulation/sim-time-sec =");
+    send(time_question, "simulation/sim-time-sec =");
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!asked_.empty()) {
         if (std::chrono::steady_clock::now() > deadline)
@@ -91,6 +98,14 @@ void JsbsimInput::await_answer(double seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         drain();
     }
+}
+
+double JsbsimInput::flight_time(double seconds) {
+    answered_time_ = -1;
+    await_answer(seconds);
+    if (answered_time_ < 0)
+        throw FlightError(1, "JSBSim did not say its flight time");
+    return answered_time_;
 }
 
 void JsbsimInput::send(const std::string& command, const char* answer) {
@@ -110,6 +125,8 @@ void JsbsimInput::send(const std::string& command, const char* answer) {
 void JsbsimInput::drain() {
     char buf[4096];
     for (;;) {
+        int one = 1;
+        ::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
         ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
         if (n == 0)
             throw FlightError(1, "JSBSim closed its input socket; it has stopped");
@@ -132,6 +149,8 @@ void JsbsimInput::drain() {
             if (answer.rfind(asked.answer, 0) != 0) {
                 ++refused_;
                 log_("JSBSim refused '" + asked.line + "': " + answer);
+            } else if (asked.line == time_question) {
+                answered_time_ = std::strtod(answer.c_str() + std::strlen(asked.answer), nullptr);
             }
         }
     }

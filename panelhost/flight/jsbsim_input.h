@@ -35,6 +35,9 @@ public:
     // only after its first frame, and a command that frame read ("iterate")
     // would be undone. Throws FlightError.
     void await_answer(double seconds);
+    // JSBSim's flight time as it reads this question: waits up to `seconds`
+    // for the answer. Throws FlightError.
+    double flight_time(double seconds);
     // Reads JSBSim's answers so far, reporting refusals.
     void drain();
     std::size_t sent() const { return sent_; }
@@ -49,6 +52,7 @@ private:
         const char* answer;   // the answer that means done
     };
     std::deque<Asked> asked_;         // commands waiting for their answer
+    double answered_time_ = -1;       // the last answer to a question of its time
     void send(const std::string& line, const char* answer);
     std::size_t sent_ = 0, refused_ = 0;
 };

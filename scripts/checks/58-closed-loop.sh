@@ -15,6 +15,7 @@
 # - the ILS (below);
 # - the engines started from the overhead, each on its own (below);
 # - a whole flight, cold and dark to landing (below).
+# - the same scenario flown twice at once flies the same flight.
 # Bad input: the landing lights, which the flight model has not, are said and
 # dropped; clicks after the flight's script has ended are said and dropped and
 # the run ends well (exit 0); a recording cannot be flown closed-loop (exit 2); JSBSim killed
@@ -32,8 +33,20 @@ d=scenarios/closed-loop
   --trace-gauges EADI,EHSI --record-flight "$work/w.csv" 2>"$work/w.err" &
 whole_flight=$!
 pids+=("$whole_flight")
+# The same scenario flies the same flight, however busy the machine: the
+# HDG flight is flown twice at once, beside the whole flight, and the two
+# recordings must be the same to the last digit.
+"$panelhost" run $d/10-hdg-alt-sel.json --flight $d/cruise.xml --closed-loop --record-flight "$work/f2.csv" \
+  2>"$work/run2.err" &
+again=$!
+pids+=("$again")
 "$panelhost" run $d/10-hdg-alt-sel.json --flight $d/cruise.xml --closed-loop --trace "$work/t.jsonl" \
   --record-flight "$work/f.csv" 2>"$work/run.err" || { cat "$work/run.err"; exit 1; }
+wait "$again" || { cat "$work/run2.err"; exit 1; }
+cmp -s "$work/f.csv" "$work/f2.csv" || {
+  echo "58-closed-loop: FAIL the HDG flight flown twice flew two flights: the recordings part at line" \
+    "$(cmp "$work/f.csv" "$work/f2.csv" | sed 's/.*line //')"; exit 1; }
+echo "58-closed-loop: the HDG flight flown twice at once: the same flight, sample for sample ($(wc -l <"$work/f.csv") samples)"
 if pgrep -f -- "--script=$PWD/$d/cruise.xml" >/dev/null; then echo "58-closed-loop: JSBSim outlived the run"; exit 1; fi
 python3 - "$work/t.jsonl" "$work/f.csv" <<'PY'
 import json, sys
