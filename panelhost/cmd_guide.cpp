@@ -26,6 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using panelhost::render::enlarge;
 using panelhost::render::Image;
 
 // The source tree this panelhost was built from: where the guide's tables and
@@ -189,16 +190,6 @@ constexpr uint32_t BACKDROP = 0xFF16171Au;
 // about 320 pixels on the longer side, at most six times.
 int picture_scale(int w, int h) {
     return std::clamp(320 / std::max({w, h, 1}), 1, 6);
-}
-
-Image enlarge(const Image& src, int s) {
-    if (s == 1)
-        return src;
-    Image out(src.w * s, src.h * s);
-    for (int y = 0; y < out.h; ++y)
-        for (int x = 0; x < out.w; ++x)
-            out.px[std::size_t(y) * out.w + x] = src.at(x / s, y / s);
-    return out;
 }
 
 void fill(Image& img, int x0, int y0, int w, int h, uint32_t c) {

@@ -1,4 +1,5 @@
 // panelhost render: one frame of the cockpit (or of chosen gauges) as a PNG.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,9 +14,13 @@
 
 namespace {
 
+// The largest picture drawn: a whole cockpit (1440 x 1290) at 11 times still fits,
+// and far more than any window a screen is shown in.
+constexpr int MOST_SIDE = 16384;
+
 std::string usage(const std::vector<panelhost::Option>& list) {
     return "usage: panelhost render [GAUGE... | --screen NAME] [--vars FILE.json] [--frames N]\n"
-           "                        [--clock MS] [--night] [--module PATH] --out FILE.png\n\n"
+           "                        [--clock MS] [--night] [--scale S] [--module PATH] --out FILE.png\n\n"
            "Loads the module, installs the named gauges (every gauge when none is named),\n"
            "sets the variables, runs the frames and draws the last one: the named gauges\n"
            "side by side, a screen (--screen), or the whole cockpit in its default layout\n"
@@ -28,7 +33,7 @@ std::string usage(const std::vector<panelhost::Option>& list) {
 int run_render(int argc, char** argv) {
     std::vector<std::string> gauges;
     std::string out, screen_name, screens_file, vars_file, module = panelhost::default_module_path();
-    unsigned long long frames = 1, clock = 1000;
+    unsigned long long frames = 1, clock = 1000, scale = 1;
     panelhost::render::Lighting light;
     static const std::string screen_help = "a screen: " + panelhost::render::screen_names() +
                                            "\n(cockpit, and the simulator's panel windows that\n"
@@ -46,6 +51,10 @@ int run_render(int argc, char** argv) {
         {"--night", nullptr, "a dark cockpit: unlit surfaces dimmed, displays and lit\n"
                              "legends (panel lights, variable 0xa) bright",
          [&](const char*) { light.night = true; }},
+        panelhost::number_option("--scale", "S", "the picture S times its size, each pixel a block of\n"
+                                                 "S x S (as a browser shows a screen scaled by whole\n"
+                                                 "pixels; default 1)",
+                                 "a whole scale", 1, 64, scale),
         {"--screen", "NAME", screen_help.c_str(),
          [&](const char* v) { screen_name = v; }},
         {"--screens", "FILE", "a builder's own screens, for --screen to name (format:\n"
@@ -136,6 +145,18 @@ int run_render(int argc, char** argv) {
         auto img = screen != nullptr ? panelhost::render::draw_layout(renderer, host, f, screen->layout, light)
                    : gauges.empty()  ? panelhost::render::draw_panel(renderer, host, f, light)
                                      : panelhost::render::draw_gauges(renderer, host, f, gauges, light);
+        if (scale > 1) {
+            const int s = int(scale);
+            if (img.w * s > MOST_SIDE || img.h * s > MOST_SIDE) {
+                std::fprintf(stderr,
+                             "panelhost render: at --scale %d the %d x %d picture would be %d x %d, more than %d on a "
+                             "side: use --scale %d or less\n",
+                             s, img.w, img.h, img.w * s, img.h * s, MOST_SIDE, MOST_SIDE / std::max(img.w, img.h));
+                host.stop();
+                return 2;
+            }
+            img = panelhost::render::enlarge(img, s);
+        }
         panelhost::render::write_png(img, out);
         host.stop();
         return 0;

@@ -75,6 +75,16 @@ Image half_size(const Image& img) {
     return out;
 }
 
+Image enlarge(const Image& img, int s) {
+    if (s == 1)
+        return img;
+    Image out(img.w * s, img.h * s);
+    for (int y = 0; y < out.h; ++y)
+        for (int x = 0; x < out.w; ++x)
+            out.px[std::size_t(y) * out.w + x] = img.at(x / s, y / s);
+    return out;
+}
+
 AnimatedPng::AnimatedPng(const std::string& path, int w, int h, unsigned longest_ms)
     : path_(path), w_(w), h_(h), longest_ms_(longest_ms), last_(w, h, 0) {
     std::string error;

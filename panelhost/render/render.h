@@ -327,6 +327,10 @@ private:
 // Half the size: each pixel the mean of four.
 Image half_size(const Image& img);
 
+// `s` times the size, by whole pixels: each pixel drawn as an s x s block, as a
+// browser shows a picture scaled by whole device pixels without smoothing.
+Image enlarge(const Image& img, int s);
+
 // Which frames a FrameWriter draws, and what it makes of them.
 struct FrameOptions {
     std::string dir;      // a PNG per drawn frame in this folder (made if needed); empty: none

@@ -57,6 +57,15 @@ void Pictures::join(ViewerId viewer, const std::function<void(bool night)>& firs
     Watch& w = watch_[viewer];
     w.whole = true;
     w.ready = true;
+    // A screen opened or reconnected while the frames are held is shown the
+    // frame they are held at, not a black window until they run again.
+    if (w.keys.is_null() && gathered_frame_ > 0) {
+        w.from = gathered_frame_;
+        w.keys = json::array();
+        w.sounds = json::array();
+        w.clicks = json::array();
+        w.vars = json::object();
+    }
     if (!greeted_[viewer]) {
         greeted_[viewer] = true;
         first_time(night_);

@@ -475,6 +475,8 @@ void Site::needs_picture(ViewerId viewer) {
         h["state"] = json::parse(state(night));
         reply(viewer, h.dump());
     });
+    // Its picture goes at once, even while the frames are held.
+    driver_.poke();
 }
 
 void Site::left(ViewerId viewer) {

@@ -3,8 +3,10 @@
 # and stopped here. The page's pixels show GS TEST and the GPWS lamp, the HDG
 # knob moves the bug, pause and step hold and run frames, /gauge/EADI shows one
 # gauge, /screen/main and a builder's screen show their gauges, every screen fills its window at three sizes with clicks landing
-# where the areas are drawn, and the recorded scenario replays through `panelhost run` to the
-# recorded trace, line for line.
+# where the areas are drawn and is, pixel for pixel, what `panelhost render` draws of the same frame
+# (pixels.mjs), touch, brightness, reconnecting, a phone's width and the log's folding work as
+# cockpit builders expect (builder.mjs), and the recorded scenario replays through `panelhost run`
+# to the recorded trace, line for line. Screenshots, shares.json and pixels.json: build/checks/55-browser/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -29,6 +31,9 @@ node tests/browser/check.mjs "$url" "$work"
 # Every screen scaled to its window; the screenshots are kept for the reader.
 build/default/panelhost/panelhost render --screen main --out "$work/render-main.png"
 node tests/browser/screens.mjs "$url" build/checks/55-browser "$work/render-main.png"
+# Their own servers, started and stopped by PID inside.
+node tests/browser/pixels.mjs build/default/panelhost/panelhost tests/browser/builder-screens.txt build/checks/55-browser
+node tests/browser/builder.mjs build/default/panelhost/panelhost scenarios/demo/10-gpws-approach.json build/checks/55-browser
 
 build/default/panelhost/panelhost run "$work/session.json" --trace "$work/replay.jsonl"
 if cmp -s "$work/session.jsonl" "$work/replay.jsonl"; then

@@ -1,5 +1,6 @@
 // Every screen scaled to its window, in a real browser: the cockpit page and
-// one-gauge screens and the simulator's main panel window at a netbook's, a full-HD and a 1440p window. The share of
+// one-gauge screens, the simulator's panel windows and a builder's screen at a netbook's, a full-HD and a 1440p window
+// (screens_table.mjs). The share of
 // the window that is drawn is measured from the page's own pixels (the space
 // around the gauges painted a colour no gauge draws), and a click placed on an
 // area where it is drawn at that scale must reach that area.
@@ -14,6 +15,7 @@
 // of each to SHOTS_DIR; exits non-zero if a check fails.
 import { chromium } from 'playwright-core';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { SIZES, SCREENS } from './screens_table.mjs';
 
 const [url, shots, renderMain] = process.argv.slice(2);
 mkdirSync(shots, { recursive: true });
@@ -25,17 +27,6 @@ function check(name, ok, detail) {
   if (!ok) failed = true;
 }
 
-const SIZES = [[1024, 600], [1920, 1080], [2560, 1440]];
-// Each screen, and an area on it to click where it is drawn.
-const SCREENS = [
-  { name: 'cockpit', path: '', click: ['GPWS', 0] },
-  { name: 'EADI', path: 'gauge/EADI', click: null },
-  { name: 'AP2', path: 'gauge/AP2', click: ['AP2', 3] },
-  // The simulator's main panel window: its gauges where panel.cfg puts them.
-  { name: 'main', path: 'screen/main', click: ['GPWS', 0] },
-  // A builder's screen (tests/browser/builder-screens.txt): AP2 three times its size.
-  { name: 'tablet', path: 'screen/tablet', click: ['AP2', 3] },
-];
 const BACKDROP = [255, 0, 255];
 
 // The pixels of the page as shown, counted: those not the backdrop inside

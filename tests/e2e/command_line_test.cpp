@@ -111,6 +111,12 @@ TEST(CommandLine, MistakesExitTwoNamingTheFixAndWriteNothing) {
         {{"render", "--frames", "", "--out", png}, "--frames takes a count"},
         {{"render", "--frames", "18446744073709551617", "--out", png}, "--frames takes a count"},
         {{"render", "--clock", "4294967296", "--out", png}, "--clock takes milliseconds from 0 to 4294967295"},
+        {{"render", "--scale", "0", "--out", png}, "--scale takes a whole scale from 1 to 64, not '0'"},
+        {{"render", "--scale", "1.5", "--out", png}, "--scale takes a whole scale from 1 to 64, not '1.5'"},
+        // The whole cockpit (1440 x 1290) twelve times is past any window.
+        {{"render", "--scale", "12", "--out", png},
+         "at --scale 12 the 1440 x 1290 picture would be 17280 x 15480, more than 16384 on a side: use --scale 11 or "
+         "less"},
         {{"run", ok, "--every", "0"}, "--every takes a whole number of frames from 1 to 100000, not '0'"},
         {{"run", ok, "--panel"}, "--panel draws the whole cockpit into the --frames folder; add --frames DIR"},
         {{"run", ok, "--panel", "--preview", (s / "p.png").string()}, "add --frames DIR"},

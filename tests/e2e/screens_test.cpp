@@ -111,6 +111,17 @@ TEST(PanelCfg, ReadBackGivesEachWindowItsScreen) {
     EXPECT_EQ(titles.size(), n);
 }
 
+// The width and height in a PNG's header: big-endian, after the signature and IHDR's tag.
+std::pair<int, int> png_size(const std::string& data) {
+    if (data.size() < 24)
+        return {-1, -1};
+    auto u32 = [&](std::size_t at) {
+        return int(unsigned(std::uint8_t(data[at])) << 24 | unsigned(std::uint8_t(data[at + 1])) << 16 |
+                   unsigned(std::uint8_t(data[at + 2])) << 8 | unsigned(std::uint8_t(data[at + 3])));
+    };
+    return {u32(16), u32(20)};
+}
+
 TEST(RenderScreen, DrawsEachScreenAtItsSize) {
     e2e::Scratch s;
     for (const auto& sc : render::screens()) {
@@ -118,14 +129,12 @@ TEST(RenderScreen, DrawsEachScreenAtItsSize) {
         auto png = s / (sc.name + ".png");
         auto r = e2e::panelhost({"render", "--screen", sc.name, "--out", png.string()}, s);
         ASSERT_EQ(r.code, 0) << r.err;
-        // The PNG's header: width and height, big-endian, after the signature and IHDR's tag.
-        std::string data = e2e::slurp(png);
-        ASSERT_GE(data.size(), 24u);
-        auto u32 = [&](std::size_t at) {
-            return int(unsigned(std::uint8_t(data[at])) << 24 | unsigned(std::uint8_t(data[at + 1])) << 16 |
-                       unsigned(std::uint8_t(data[at + 2])) << 8 | unsigned(std::uint8_t(data[at + 3])));
-        };
-        EXPECT_EQ(std::make_pair(u32(16), u32(20)), std::make_pair(sc.layout.w, sc.layout.h));
+        EXPECT_EQ(png_size(e2e::slurp(png)), std::make_pair(sc.layout.w, sc.layout.h));
+        // As a window scaled by whole pixels shows it: three times each way.
+        auto big = s / (sc.name + "-3.png");
+        r = e2e::panelhost({"render", "--screen", sc.name, "--scale", "3", "--out", big.string()}, s);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(png_size(e2e::slurp(big)), std::make_pair(3 * sc.layout.w, 3 * sc.layout.h));
     }
     // A builder's screen, drawn at its size with its gauge twice as large.
     e2e::write_file(s / "screens.txt", "screen tablet 1000 600\ngauge EADI 0 0 2\n");

@@ -253,3 +253,23 @@ TEST(FramePictures, UnfinishedPreviewLeavesNoFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture scaled by whole pixels, as the page shows a screen at a whole
+// scale: each pixel a block, no pixel mixed with its neighbour.
+TEST(Enlarge, EachPixelBecomesABlock) {
+    const uint32_t A = 0xFF102030u, B = 0xFFA0B0C0u, C = 0xFF000000u, D = 0xFFFFFFFFu;
+    Image two(2, 2);
+    two.px = {A, B, C, D};
+    Image big = panelhost::render::enlarge(two, 3);
+    ASSERT_EQ(std::make_pair(big.w, big.h), std::make_pair(6, 6));
+    const uint32_t want[6][6] = {{A, A, A, B, B, B}, {A, A, A, B, B, B}, {A, A, A, B, B, B},
+                                 {C, C, C, D, D, D}, {C, C, C, D, D, D}, {C, C, C, D, D, D}};
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(big.at(x, y), want[y][x]) << x << ", " << y;
+    EXPECT_EQ(panelhost::render::enlarge(two, 1).px, two.px);
+}
+
+}  // namespace

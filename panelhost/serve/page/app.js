@@ -9,6 +9,9 @@ const query = token ? '?token=' + encodeURIComponent(token) : '';
 const oneGauge = location.pathname.startsWith('/gauge/') ? decodeURIComponent(location.pathname.slice(7)) : null;
 const screenName = location.pathname.startsWith('/screen/') ? decodeURIComponent(location.pathname.slice(8)) : null;
 const single = oneGauge || screenName;
+// What the browser remembers for this screen (its brightness) is kept under
+// its own name: the cockpit, gauge/NAME or screen/NAME.
+const screenKey = oneGauge ? 'gauge/' + oneGauge : screenName ? 'screen/' + screenName : 'cockpit';
 const $ = (id) => document.getElementById(id);
 
 // What the page has seen, for people and for the browser checks.
@@ -82,6 +85,10 @@ const later = { lines: [], vars: new Map(), status: null, due: false, last: 0 };
 function showText() {
   later.due = false;
   later.last = performance.now();
+  if (folding.last && folding.last.dirty) {
+    folding.last.dirty = false;
+    folding.last.li.textContent = foldedText(folding.last);
+  }
   if (later.lines.length) {
     const ol = $('log');
     const add = document.createDocumentFragment();
@@ -105,10 +112,32 @@ function showLater() {
   setTimeout(showText, Math.max(0, later.last + TEXT_EVERY_MS - performance.now()));
 }
 
-function log(text, cls) {
+// A line said again and again (a call-out every frame while its warning
+// holds, a knob held) is folded into the line before: one line with the
+// frames it spans and a count, "frames 120-239: pullup volume 85 playing ×120".
+// Only lines that follow each other are folded: a line between them ends the run.
+const folding = { last: null };   // {key, li, text, frame, first, count, dirty}
+
+function foldedText(f) {
+  const where = f.frame === null ? '' : f.count > 1 ? `frames ${f.first}-${f.frame}: ` : `frame ${f.frame}: `;
+  return where + f.text + (f.count > 1 ? ` ×${f.count}` : '');
+}
+
+// `frame`: the frame the line belongs to (shown before it), or null.
+function log(text, cls, frame = null) {
+  const key = (cls || '') + '\n' + text;
+  const f = folding.last;
+  if (f && f.key === key && (f.frame === null) === (frame === null)) {
+    f.count++;
+    f.frame = frame;
+    f.dirty = true;
+    showLater();
+    return;
+  }
   const li = document.createElement('li');
-  li.textContent = text;
   if (cls) li.className = cls;
+  folding.last = { key, li, text, frame, first: frame, count: 1, dirty: false };
+  li.textContent = foldedText(folding.last);
   later.lines.push(li);
   showLater();
 }
@@ -218,6 +247,7 @@ function setup(h) {
 }
 
 function showFrame(header, arrived) {
+  if (connection.lostAt !== null) connectionBack();
   stats.framesShown++;
   stats.framesMerged += header.frame - header.from;   // run, not shown alone: held in this picture
   stats.lastFrame = header.frame;
@@ -266,24 +296,50 @@ function addAreas(g, ox, oy, k = 1) {
     d.title = `${g.name} area ${a.index}` + (a.key_event ? ` (event ${a.key_event})` : '') + (a.repeat ? ', repeats while held' : '');
     Object.assign(d.style, { left: ox + a.x * k + 'px', top: oy + a.y * k + 'px', width: a.w * k + 'px', height: a.h * k + 'px',
                              cursor: a.cursor });
-    d.addEventListener('mousedown', (e) => {
-      if (e.button !== 0) return;
-      e.preventDefault();
-      const r = d.getBoundingClientRect();
-      const x = Math.min(a.w - 1, Math.max(0, Math.floor((e.clientX - r.left) * a.w / r.width)));
-      const y = Math.min(a.h - 1, Math.max(0, Math.floor((e.clientY - r.top) * a.h / r.height)));
-      const click = { gauge: g.name, area: a.index, x, y };
-      if (a.repeat) {
-        send({ press: click });
-        const up = () => { send({ release: true }); removeEventListener('mouseup', up); d.removeEventListener('mouseleave', up); };
-        addEventListener('mouseup', up);
-        d.addEventListener('mouseleave', up);
-      } else {
-        send({ step: { click } });
-      }
-    });
+    d.addEventListener('pointerdown', (e) => pressArea(e, d, g, a));
     $('areas').appendChild(d);
   }
+}
+
+// A mouse button or a finger on an area. A tap or a click clicks once; held
+// on an area that repeats it is one "press", repeated by the frames until it
+// is let go, lifted or moved off the area. Pointer events carry mouse, pen and
+// touch alike, and taking the press (preventDefault) stops the browser from
+// sending the mouse events it would make of a touch, so nothing clicks twice;
+// the areas take no scrolling or zooming gestures (style.css: touch-action).
+// One press at a time: the server holds one button for each viewer.
+const held = { pointer: null, up: null, area: null };
+
+function pressArea(e, d, g, a) {
+  if (!e.isPrimary || e.button !== 0 || held.pointer !== null) return;
+  e.preventDefault();
+  const r = d.getBoundingClientRect();
+  const x = Math.min(a.w - 1, Math.max(0, Math.floor((e.clientX - r.left) * a.w / r.width)));
+  const y = Math.min(a.h - 1, Math.max(0, Math.floor((e.clientY - r.top) * a.h / r.height)));
+  const click = { gauge: g.name, area: a.index, x, y };
+  if (!a.repeat) { send({ step: { click } }); return; }
+  // A touch is captured by the area it began on, which would keep the
+  // press on while the finger slides away: let go of the capture, so that
+  // leaving the area lets go of the press, as for the mouse.
+  if (d.hasPointerCapture(e.pointerId)) d.releasePointerCapture(e.pointerId);
+  send({ press: click });
+  held.pointer = e.pointerId;
+  held.area = d;
+  held.up = (u) => {
+    if (u.pointerId !== held.pointer) return;
+    letGo();
+    send({ release: true });
+  };
+  for (const t of ['pointerup', 'pointercancel']) addEventListener(t, held.up);
+  d.addEventListener('pointerleave', held.up);
+}
+
+// Forgets the press (sent its release, or lost with the connection).
+function letGo() {
+  if (held.pointer === null) return;
+  for (const t of ['pointerup', 'pointercancel']) removeEventListener(t, held.up);
+  held.area.removeEventListener('pointerleave', held.up);
+  Object.assign(held, { pointer: null, up: null, area: null });
 }
 
 // ---- variables
@@ -343,16 +399,17 @@ function buildVars(vars) {
 function onEvents(h) {
   for (const [id, v] of Object.entries(h.vars || {})) later.vars.set(id, v);
   showLater();
+  // where: the click that said it, or '' for the frame itself.
   const report = (where, keys, sounds) => {
-    for (const k of keys) { stats.keyEvents.push(k); log(`${where}: key event ${k.id} = ${k.value}`); }
-    for (const s of sounds) { stats.sounds.push(s); log(`${where}: ${s.sound} volume ${s.volume}${s.loop ? ' loop' : ''} ${s.result}`, 'sound'); play(s); }
+    for (const k of keys) { stats.keyEvents.push(k); log(`${where}key event ${k.id} = ${k.value}`, null, h.frame); }
+    for (const s of sounds) { stats.sounds.push(s); log(`${where}${s.sound} volume ${s.volume}${s.loop ? ' loop' : ''} ${s.result}`, 'sound', h.frame); play(s); }
   };
   for (const c of h.clicks) {
     const [what, where] = Object.entries(c).find(([k]) => k === 'click' || k === 'hold');
     stats.clicks.push({ what, gauge: where.gauge, area: where.area, x: where.x, y: where.y });
-    report(`${what} ${where.gauge} ${where.area}`, c.key_events, c.sounds);
+    report(`${what} ${where.gauge} ${where.area}: `, c.key_events, c.sounds);
   }
-  report(`frame ${h.frame}`, h.key_events, h.sounds);
+  report('', h.key_events, h.sounds);
 }
 
 // The host's mixer: a request on a sound still playing lets it play on (a
@@ -491,9 +548,105 @@ addEventListener('keydown', (e) => {
   e.preventDefault();
 });
 
+// ---- the connection: lost, stale, back
+
+// A screen whose server went away (restarted, the network gone) keeps its
+// last picture greyed, says since when, and tries again, each time waiting
+// longer (up to RETRY_MOST_MS) so that many screens do not hammer a server
+// that is starting. The hello of the new connection redraws it whole.
+const RETRY_FIRST_MS = 500, RETRY_MOST_MS = 8000;
+const connection = { lostAt: null, tries: 0, retryMs: RETRY_FIRST_MS, timer: null, losses: 0 };
+window.panelConnection = connection;
+
+function clockText(d) {
+  return [d.getHours(), d.getMinutes(), d.getSeconds()].map((n) => String(n).padStart(2, '0')).join(':');
+}
+
+function connectionLost() {
+  if (connection.lostAt === null) {
+    connection.lostAt = new Date();
+    connection.losses++;
+    letGo();
+    sentAt.clear();
+    waitingFrame.length = 0;
+  }
+  const wait = connection.retryMs;
+  connection.retryMs = Math.min(RETRY_MOST_MS, connection.retryMs * 2);
+  const note = `no connection since ${clockText(connection.lostAt)}, reconnecting` +
+               (connection.tries > 1 ? ` (try ${connection.tries}, next in ${Math.round(wait / 100) / 10} s)` : '');
+  $('stale').textContent = note;
+  $('stale').hidden = false;
+  document.body.classList.add('stale');
+  later.status = 'no connection; reconnecting';
+  showLater();
+  applyLook();
+  clearTimeout(connection.timer);
+  connection.timer = setTimeout(connect, wait);
+}
+
+// The first picture after the hello is on the screen: it is whole again.
+function connectionBack() {
+  log(`connection back after ${Math.round((Date.now() - connection.lostAt) / 1000)} s (lost at ${clockText(connection.lostAt)})`);
+  connection.lostAt = null;
+  connection.tries = 0;
+  connection.retryMs = RETRY_FIRST_MS;
+  $('stale').hidden = true;
+  document.body.classList.remove('stale');
+  applyLook();
+}
+
+// ---- brightness: the panel-lights rheostat of this screen
+
+// The displays dimmed, not the page's controls nor the areas' outlines; the
+// lowest setting still shows the gauges, so that a dimmed screen is found
+// again. Remembered by the browser for this screen alone.
+const BRIGHTNESS_KEY = 'korvanel.brightness.' + screenKey;
+const look = { brightness: 1 };
+
+function setBrightness(b, remember) {
+  const input = $('brightness');
+  input.value = String(b);
+  look.brightness = Number(input.value);   // kept within the range and its steps
+  $('brightness-value').textContent = Math.round(look.brightness * 100) + ' %';
+  if (remember) localStorage.setItem(BRIGHTNESS_KEY, String(look.brightness));
+  applyLook();
+}
+
+// The canvas's filter: the brightness, greyed and darker while the screen
+// is stale. At full brightness no filter at all: the pixels are the
+// renderer's own.
+function applyLook() {
+  const f = [];
+  if (look.brightness < 1) f.push(`brightness(${look.brightness})`);
+  if (connection.lostAt !== null) f.push('grayscale(1) brightness(0.5)');
+  view.style.filter = f.join(' ');
+  window.panelLook = { brightness: look.brightness, filter: view.style.filter, stale: connection.lostAt !== null };
+}
+
+$('brightness').addEventListener('input', () => setBrightness($('brightness').value, true));
+{
+  const b = Number(localStorage.getItem(BRIGHTNESS_KEY));
+  setBrightness(b > 0 ? b : 1, false);
+}
+// A screen alone has no bar: its rheostat floats in a corner, shown for a
+// few seconds whenever the pointer moves or a finger touches the screen.
+const DIMMER_SHOWN_MS = 4000;
+if (single) {
+  document.body.appendChild($('dimmer'));
+  $('dimmer').classList.add('floating');
+  let hide = null;
+  const wake = () => {
+    $('dimmer').classList.add('shown');
+    clearTimeout(hide);
+    hide = setTimeout(() => { if (!$('dimmer').matches(':hover, :focus-within')) $('dimmer').classList.remove('shown'); }, DIMMER_SHOWN_MS);
+  };
+  for (const t of ['pointermove', 'pointerdown']) addEventListener(t, wake, { passive: true });
+}
+
 // ---- the socket
 
 function connect() {
+  connection.tries++;
   ws = new WebSocket(`${location.protocol === 'https:' ? 'wss' : 'ws'}://${location.host}/ws${query}`);
   ws.binaryType = 'arraybuffer';
   ws.onmessage = (e) => {
@@ -505,11 +658,9 @@ function connect() {
     else if (m.type === 'error' || m.type === 'warning') { stats.errors.push(m); log(`${m.type}: ${m.message}`, 'error'); sentAt.delete(m.seq); }
   };
   ws.onclose = () => {
-    later.status = 'disconnected; reconnecting';
-    showLater();
     // Pictures handed to the drawer are not answered on a new socket.
     drawnWaiting.clear();
-    setTimeout(connect, 1000);
+    connectionLost();
   };
 }
 connect();
