@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -105,11 +106,14 @@ json value_of(const Token& t, const std::string& what) {
     if (t.text.size() > 1 && t.text[0] == '0' && (t.text[1] == 'x' || t.text[1] == 'X'))
         return {{"bits", t.text}};
     json j = json::parse(t.text, nullptr, false);
-    if (!j.is_discarded() && j.is_number()) {
-        if (j.is_number_float() && !std::isfinite(j.get<double>()))
-            fail(what, "'" + echoed(t.text) + "' is beyond what an f64 holds; write Infinity");
+    if (!j.is_discarded() && j.is_number() && (!j.is_number_float() || std::isfinite(j.get<double>())))
         return j;
-    }
+    // A number too large for an f64 (1e400) is refused, as in a scenario, not read as Infinity.
+    char* end = nullptr;
+    double d = std::strtod(t.text.c_str(), &end);
+    if (!t.text.empty() && end == t.text.c_str() + t.text.size() && std::isinf(d) &&
+        t.text.find_first_of("iI") == std::string::npos)
+        fail(what, "'" + echoed(t.text) + "' is beyond what an f64 holds; write Infinity");
     fail(what, "'" + echoed(t.text) + "' is not a value: write a number (250, -2.5, 1e-3), NaN, Infinity, "
                "-Infinity, 0x80 for a bit set, or \"TEXT\" for a text");
 }
