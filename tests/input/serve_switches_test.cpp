@@ -15,6 +15,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -194,6 +195,31 @@ TEST(ServeSwitches, AFloodCostsTheScreensNoFrames) {
     ASSERT_TRUE(std::regex_search(said, m, std::regex(R"((\d+) taken, 0 answered with an error, (\d+) dropped)")))
         << said;
     EXPECT_GT(std::stoull(m[2]), std::stoull(m[1])) << "the flood was not held to its rate: " << said;
+}
+
+}  // namespace
+
+namespace {
+
+// scripts/examples/switches.py, the box a builder starts from, drives a
+// running panel through its whole demo without one line refused.
+TEST(ServeSwitches, TheExampleBoxRunsItsDemo) {
+    Served serve({"--port", "0", "--input", "udp:0"});
+    ASSERT_FALSE(serve.udp_at.empty());
+    std::string cmd = "python3 " COCKPIT_SOURCE_DIR "/scripts/examples/switches.py --to " + serve.udp_at +
+                      " --wait 0.05 demo --pause 0 > " + (serve.dir / "box.txt").string() + " 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << slurp(serve.dir / "box.txt");
+    // The encoder's eight detents up, three down, then the knob held.
+    EXPECT_TRUE(wait_for([&] {
+        std::string t = serve.trace();
+        std::size_t up = 0;
+        for (auto at = t.find("{\"click\":{\"gauge\":\"EADI\",\"area\":1}"); at != std::string::npos;
+             at = t.find("{\"click\":{\"gauge\":\"EADI\",\"area\":1}", at + 1))
+            ++up;
+        return up >= 9;
+    }));
+    std::string said = serve.stop();
+    EXPECT_NE(said.find(" taken, 0 answered with an error, 0 dropped over the rate"), std::string::npos) << said;
 }
 
 }  // namespace
