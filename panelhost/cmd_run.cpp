@@ -19,6 +19,7 @@
 #include "panelhost/core/scenario.h"
 #include "panelhost/core/session.h"
 #include "panelhost/core/system.h"
+#include "panelhost/core/udp_input.h"
 #include "panelhost/flight/flight_run.h"
 #include "panelhost/opening.h"
 #if COCKPIT_DRAWING
@@ -41,6 +42,9 @@ struct RunOptions {
     std::string preview;  // an animated PNG of the cockpit, empty: none
     panelhost::flight::FlightOptions flight{.root = COCKPIT_FLIGHT_ROOT};
     std::string record_flight;   // the flight's samples as CSV, empty: none
+    std::string input;           // a switch interface's lines: udp:PORT
+    std::vector<std::string> input_from;
+    panelhost::UdpPlace input_at;   // read from --input
 };
 
 // The command's options, one entry each: add a line here to add an option.
@@ -67,6 +71,8 @@ std::vector<panelhost::Option> options(RunOptions& o) {
          [&o](const char* v) { o.flight.file = v; }},
         panelhost::jsbsim_option(o.flight.jsbsim),
         panelhost::flight_root_option(o.flight.root),
+        panelhost::input_option(o.input),
+        panelhost::input_from_option(o.input_from),
         {"--closed-loop", nullptr, "with --flight SCRIPT: the cockpit flies the aircraft: its key events become\n"
                                    "                  commands to JSBSim, held and flown in step with the frames\n"
                                    "                  (with --realtime: paced to the real clock); the script's\n"
@@ -159,7 +165,7 @@ struct Audio : panelhost::Output {
 };
 
 // What the command line asks that cannot be, said before anything is read.
-std::string refused(const RunOptions& opt, std::vector<std::string>& trace_gauges) {
+std::string refused(RunOptions& opt, std::vector<std::string>& trace_gauges) {
     if (std::string why = panelhost::flight::misplaced_files("run", opt.scenario, opt.flight.file); !why.empty())
         return why;
     if (opt.panel && opt.frames.empty())
@@ -169,6 +175,15 @@ std::string refused(const RunOptions& opt, std::vector<std::string>& trace_gauge
         return "--closed-loop needs --flight SCRIPT.xml; see 'panelhost run --help'";
     if (!opt.record_flight.empty() && opt.flight.file.empty())
         return "--record-flight needs --flight; see 'panelhost run --help'";
+    if (!opt.input_from.empty() && opt.input.empty())
+        return "--input-from names who may send to --input; add --input udp:PORT";
+    // Switches are worked by hands on the real clock: on the virtual clock
+    // the scenario would be over before the first line came.
+    if (!opt.input.empty() && !opt.realtime)
+        return "--input takes a switch interface's lines as they come, on the real clock: add --realtime";
+    if (!opt.input.empty())
+        if (std::string why = panelhost::read_udp_input(opt.input, opt.input_from, opt.input_at); !why.empty())
+            return why;
     // No output may replace an input or another output.
     std::string clash = panelhost::output_clash({{"the scenario", opt.scenario}, {"--flight", opt.flight.file}},
                                                 {{"--trace", opt.trace.empty() ? "-" : opt.trace},
@@ -211,6 +226,8 @@ struct Plugged {
     Progress progress;
     panelhost::OutputFile flight_record;
     std::unique_ptr<panelhost::flight::FlightInput> flight;
+    std::unique_ptr<panelhost::UdpInput> switches;   // --input
+    bool input_refused = false;   // its address or port cannot be used: a bad command line
 #if COCKPIT_DRAWING
     std::unique_ptr<panelhost::render::FrameWriter> pictures;
 #endif
@@ -246,6 +263,14 @@ struct Plugged {
             session.add_input(flight.get());
         }
         panelhost::prepare_scenario(host, open.scenario);
+        if (!opt.input.empty()) {
+            switches = std::make_unique<panelhost::UdpInput>(host, "run");
+            // Opened once the gauges are installed: its lines are checked against them.
+            if (std::string why = switches->open(opt.input_at, opt.input_from); !why.empty())
+                return input_refused = true, *error = why, false;
+            session.add_input(switches.get());
+            std::fprintf(stderr, "panelhost run: switch lines are taken on udp %s\n", switches->where().c_str());
+        }
 #if COCKPIT_DRAWING
         if (!opt.frames.empty() || !opt.preview.empty()) {
             pictures = std::make_unique<panelhost::render::FrameWriter>(
@@ -271,6 +296,10 @@ struct Plugged {
             return *error = trace.file.failure(), false;
         if (!audio.error.empty())
             return *error = audio.error, false;
+        if (switches) {
+            switches->close();
+            std::fprintf(stderr, "panelhost run: %s\n", switches->report().c_str());
+        }
         open.host->stop();
         if (auto& f = open.flight) {
             if (f->ended())
@@ -336,7 +365,7 @@ int run(int argc, char** argv) {
         Plugged plugged;
         std::string error;
         if (!plugged.plug(opt, open, session, &error))
-            return fail(1, error);
+            return fail(plugged.input_refused ? 2 : 1, error);
         panelhost::ScenarioInput steps(open.scenario);
         session.run(steps);
         if (!plugged.close(opt, open, &error))

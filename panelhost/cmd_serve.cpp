@@ -17,6 +17,7 @@
 #include "panelhost/core/scenario.h"
 #include "panelhost/core/session.h"
 #include "panelhost/core/system.h"
+#include "panelhost/core/udp_input.h"
 #include "panelhost/flight/flight_run.h"
 #include "panelhost/flight/flightgear.h"
 #include "panelhost/opening.h"
@@ -38,6 +39,8 @@ struct ServeOptions {
     std::string gauges;   // comma-separated; empty: all
     std::vector<std::string> host_names;   // the names the page may be opened by, beyond this machine
     std::string screens;  // a builder's screens file
+    std::string input;    // a switch interface's lines: udp:PORT
+    std::vector<std::string> input_from;   // the only senders taken, when named
     // The page runs on the real clock, so JSBSim paces itself to it rather
     // than waiting, held, for each frame to ask for its time.
     panelhost::flight::FlightOptions flight{
@@ -65,6 +68,8 @@ std::vector<panelhost::Option> options(ServeOptions& o) {
                                    "commands (docs/closed-loop.md). A recording (.csv) is replayed on\n"
                                    "the page's clock (Pause, Speed); the cockpit's key events are logged",
          [&o](const char* v) { o.flight.file = v; }},
+        panelhost::input_option(o.input),
+        panelhost::input_from_option(o.input_from),
         panelhost::jsbsim_option(o.flight.jsbsim),
         panelhost::flight_root_option(o.flight.root),
         panelhost::module_option(o.module),
@@ -101,6 +106,7 @@ using namespace panelhost::serve;
 struct Live {
     std::unique_ptr<Server> server;
     std::unique_ptr<panelhost::flight::FlightInput> flight;
+    std::unique_ptr<panelhost::UdpInput> switches;   // --input
     Driver driver;
     Pictures pictures;
     Recording recording;
@@ -128,6 +134,8 @@ struct Live {
         session.add_output(&pictures);
         if (flight)
             session.add_input(flight.get());
+        if (switches)
+            session.add_input(switches.get());
     }
 
 private:
@@ -210,6 +218,12 @@ int serve(int argc, char** argv) {
         opt.listen = "127.0.0.1";
     if (std::string why = panelhost::flight::misplaced_files("serve", opt.scenario, opt.flight.file); !why.empty())
         return fail(2, why);
+    panelhost::UdpPlace switches_at;
+    if (!opt.input_from.empty() && opt.input.empty())
+        return fail(2, "--input-from names who may send to --input; add --input udp:PORT");
+    if (!opt.input.empty())
+        if (std::string why = panelhost::read_udp_input(opt.input, opt.input_from, switches_at); !why.empty())
+            return fail(2, why);
     if (!opt.scenario.empty() && !opt.gauges.empty())
         return fail(2, "--gauges is for a panel without a scenario; " + opt.scenario + " names its own gauges");
     // A recording is replayed on the session's clock (Pause and Speed hold
@@ -251,6 +265,12 @@ int serve(int argc, char** argv) {
         }
         live.site.attach(live.server.get());
         StopSignals signals;
+        if (!opt.input.empty()) {
+            // Its reader thread starts with the stop signals blocked, as every thread but theirs does.
+            live.switches = std::make_unique<panelhost::UdpInput>(host, "serve");
+            if (std::string why = live.switches->open(switches_at, opt.input_from); !why.empty())
+                return fail(2, why);
+        }
         if (open.flight) {
             // Started when nothing else can refuse the session, before any
             // thread is; the cockpit's own key events fly it too.
@@ -264,6 +284,10 @@ int serve(int argc, char** argv) {
         signals.watch([&] { live.driver.stop(); });
         live.server->start();
         say_where(opt, *live.server, config.token);
+        if (live.switches) {
+            std::printf("panelhost serve: switch lines are taken on udp %s\n", live.switches->where().c_str());
+            std::fflush(stdout);
+        }
 
         // The viewers drive the session.
         panelhost::Session session(host, open.scenario.clock_ms, open.scenario.frame_ms);
@@ -278,6 +302,10 @@ int serve(int argc, char** argv) {
         }
         signals.end();
         live.server->stop();
+        if (live.switches) {
+            live.switches->close();
+            std::fprintf(stderr, "panelhost serve: %s\n", live.switches->report().c_str());
+        }
         auto stats = live.pictures.stats();
         double frames = stats.frames ? double(stats.frames) : 1.0;
         std::fprintf(stderr,

@@ -70,6 +70,23 @@ Option number_option(const char* name, const char* value, const char* help, cons
             }};
 }
 
+Option input_option(std::string& input) {
+    return {"--input", "udp:PORT",
+            "take a switch interface's lines over UDP (udp:ADDRESS:PORT beyond this\n"
+            "                  machine, with --input-from; port 0: any free one, printed at start):\n"
+            "                  'set 0x3d 250', 'click AP1 3', 'press AP1 3', 'release', ...;\n"
+            "                  errors are answered to the sender (docs/hardware-input.md)",
+            [&input](const char* v) { input = v; }};
+}
+
+Option input_from_option(std::vector<std::string>& senders) {
+    return {"--input-from", "ADDR",
+            "with --input: take lines only from this sender's IPv4 address (repeatable;\n"
+            "                  needed when --input listens beyond this machine); others are\n"
+            "                  counted and logged once, not answered",
+            [&senders](const char* v) { senders.push_back(v); }};
+}
+
 Option jsbsim_option(std::string& program) {
     return {"--jsbsim", "PATH",
             "with --flight SCRIPT: the JSBSim program (default: $JSBSIM, /usr/games/JSBSim,\n"

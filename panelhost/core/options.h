@@ -35,6 +35,10 @@ Option sim_root_option(std::string& sim_root);
 Option fpu_precision_option();
 Option jsbsim_option(std::string& program);      // with --flight SCRIPT
 Option flight_root_option(std::string& root);    // with --flight SCRIPT
+// --input udp:PORT and --input-from ADDR (repeatable): a switch interface's
+// lines over UDP (core/udp_input.h), for the commands that take them.
+Option input_option(std::string& input);
+Option input_from_option(std::vector<std::string>& senders);
 
 // Checks the simulator's folder and makes it the module's: an error text
 // when it is not a folder; a warning printed when it holds no call-outs.

@@ -67,6 +67,10 @@ constexpr std::size_t MAX_SCENARIO_BYTES = std::size_t(64) << 20;   // 64 MiB
 constexpr std::size_t MAX_JSON_DEPTH = 32;        // a scenario is four levels deep
 constexpr std::size_t MAX_TEXT_BYTES = 4096;      // a host text (an identifier is a few characters)
 constexpr u32 MAX_HOLD_REPEATS = 10000;           // a button held for many minutes
+// A live hold's repeats (the page's, a switch interface's): a button held
+// live repeats for as long as it is held ("press"); a hold step's repeats
+// are all run before one frame.
+constexpr unsigned MOST_LIVE_REPEATS = 20;
 
 // Parses scenario text; `path` names it in messages. Throws ScenarioError.
 Scenario parse_scenario(const std::string& text, const std::string& path);

@@ -79,9 +79,6 @@ private:
     std::chrono::steady_clock::time_point night_changed_{};   // server's thread only
 };
 
-// A live hold's repeats: a button held on the page repeats for as long as it
-// is held ("press"); a hold step's repeats are all run before one frame.
-constexpr unsigned MOST_LIVE_REPEATS = 20;
 // The night lighting redraws the whole cockpit for every viewer.
 constexpr std::chrono::milliseconds NIGHT_AT_MOST_EVERY{250};
 
