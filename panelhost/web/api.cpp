@@ -142,6 +142,8 @@ KV_EXPORT const char* kv_lines() { return cockpit ? cockpit->lines.text.c_str() 
 // The frames run so far and the clock the next one runs at.
 KV_EXPORT unsigned kv_frames() { return cockpit ? cockpit->session->frames() : 0; }
 KV_EXPORT unsigned kv_clock() { return cockpit ? cockpit->session->clock() : 0; }
+// The scenario's frame interval, in milliseconds of its clock.
+KV_EXPORT unsigned kv_frame_ms() { return cockpit ? cockpit->session->frame_ms() : 0; }
 
 // The pilot's click (or, with repeats above 0, a hold of that many repeats)
 // on mouse area `area` of an installed gauge, at x, y from the area's corner,
