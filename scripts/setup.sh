@@ -14,7 +14,7 @@ packages=(
   libboost-dev
   chromium
   gcovr
-  emscripten
+  emscripten dpkg-dev
 )
 
 missing=()
