@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The cockpit built to WebAssembly (the `web` preset: the module, the host's
 # core and the renderer, docs/web.md) against panelhost on Linux, under
-# Node.js: for every demo scenario (scenarios/demo/*.json) its trace equals
+# Node.js: for every demo and example scenario (scenarios/demo/, scenarios/examples/) its trace equals
 # `panelhost run --trace`'s line for line, and its picture of every frame
 # `panelhost run --frames --panel --every N` draws (the first, every Nth, the
 # last and each frame a lamp, flag or switch changed in; N is WEB_EVERY,
@@ -32,7 +32,7 @@ printf 'sizes: korvanel.wasm %s bytes, korvanel.js %s bytes\n' "$(stat -c %s $we
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=()
-for s in scenarios/demo/*.json; do
+for s in scenarios/demo/*.json scenarios/examples/*.json; do
   name=$(basename "$s" .json)
   build/default/panelhost/panelhost run "$s" --trace "$work/$name.jsonl" --frames "$work/$name" --panel \
     --every "$every" 2>/dev/null
@@ -43,7 +43,7 @@ if ((${#failed[@]})); then
   echo "59-web: the WebAssembly cockpit differs from panelhost on Linux in: ${failed[*]}" >&2
   exit 1
 fi
-echo "ok   every demo scenario: the same trace and the same pictures as panelhost on Linux"
+echo "ok   every demo and example scenario: the same trace and the same pictures as panelhost on Linux"
 
 # The static site from disk in chromium.
 source scripts/lib/browser_check.sh
