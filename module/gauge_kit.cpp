@@ -135,8 +135,15 @@ bool parse_fixed(const char* f, FixedFormat& out) {
 std::size_t write_fixed(char* out, const FixedFormat& f, f64 v) {
     // The widest: a sign, 309 integer digits, the point, 99 decimals.
     char body[420];
+#if defined(__cpp_lib_to_chars)
     auto [end, ec] = std::to_chars(body, body + sizeof body, v, std::chars_format::fixed, f.precision);
     std::size_t len = ec == std::errc{} ? static_cast<std::size_t>(end - body) : 0;   // GCOVR_EXCL_BR_LINE: fits 2-digit precisions
+#else
+    // A C++ library without the floating-point forms (the WebAssembly
+    // build's): the C formatter itself, whose text this is.
+    int n = std::snprintf(body, sizeof body, "%.*f", f.precision, v);
+    std::size_t len = n > 0 && static_cast<std::size_t>(n) < sizeof body ? static_cast<std::size_t>(n) : 0;
+#endif
     std::size_t fill = static_cast<std::size_t>(f.width) > len ? static_cast<std::size_t>(f.width) - len : 0;
     if (fill > 0 && f.zero && std::isfinite(v)) {
         // Zeros go between the sign and the digits.

@@ -14,6 +14,7 @@ packages=(
   libboost-dev
   chromium
   gcovr
+  emscripten dpkg-dev
 )
 
 missing=()

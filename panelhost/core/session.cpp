@@ -127,17 +127,25 @@ const FrameResult& Session::frame() {
     return f;
 }
 
-void Session::run(Input& driver) {
-    for (;;) {
-        bool more = driver.before_frame(*this);
-        for (Input* i : inputs_)
-            i->before_frame(*this);
-        if (!more)
-            break;
-        frame();
-    }
+bool Session::step(Input& driver) {
+    bool more = driver.before_frame(*this);
+    for (Input* i : inputs_)
+        i->before_frame(*this);
+    if (!more)
+        return false;
+    frame();
+    return true;
+}
+
+void Session::end() {
     for (Output* o : outputs_)
         o->end(*this);
+}
+
+void Session::run(Input& driver) {
+    while (step(driver)) {
+    }
+    end();
 }
 
 bool ScenarioInput::before_frame(Session& session) {

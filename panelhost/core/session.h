@@ -129,6 +129,12 @@ public:
     // the frame, until the driver wants no more frames; then tells every
     // output the session has ended.
     void run(Input& driver);
+    // The same a moment at a time, for a caller that keeps its own time (a
+    // page's animation): asks `driver` and the inputs, then runs one frame;
+    // false, no frame run, once the driver wants no more. end() then tells
+    // every output the session has ended.
+    bool step(Input& driver);
+    void end();
 
 private:
     void pace();

@@ -18,7 +18,8 @@
 namespace panelhost::sys {
 
 // The module library: opened, its exported records found, closed. open_library
-// returns null and says why in *error.
+// returns null and says why in *error. library_symbol of a null library looks
+// in this program itself (a module linked in).
 void* open_library(const std::string& path, std::string* error);
 void* library_symbol(void* library, const char* name);
 void close_library(void* library);

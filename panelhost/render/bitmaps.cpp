@@ -1,12 +1,11 @@
 // The module's bitmaps, read from the loaded library (never from loose
 // files): the module exports cockpit_find_bitmap, its stand-in for the
 // resource section a Windows DLL has.
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
+#include "panelhost/core/system.h"
 #include "panelhost/render/render.h"
 
 namespace panelhost::render {
@@ -75,9 +74,9 @@ const Image& Bitmap::argb(bool keyed) const {
 }
 
 Bitmaps::Bitmaps(const Module& module) {
-    void* lib = module.library != nullptr ? module.library : RTLD_DEFAULT;
-    auto find = reinterpret_cast<FindBitmap>(::dlsym(lib, "cockpit_find_bitmap"));
-    auto list = reinterpret_cast<BitmapIds>(::dlsym(lib, "cockpit_bitmap_ids"));
+    // A module linked in (no library) is found in this program.
+    auto find = reinterpret_cast<FindBitmap>(sys::library_symbol(module.library, "cockpit_find_bitmap"));
+    auto list = reinterpret_cast<BitmapIds>(sys::library_symbol(module.library, "cockpit_bitmap_ids"));
     if (find == nullptr || list == nullptr)
         throw LoadError(module.path + ": the module carries no bitmaps (it exports no cockpit_find_bitmap); "
                                       "rebuild it with its artwork");

@@ -810,7 +810,7 @@ void blit_affine(const Image& src, Image& dst, const Affine& m, const std::array
             const uint32_t* p = pic + std::size_t(sv >> 16) * w + std::size_t(su >> 16);
             return (p[0] | p[1] | p[w] | p[w + 1]) == 0 ? nullptr : p;
         };
-        auto taps = [&](int64_t su, int64_t sv) -> const uint32_t* {
+        [[maybe_unused]] auto taps = [&](int64_t su, int64_t sv) -> const uint32_t* {
             if (clear.blocks != nullptr && clear.of(su, sv) != 0)
                 return nullptr;
             return drawn(su, sv);

@@ -1,5 +1,6 @@
-// panelhost on Linux: the module runs on the platform stand-in, which this
-// file configures (clock, windows, working folder, sound device).
+// panelhost on Linux: the module loaded as a library, low memory, the
+// process's signals and terminals. The module runs on the platform stand-in,
+// which standin.cpp configures (clock, windows, working folder, sound device).
 #include <dlfcn.h>
 #include <limits.h>
 #include <signal.h>
@@ -13,7 +14,6 @@
 
 #include "panelhost/core/system.h"
 #include "platform/posix/posix_audio.h"
-#include "platform/posix/posix_host.h"
 
 namespace panelhost::sys {
 
@@ -32,7 +32,10 @@ void set_fpu_precision(int) {}
 FpuPrecision::FpuPrecision(Side) {}
 FpuPrecision::~FpuPrecision() {}
 
-void* library_symbol(void* library, const char* name) { return ::dlsym(library, name); }
+// A null library: this program and what it links (a module linked in).
+void* library_symbol(void* library, const char* name) {
+    return ::dlsym(library != nullptr ? library : RTLD_DEFAULT, name);
+}
 
 void close_library(void* library) {
     if (library != nullptr)
@@ -84,41 +87,6 @@ void release_low_memory(char* memory, std::size_t bytes) {
         ::munmap(memory, bytes);
 }
 
-void set_clock(u32 ms) { platform::posix::set_time_ms(ms); }
-u32 clock() { return platform::posix::get_time_ms(); }
-
-void set_host_window(const std::string& which) {
-    platform::posix::clear_windows();
-    const HostWindow w = host_window(which);
-    if (w.exists)
-        platform::posix::add_window(w.title, w.class_name);
-}
-
-// The stand-in resolves the module's paths against the folder itself.
-void set_sim_root(const std::string& dir) { platform::posix::set_sim_root(dir); }
-void in_sim_root(const std::function<void()>& work) { work(); }
-
-void listen_for_plays(std::function<void(const SoundEvent&)> listener) {
-    if (!listener) {
-        platform::posix::set_play_listener(nullptr);
-        return;
-    }
-    platform::posix::set_play_listener([listener = std::move(listener)](const platform::posix::PlayReport& r) {
-        listener({r.sound, r.volume, r.loop, r.result});
-    });
-}
-
-bool can_record_audio() { return true; }
-bool write_audio(OutputFile& out, u32 from_ms, u32 to_ms, std::string* error) {
-    std::string why;
-    bool ok = platform::posix::write_audio([&](const void* data, std::size_t bytes) { return out.write(data, bytes); },
-                                           from_ms, to_ms, &why);
-    if (!ok)
-        *error = out.failed() ? out.failure() : out.path() + ": " + why;
-    return ok;
-}
-
-bool replace_file(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 namespace {
 
 // The files a stop removes. A command writes a handful of outputs at once

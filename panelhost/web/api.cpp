@@ -1,0 +1,231 @@
+// The cockpit in a page: the module, the host's core and the renderer behind
+// a small C API that JavaScript calls (korvanel.js). A scenario's text is
+// opened as `panelhost run` opens a file, played a frame at a time, and each
+// step hands back the trace lines `panelhost run --trace` writes for it; the
+// cockpit is drawn into an RGBA picture the page puts on its canvas; the
+// pilot's clicks between frames go through the same session and trace.
+//
+// One cockpit at a time (the host's services reach one current host).
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "panelhost/core/host.h"
+#include "panelhost/core/options.h"
+#include "panelhost/core/scenario.h"
+#include "panelhost/core/session.h"
+#include "panelhost/core/system.h"
+#include "panelhost/render/render.h"
+
+#define KV_EXPORT extern "C" __attribute__((used, visibility("default")))
+
+namespace {
+
+using namespace panelhost;
+
+// The trace lines a step wrote, each ending in a newline.
+struct Lines : TraceOutput {
+    std::string text;
+    Lines() : TraceOutput([this](const std::string& line) { text += line, text += '\n'; }) {}
+};
+
+// The frame last run: the host's own, which holds until the next frame.
+struct LastFrame : Output {
+    const FrameResult* result = nullptr;
+    void frame(const FrameResult& f, const std::string&) override { result = &f; }
+};
+
+struct Cockpit {
+    Scenario scenario;
+    std::unique_ptr<Host> host;
+    std::unique_ptr<Session> session;
+    std::unique_ptr<ScenarioInput> steps;
+    Lines lines;
+    LastFrame last;
+    std::unique_ptr<render::Bitmaps> bitmaps;
+    std::unique_ptr<render::Renderer> renderer;
+    render::CockpitCanvas canvas;
+    std::vector<std::uint8_t> rgba;
+    bool ended = false;
+};
+
+std::unique_ptr<Cockpit> cockpit;
+std::string message;   // what the last call that failed said, as panelhost run says it
+
+int refuse(int code, const std::string& why) {
+    message = "panelhost run: " + why;
+    return code;
+}
+
+}  // namespace
+
+// Opens a scenario's text (`name` names it in messages, as the file's path
+// does for panelhost run): checked whole, the module started, the gauges
+// installed. 0 when it is ready to play; 2 when it is refused, 1 when the
+// module failed to start, the message in kv_message().
+KV_EXPORT int kv_open(const char* text, const char* name) {
+    cockpit.reset();
+    message.clear();
+    auto c = std::make_unique<Cockpit>();
+    try {
+        c->scenario = parse_scenario(text, name);
+    } catch (const ScenarioError& e) {
+        return refuse(2, e.what());
+    }
+    if (std::string error = use_sim_root("run", sys::default_sim_root()); !error.empty())
+        return refuse(2, error);
+    try {
+        c->host = std::make_unique<Host>(load_module(sys::default_module_path()));
+        check_scenario(c->scenario, *c->host);
+    } catch (const std::exception& e) {
+        return refuse(2, e.what());
+    }
+    try {
+        c->session = std::make_unique<Session>(*c->host, c->scenario.clock_ms, c->scenario.frame_ms);
+        c->session->add_output(&c->lines);
+        c->session->add_output(&c->last);
+        prepare_scenario(*c->host, c->scenario);
+        c->steps = std::make_unique<ScenarioInput>(c->scenario);
+        c->bitmaps = std::make_unique<render::Bitmaps>(c->host->module());
+        c->renderer = std::make_unique<render::Renderer>(*c->bitmaps);
+    } catch (const std::exception& e) {
+        return refuse(1, std::string(name) + ": " + e.what());
+    }
+    cockpit = std::move(c);
+    return 0;
+}
+
+// What the last refusal or failure said; empty when none.
+KV_EXPORT const char* kv_message() { return message.c_str(); }
+
+// The scenario's warnings (things that run but look like mistakes), one a line.
+KV_EXPORT const char* kv_warnings() {
+    static std::string text;
+    text.clear();
+    if (cockpit)
+        for (const std::string& w : cockpit->scenario.warnings)
+            text += "panelhost run: warning: " + w + "\n";
+    return text.c_str();
+}
+
+// Plays the scenario up to and through its next frame. 1: a frame ran; 0:
+// the scenario is over (the steps after its last frame played, the module's
+// end routine run); -1: it failed (kv_message). The trace lines it wrote are
+// in kv_lines() until the next call.
+KV_EXPORT int kv_step() {
+    if (!cockpit)
+        return refuse(-1, "no scenario is open");
+    Cockpit& c = *cockpit;
+    c.lines.text.clear();
+    if (c.ended)
+        return 0;
+    try {
+        if (c.session->step(*c.steps))
+            return 1;
+        c.session->end();
+        c.host->stop();
+        c.ended = true;
+        return 0;
+    } catch (const std::exception& e) {
+        c.ended = true;
+        return refuse(-1, c.scenario.path + ": " + e.what());
+    }
+}
+
+KV_EXPORT const char* kv_lines() { return cockpit ? cockpit->lines.text.c_str() : ""; }
+
+// The frames run so far and the clock the next one runs at.
+KV_EXPORT unsigned kv_frames() { return cockpit ? cockpit->session->frames() : 0; }
+KV_EXPORT unsigned kv_clock() { return cockpit ? cockpit->session->clock() : 0; }
+// The scenario's frame interval, in milliseconds of its clock.
+KV_EXPORT unsigned kv_frame_ms() { return cockpit ? cockpit->session->frame_ms() : 0; }
+
+// The pilot's click (or, with repeats above 0, a hold of that many repeats)
+// on mouse area `area` of an installed gauge, at x, y from the area's corner,
+// between frames. 0 with its trace line in kv_lines(); -1 with the message.
+KV_EXPORT int kv_click(const char* gauge, unsigned area, int x, int y, unsigned repeats) {
+    if (!cockpit || cockpit->ended)
+        return refuse(-1, "no scenario is playing");
+    Cockpit& c = *cockpit;
+    c.lines.text.clear();
+    Click click;
+    click.gauge = gauge;
+    click.area = area;
+    click.hold = repeats > 0;
+    click.repeats = repeats > 0 ? repeats : 1;
+    click.has_point = true;
+    click.x = x;
+    click.y = y;
+    try {
+        c.session->click(click);
+        return 0;
+    } catch (const std::exception& e) {
+        return refuse(-1, e.what());
+    }
+}
+
+// The cockpit picture's size in pixels.
+KV_EXPORT int kv_width() { return render::default_layout().w; }
+KV_EXPORT int kv_height() { return render::default_layout().h; }
+
+// The last frame's whole cockpit, by day or at night, as panelhost run
+// --frames --panel draws it: width x height pixels, 4 bytes each (red,
+// green, blue, 255), top row first. Null before the first frame or on failure.
+KV_EXPORT const std::uint8_t* kv_draw(int night) {
+    if (!cockpit || cockpit->last.result == nullptr)
+        return nullptr;
+    Cockpit& c = *cockpit;
+    try {
+        render::Lighting light;
+        light.night = night != 0;
+        light.panel_lights = render::panel_lights_on(c.host->vars());
+        const render::Image& img = c.canvas.draw(*c.renderer, *c.host, *c.last.result, light);
+        c.rgba.resize(img.px.size() * 4);
+        for (std::size_t i = 0; i < img.px.size(); ++i) {
+            std::uint32_t p = img.px[i];
+            c.rgba[i * 4 + 0] = std::uint8_t(p >> 16);
+            c.rgba[i * 4 + 1] = std::uint8_t(p >> 8);
+            c.rgba[i * 4 + 2] = std::uint8_t(p);
+            c.rgba[i * 4 + 3] = 255;
+        }
+        return c.rgba.data();
+    } catch (const std::exception& e) {
+        refuse(-1, e.what());
+        return nullptr;
+    }
+}
+
+// Where each installed gauge sits in the cockpit picture and its mouse areas
+// (from the gauge's corner), as JSON: [{"name", "x", "y", "w", "h",
+// "areas": [{"index", "x", "y", "w", "h", "repeat"}]}], for a page to find
+// what a click lands on.
+KV_EXPORT const char* kv_layout() {
+    static std::string text;
+    nlohmann::json gauges = nlohmann::json::array();
+    if (cockpit) {
+        for (const render::Placement& p : render::default_layout().gauges) {
+            GaugeHeader* g = cockpit->host->gauge(p.gauge);
+            const auto& installed = cockpit->host->installed();
+            if (g == nullptr || std::find(installed.begin(), installed.end(), g) == installed.end())
+                continue;
+            auto chain = Host::chain(g);
+            const render::Bitmap* root = chain.empty() ? nullptr : cockpit->bitmaps->find(chain[0]->bitmap);
+            nlohmann::json areas = nlohmann::json::array();
+            for (const MouseArea& a : Host::mouse_areas(g))
+                areas.push_back({{"index", a.index}, {"x", a.rect->x}, {"y", a.rect->y}, {"w", a.rect->w},
+                                 {"h", a.rect->h}, {"repeat", (a.rect->flags & MOUSE_REPEAT_BIT) != 0}});
+            gauges.push_back({{"name", p.gauge}, {"x", p.x}, {"y", p.y}, {"w", root ? root->w : int(g->size)},
+                              {"h", root ? root->h : int(g->size)}, {"areas", areas}});
+        }
+    }
+    text = gauges.dump();
+    return text.c_str();
+}
+
+// Closes the scenario (the module's end routine, if it has not run).
+KV_EXPORT void kv_close() { cockpit.reset(); }

@@ -1,0 +1,105 @@
+// The host's seam to the system in the WebAssembly build: the module is
+// linked in (there is no library to load), the call-outs and faces are files
+// the build carried in, and there are no signals, terminals or processes. The
+// stand-in (clock, windows, sound device) is wired as on Linux, by
+// panelhost/system/standin.cpp.
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "module/bitmaps.h"
+#include "module/linkage.h"
+#include "panelhost/core/system.h"
+
+namespace panelhost::sys {
+
+namespace {
+
+// What the simulator finds in a loaded module, by its exported names.
+struct LinkedSymbol {
+    const char* name;
+    void* address;
+};
+const LinkedSymbol linked_symbols[] = {
+    {"Linkage", &Linkage},
+    {"ImportTable", &ImportTable},
+    {"cockpit_find_bitmap", reinterpret_cast<void*>(&cockpit_find_bitmap)},
+    {"cockpit_bitmap_ids", reinterpret_cast<void*>(&cockpit_bitmap_ids)},
+};
+
+bool low_memory_handed_out = false;
+bool low_memory_used_before = false;
+
+}  // namespace
+
+void* open_library(const std::string& path, std::string* error) {
+    if (path == default_module_path())
+        return const_cast<LinkedSymbol*>(linked_symbols);
+    *error = "this build carries its module linked in (" + default_module_path() + ") and loads no other";
+    return nullptr;
+}
+
+void* library_symbol(void*, const char* name) {
+    for (const LinkedSymbol& s : linked_symbols)
+        if (std::strcmp(s.name, name) == 0)
+            return s.address;
+    return nullptr;
+}
+
+void close_library(void*) {}
+
+void set_fpu_precision(int) {}
+FpuPrecision::FpuPrecision(Side) {}
+FpuPrecision::~FpuPrecision() {}
+
+void attach_module(Module&) {}
+
+std::pair<s32, s32> bitmap_size(const Module&, u32 id) {
+    u32 bytes = 0;
+    const unsigned char* bmp = cockpit_find_bitmap(id, &bytes);
+    if (bmp == nullptr || bytes < 26)
+        return {0, 0};
+    auto s32_at = [&](std::size_t at) {
+        std::uint32_t v = bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | static_cast<std::uint32_t>(bmp[at + 3]) << 24;
+        return static_cast<s32>(v);
+    };
+    s32 h = s32_at(22);
+    return {s32_at(18), h < 0 ? -h : h};
+}
+
+// The build leaves the memory from LOW_MEMORY_PLACE up to its static data
+// (COCKPIT_WEB_DATA_BASE) to the host's texts, so that a text's handle reads
+// as in the Linux and Windows hosts' traces. A second host at the same time
+// gets memory of the heap (every address of WebAssembly fits in 32 bits).
+char* reserve_low_memory(std::size_t bytes) {
+    if (!low_memory_handed_out && LOW_MEMORY_PLACE + bytes <= COCKPIT_WEB_DATA_BASE) {
+        low_memory_handed_out = true;
+        char* place = reinterpret_cast<char*>(LOW_MEMORY_PLACE);
+        if (low_memory_used_before)
+            std::memset(place, 0, bytes);   // as fresh as the first time
+        low_memory_used_before = true;
+        return place;
+    }
+    return new (std::nothrow) char[bytes]();
+}
+
+void release_low_memory(char* memory, std::size_t) {
+    if (memory == reinterpret_cast<char*>(LOW_MEMORY_PLACE))
+        low_memory_handed_out = false;
+    else
+        delete[] memory;
+}
+
+// Nothing stops the page from outside while a file is half written.
+int remove_on_stop(const std::string&) { return -1; }
+void forget_on_stop(int) {}
+int process_id() { return 1; }
+bool stderr_is_terminal() { return false; }
+bool stdout_is_terminal() { return false; }
+void binary_stdout() {}
+void tune_memory() {}
+
+std::string default_module_path() { return "KORVANEL.gau (linked in)"; }
+std::string default_sim_root() { return "/sim"; }
+
+}  // namespace panelhost::sys

@@ -1,0 +1,62 @@
+# The WebAssembly module and its JavaScript loader, twice from the same
+# objects: korvanel.js with korvanel.wasm beside it (for Node.js and any web
+# server) in the build folder's web/, and the static site in web/site/: the
+# page (panelhost/web/site/) and korvanel.js with the WebAssembly inside it,
+# since a page opened from disk may fetch no file.
+#
+# The module's call-outs, the renderer's faces and the demo scenarios are
+# carried inside (embedded, not fetched), at the paths the module and the
+# renderer look for them (the scenarios in /scenarios/demo/).
+set(COCKPIT_WEB_DIR ${CMAKE_BINARY_DIR}/web)
+set(COCKPIT_SITE_DIR ${COCKPIT_WEB_DIR}/site)
+add_library(korvanel_api OBJECT ${CMAKE_CURRENT_LIST_DIR}/api.cpp)
+target_link_libraries(korvanel_api PRIVATE panelhost_render)
+add_executable(korvanel $<TARGET_OBJECTS:korvanel_api>)
+add_executable(korvanel_site $<TARGET_OBJECTS:korvanel_api>)
+set_target_properties(korvanel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${COCKPIT_WEB_DIR} SUFFIX ".js")
+set_target_properties(korvanel_site PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${COCKPIT_SITE_DIR} OUTPUT_NAME korvanel
+                                               SUFFIX ".js")
+target_link_options(korvanel_site PRIVATE -sSINGLE_FILE=1)
+file(GLOB COCKPIT_SITE_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/site/*)
+set(site_copies)
+foreach(f ${COCKPIT_SITE_FILES})
+  get_filename_component(name ${f} NAME)
+  add_custom_command(OUTPUT ${COCKPIT_SITE_DIR}/${name}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${f} ${COCKPIT_SITE_DIR}/${name}
+                     DEPENDS ${f} VERBATIM)
+  list(APPEND site_copies ${COCKPIT_SITE_DIR}/${name})
+endforeach()
+add_custom_target(site ALL DEPENDS ${site_copies} korvanel_site COMMENT "The static site in ${COCKPIT_SITE_DIR}")
+
+set(embedded)
+foreach(font ${COCKPIT_RENDER_FONT_FILES})
+  list(APPEND embedded "SHELL:--embed-file ${font}@${font}")
+endforeach()
+foreach(wav ${CALLOUT_FILES})
+  get_filename_component(name ${wav} NAME)
+  list(APPEND embedded "SHELL:--embed-file ${wav}@/sim/gauges/KORVANEL/${name}")
+endforeach()
+file(GLOB demo_scenarios CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scenarios/demo/*.json)
+list(APPEND embedded "SHELL:--embed-file ${PROJECT_SOURCE_DIR}/scenarios/demo@/scenarios/demo")
+foreach(t korvanel korvanel_site)
+  add_dependencies(${t} callouts)
+  # Relinked when a carried file changes.
+  set_property(TARGET ${t} APPEND PROPERTY LINK_DEPENDS ${COCKPIT_RENDER_FONT_FILES} ${CALLOUT_FILES} ${demo_scenarios})
+endforeach()
+
+set(exported kv_open kv_message kv_warnings kv_step kv_lines kv_frames kv_clock kv_frame_ms kv_click kv_width kv_height
+             kv_draw kv_layout kv_close malloc free)
+list(TRANSFORM exported PREPEND "_")
+string(JOIN "," exported ${exported})
+set(COCKPIT_WEB_LINK_OPTIONS
+  ${embedded}
+  -sMODULARIZE=1 -sEXPORT_NAME=Korvanel -sENVIRONMENT=web,worker,node
+  -sEXPORTED_FUNCTIONS=${exported}
+  -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,UTF8ToString,HEAPU8,FS
+  # The data from above the host's texts (see COCKPIT_WEB_DATA_BASE).
+  -sGLOBAL_BASE=${COCKPIT_WEB_DATA_BASE} -sINITIAL_MEMORY=402653184 -sALLOW_MEMORY_GROWTH=1
+  -sEXIT_RUNTIME=0 -sINVOKE_RUN=0)
+foreach(t korvanel korvanel_site)
+  target_link_libraries(${t} PRIVATE panelhost_render cockpit_static)
+  target_link_options(${t} PRIVATE ${COCKPIT_WEB_LINK_OPTIONS})
+endforeach()

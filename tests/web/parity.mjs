@@ -1,0 +1,68 @@
+// Parity of the WebAssembly cockpit with panelhost on Linux, for one
+// scenario: the trace it writes equals `panelhost run --trace`'s line for
+// line, and its picture of each frame that `panelhost run --frames DIR
+// --panel` drew is pixel-equal to that PNG. The cockpit draws every frame, as
+// a page does (its needles turn at their rate from frame to frame).
+//
+//   node --no-experimental-fetch parity.mjs KORVANEL.JS SCENARIO LINUX_TRACE LINUX_FRAMES_DIR
+//
+// Prints what it compared; exits 1 naming the first difference of each kind.
+import { existsSync, readFileSync } from 'node:fs';
+import { openCockpit } from './cockpit.mjs';
+import { readPng } from './png.mjs';
+
+const [js, scenario, tracePath, framesDir] = process.argv.slice(2);
+if (!framesDir) {
+  console.error('usage: node --no-experimental-fetch parity.mjs KORVANEL.JS SCENARIO LINUX_TRACE LINUX_FRAMES_DIR');
+  process.exit(2);
+}
+const cockpit = await openCockpit(js);
+cockpit.open(readFileSync(scenario, 'utf8'), scenario);
+
+const linux = readFileSync(tracePath, 'utf8').split('\n');
+if (linux[linux.length - 1] === '') linux.pop();
+const web = [];
+const problems = [];
+const compared = [];
+const started = Date.now();
+for (;;) {
+  const more = cockpit.step();
+  web.push(...cockpit.lines().split('\n').filter((l) => l !== ''));
+  if (!more) break;
+  const n = cockpit.frames();
+  const png = `${framesDir}/panel-${String(n).padStart(6, '0')}.png`;
+  const picture = cockpit.draw(false);
+  if (!existsSync(png)) continue;
+  const want = readPng(png);
+  if (want.w !== cockpit.width() || want.h !== cockpit.height()) {
+    problems.push(`frame ${n}: ${png} is ${want.w} x ${want.h}, the WebAssembly picture ${cockpit.width()} x ${cockpit.height()}`);
+    continue;
+  }
+  let differ = 0, first = -1;
+  for (let i = 0; i < picture.length; i += 4)
+    if (picture[i] !== want.rgba[i] || picture[i + 1] !== want.rgba[i + 1] || picture[i + 2] !== want.rgba[i + 2]) {
+      if (first < 0) first = i / 4;
+      differ++;
+    }
+  compared.push(n);
+  if (differ > 0) {
+    const x = first % want.w, y = Math.floor(first / want.w), o = first * 4;
+    problems.push(`frame ${n}: ${differ} pixel(s) differ from ${png}, the first at (${x}, ${y}): ` +
+                  `WebAssembly ${[...picture.subarray(o, o + 3)]}, Linux ${[...want.rgba.subarray(o, o + 3)]}`);
+  }
+}
+const lines = Math.max(linux.length, web.length);
+let lineDiffers = 0;
+for (let i = 0; i < lines; i++)
+  if (linux[i] !== web[i]) {
+    if (lineDiffers++ === 0)
+      problems.push(`trace line ${i + 1} differs:\n  Linux:       ${linux[i] ?? '(none: the trace ended)'}\n` +
+                    `  WebAssembly: ${web[i] ?? '(none: the trace ended)'}`);
+  }
+if (lineDiffers > 1) problems.push(`${lineDiffers} trace lines differ in all`);
+const seconds = ((Date.now() - started) / 1000).toFixed(1);
+console.log(`${scenario}: ${web.length} trace lines (Linux ${linux.length}), ${lines - lineDiffers} equal; ` +
+            `${compared.length} pictures compared (frames ${compared.length > 6 ? compared.slice(0, 3).join(', ') + ', ... ' + compared.slice(-2).join(', ') : compared.join(', ')}), ` +
+            `${compared.length - problems.filter((p) => p.startsWith('frame')).length} pixel-equal; ${cockpit.frames()} frames in ${seconds} s`);
+for (const p of problems) console.log(`  DIFFERENCE ${p}`);
+process.exit(problems.length ? 1 : 0);
