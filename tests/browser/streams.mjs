@@ -184,9 +184,10 @@ const ranStream = await runFlight('udp:0', streamFrames, `${work}/run-stream`, a
   // All that the screens were sent, at once: run waits for what it needs.
   for (const line of live) await sendTo(port, line);
 });
-check('run --flight udp:PORT of the same stream', ranStream.code === 0, ranStream.err.slice(-300));
+const ran = (r) => (r.code === 0 ? (/\d+ frame\(s\)/.exec(r.err) || [''])[0] : `exit ${r.code}: ${r.err.slice(-300)}`);
+check('run --flight udp:PORT of the same stream', ranStream.code === 0, ran(ranStream));
 const ranRecording = await runFlight(recording, Math.ceil(needed(SCREENS[2])), `${work}/run-recording`);
-check('run --flight of the same recording', ranRecording.code === 0, ranRecording.err.slice(-300));
+check('run --flight of the same recording', ranRecording.code === 0, ran(ranRecording));
 sock.close();
 
 // Frame for frame: each gauge read from a screen against run's picture of
