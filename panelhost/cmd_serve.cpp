@@ -61,7 +61,8 @@ std::vector<panelhost::Option> options(ServeOptions& o) {
         {"--screens", "FILE", "a builder's own screens, served at /screen/NAME beside the built-in\n"
                               "ones (format: docs/serve.md, \"A builder's screens\")",
          [&o](const char* v) { o.screens = v; }},
-        {"--flight", "SCRIPT.xml|REC.csv|udp:PORT", "fly a JSBSim script from the page: JSBSim runs as a child on the real\n"
+        {"--flight", "SCRIPT.xml|REC.csv|udp:PORT",
+                                   "fly a JSBSim script from the page: JSBSim runs as a child on the real\n"
                                    "clock, its variables set before each frame; the cockpit's key events\n"
                                    "and the page's pitch, power, gear and flap controls become its\n"
                                    "commands (docs/closed-loop.md). A recording (.csv) is replayed on\n"
@@ -112,7 +113,8 @@ struct Live {
 
     Live(panelhost::Host& host, const panelhost::Scenario& scenario, const ServeOptions& opt,
          panelhost::flight::FlightRun* run, bool flying, bool replayed, bool streamed)
-        : driver(host, driving(scenario, opt, run, flying, replayed, streamed), [this](ViewerId v, const std::string& text) {
+        : driver(host, driving(scenario, opt, run, flying, replayed, streamed),
+                 [this](ViewerId v, const std::string& text) {
               if (server)
                   server->send(v, std::make_shared<const std::string>(text), false);
           }),
