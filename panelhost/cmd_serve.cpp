@@ -2,6 +2,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,11 +64,14 @@ std::vector<panelhost::Option> options(ServeOptions& o) {
         {"--screens", "FILE", "a builder's own screens, served at /screen/NAME beside the built-in\n"
                               "ones (format: docs/serve.md, \"A builder's screens\")",
          [&o](const char* v) { o.screens = v; }},
-        {"--flight", "SCRIPT.xml|REC.csv", "fly a JSBSim script from the page: JSBSim runs as a child on the real\n"
+        {"--flight", "SCRIPT.xml|REC.csv|udp:PORT",
+                                   "fly a JSBSim script from the page: JSBSim runs as a child on the real\n"
                                    "clock, its variables set before each frame; the cockpit's key events\n"
                                    "and the page's pitch, power, gear and flap controls become its\n"
                                    "commands (docs/closed-loop.md). A recording (.csv) is replayed on\n"
-                                   "the page's clock (Pause, Speed); the cockpit's key events are logged",
+                                   "the page's clock (Pause, Speed); FlightGear's stream (udp:PORT on\n"
+                                   "127.0.0.1, udp:ADDRESS:PORT, port 0: any free one, said at start) is\n"
+                                   "shown as it comes. Neither answers the cockpit: its key events are logged",
          [&o](const char* v) { o.flight.file = v; }},
         panelhost::input_option(o.input),
         panelhost::input_from_option(o.input_from),
@@ -112,9 +117,10 @@ struct Live {
     Recording recording;
     Site site;
 
-    Live(panelhost::Host& host, const panelhost::Scenario& scenario, const ServeOptions& opt, bool flying,
-         bool replayed)
-        : driver(host, driving(scenario, opt, flying, replayed), [this](ViewerId v, const std::string& text) {
+    Live(panelhost::Host& host, const panelhost::Scenario& scenario, const ServeOptions& opt,
+         panelhost::flight::FlightRun* run, bool flying, bool replayed, bool streamed)
+        : driver(host, driving(scenario, opt, run, flying, replayed, streamed),
+                 [this](ViewerId v, const std::string& text) {
               if (server)
                   server->send(v, std::make_shared<const std::string>(text), false);
           }),
@@ -127,6 +133,8 @@ struct Live {
                driver, pictures, recording) {
         driver.state_changed = [this] { site.send_state(); };
         driver.work = [this] { pictures.send_due(); };
+        if (run != nullptr)
+            pictures.source_note = [run] { return source_note(*run); };
     }
     void plug(panelhost::Session& session) {
         session.add_output(&recording);
@@ -142,11 +150,35 @@ private:
     static const panelhost::Scenario* played(const panelhost::Scenario& s, const ServeOptions& opt) {
         return opt.scenario.empty() ? nullptr : &s;
     }
-    Driver::Options driving(const panelhost::Scenario& s, const ServeOptions& opt, bool flying, bool replayed) {
-        Driver::Options o{.scenario = played(s, opt), .frame_ms = s.frame_ms, .replayed = replayed};
+    Driver::Options driving(const panelhost::Scenario& s, const ServeOptions& opt, panelhost::flight::FlightRun* run,
+                            bool flying, bool replayed, bool streamed) {
+        Driver::Options o{.scenario = played(s, opt), .frame_ms = s.frame_ms, .replayed = replayed,
+                          .streamed = streamed};
         if (flying)
             o.fly = [this](const panelhost::KeyEvent& e) { flight->fly(e); };
+        if (run != nullptr) {
+            o.cannot_restart = run->cannot_restart();
+            o.restart_flight = [run](panelhost::Session& session) { run->restart(session.span_ms()); };
+        }
         return o;
+    }
+    // What each picture says of the flight behind it: the flight time its
+    // variables are of, and for a stream when its last datagram came.
+    static nlohmann::ordered_json source_note(const panelhost::flight::FlightRun& run) {
+        using namespace std::chrono;
+        nlohmann::ordered_json n;
+        double t = run.shown_time();
+        n["flight_ms"] = t < 0 ? nlohmann::ordered_json() : nlohmann::ordered_json(std::llround(t * 1000));
+        if (const auto* news = run.stream_news()) {
+            nlohmann::ordered_json st = {{"heard", news->heard}, {"datagrams", news->datagrams},
+                                         {"malformed", news->malformed}};
+            if (news->heard) {
+                st["quiet_ms"] = duration_cast<milliseconds>(steady_clock::now() - news->last_at).count();
+                st["last_unix_ms"] = duration_cast<milliseconds>(news->last_wall.time_since_epoch()).count();
+            }
+            n["stream"] = st;
+        }
+        return n;
     }
     static panelhost::Scenario setup(panelhost::Scenario s) {
         s.steps.clear();
@@ -233,9 +265,14 @@ int serve(int argc, char** argv) {
         opt.flight.realtime = false;
         opt.flight.closed_loop = false;
     }
-    if (!opt.flight.file.empty() && panelhost::flight::is_udp_flight(opt.flight.file))
-        return fail(2, opt.flight.file + ": a FlightGear stream is not shown live yet: 'panelhost run --flight " +
-                           opt.flight.file + "' draws one; a recording of it (.csv) can be served");
+    // FlightGear's stream is shown as it comes: never waited for, answering
+    // nothing of the cockpit either.
+    const bool streamed = !opt.flight.file.empty() && panelhost::flight::is_udp_flight(opt.flight.file);
+    if (streamed) {
+        opt.flight.realtime = false;
+        opt.flight.closed_loop = false;
+        opt.flight.live = true;
+    }
     panelhost::Opened open;
     code = panelhost::open_session({.command = "serve", .scenario = opt.scenario, .gauges = opt.gauges,
                                     .module = opt.module, .sim_root = opt.sim_root, .flight = opt.flight},
@@ -253,7 +290,8 @@ int serve(int argc, char** argv) {
     }
     try {
         panelhost::prepare_scenario(host, open.scenario);
-        Live live(host, open.scenario, opt, open.flight != nullptr && !replayed, replayed);
+        Live live(host, open.scenario, opt, open.flight.get(), open.flight != nullptr && !replayed && !streamed,
+                  replayed, streamed);
         ServerConfig config{.address = opt.listen, .port = static_cast<unsigned short>(opt.port),
                             .host_names = opt.host_names};
         if (!loopback_address(opt.listen))
@@ -279,7 +317,7 @@ int serve(int argc, char** argv) {
             } catch (const panelhost::flight::FlightError& e) {
                 return fail(e.exit_code, opt.flight.file + ": " + e.what());
             }
-            live.flight = std::make_unique<panelhost::flight::FlightInput>(*open.flight, host, !replayed);
+            live.flight = std::make_unique<panelhost::flight::FlightInput>(*open.flight, host, !replayed && !streamed);
         }
         signals.watch([&] { live.driver.stop(); });
         live.server->start();
@@ -317,6 +355,9 @@ int serve(int argc, char** argv) {
         if (open.flight) {
             if (std::string said = open.flight->commands_report(); !said.empty())   // nothing flown: nothing to say
                 std::fprintf(stderr, "panelhost serve: %s\n", said.c_str());
+            if (const auto* news = open.flight->stream_news())
+                std::fprintf(stderr, "panelhost serve: FlightGear's stream: %zu datagram(s), %zu malformed left out\n",
+                             news->datagrams, news->malformed);
             open.flight->stop();
         }
         if (!error.empty())

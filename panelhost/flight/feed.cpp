@@ -189,9 +189,13 @@ bool Feed::advance() {
 }
 
 void Feed::read_until(double t) {
-    if (!started_ && !advance())
-        throw FlightError(1, "the flight ended before its first sample");
-    while (!ended_ && next_.t < t)
+    if (!started_) {
+        if (!source_->has_next())
+            return;
+        if (!advance())
+            throw FlightError(1, "the flight ended before its first sample");
+    }
+    while (!ended_ && next_.t < t && source_->has_next())
         if (!advance()) {
             ended_ = true;
             prev_ = next_;
@@ -200,6 +204,10 @@ void Feed::read_until(double t) {
 
 void Feed::values_at(double t, std::vector<VarSetting>& out) {
     read_until(t);
+    if (!started_) {
+        out.clear();   // nothing has come yet: nothing to set
+        return;
+    }
     // The property values at t: linear between the samples either side,
     // angles the short way round.
     double span = next_.t - prev_.t;

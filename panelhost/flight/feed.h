@@ -7,6 +7,7 @@
 // geometry (radios.h).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -42,6 +43,26 @@ public:
     virtual bool next(Sample& s) = 0;
     // Ends the source (a child is stopped); safe to call twice.
     virtual void stop() {}
+    // Whether next() has a sample now without waiting. A file or JSBSim
+    // always has (next() waits for JSBSim); a stream read as it comes has
+    // none while nothing new has arrived.
+    virtual bool has_next() { return true; }
+};
+
+// What a stream read as it comes (FlightGear's, live) has received so far.
+struct StreamNews {
+    bool any = false;              // a sample with the flight model ready has come
+    double newest_t = 0;           // the newest such sample's flight time (s)
+    std::size_t datagrams = 0, malformed = 0;
+    bool heard = false;            // any datagram at all has come
+    std::chrono::steady_clock::time_point last_at{};    // when the last datagram came
+    std::chrono::system_clock::time_point last_wall{};  // the same, on the wall clock
+};
+
+class LiveSource : public SampleSource {
+public:
+    // Takes in what has arrived, without waiting.
+    virtual StreamNews news() = 0;
 };
 
 // A recorded feed: a header line "Time,PROPERTY,..." then one line a sample.
@@ -66,10 +87,13 @@ public:
     void values_at(double t, std::vector<VarSetting>& out);
     bool ended() const { return ended_; }
     // Reads samples until one at or after flight time t has come (or the
-    // flight has ended), without going past it.
+    // flight has ended), without going past it. From a stream read as it
+    // comes, only what has arrived: the values hold at the newest.
     void read_until(double t);
     // What the receivers got at the time last asked for (values_at).
     const RadioReadings& radios() const { return radio_; }
+    // Whether a sample has been read (a stream read as it comes may have none yet).
+    bool has_sample() const { return started_; }
     double last_sample_time() const { return next_.t; }
 
     // The samples the source gives are also written to `out` as CSV, five a

@@ -47,7 +47,7 @@ std::string misplaced_files(const std::string& command, const std::string& scena
     return "";
 }
 
-FlightRun::FlightRun(const FlightOptions& o, const Scenario& s) : opt_(o) {
+FlightRun::FlightRun(const FlightOptions& o, const Scenario& s) : opt_(o), frame_ms_(s.frame_ms) {
     std::error_code ec;
     if (is_udp_flight(o.file))
         parse_udp_flight(o.file);   // a malformed address is said before anything runs
@@ -93,7 +93,14 @@ void FlightRun::start() {
     } else if (is_udp_flight(opt_.file)) {
         FlightGearOptions f;
         f.listen = parse_udp_flight(opt_.file);
-        feed_ = std::make_unique<Feed>(listen_flightgear(f));
+        f.command = opt_.command;
+        if (opt_.live) {
+            auto source = listen_flightgear_live(f);
+            live_ = source.get();
+            feed_ = std::make_unique<Feed>(std::move(source));
+        } else {
+            feed_ = std::make_unique<Feed>(listen_flightgear(f));
+        }
     } else {
         JsbsimOptions j;
         j.program = opt_.jsbsim;
@@ -125,14 +132,21 @@ void FlightRun::start() {
 void FlightRun::apply(Variables& vars, std::uint64_t span_ms) {
     if (broken_)
         std::rethrow_exception(broken_);
+    // The flight's own time: from its start, or from its last restart.
+    const std::uint64_t flown_ms = span_ms - std::min(span_ms, origin_span_);
     if (step_s_ > 0 && !over_)
-        talk([&] { fly_to(double(span_ms) / 1000.0); });
-    double shown_s = double(span_ms) / 1000.0;
+        talk([&] { fly_to(double(flown_ms) / 1000.0); });
+    double shown_s = double(flown_ms) / 1000.0;
+    if (live_) {
+        shown_s = live_time(span_ms);
+        if (shown_s < 0)
+            return;   // nothing from FlightGear yet: the cockpit's own values hold
+    }
     if (opt_.realtime) {
         auto now = std::chrono::steady_clock::now();
         if (paced_frames_ == 0)
-            origin_ = now - std::chrono::milliseconds(span_ms);
-        double late = std::chrono::duration<double, std::milli>(now - origin_).count() - double(span_ms);
+            origin_ = now - std::chrono::milliseconds(flown_ms);
+        double late = std::chrono::duration<double, std::milli>(now - origin_).count() - double(flown_ms);
         late_sum_ms_ += late;
         late_max_ms_ = std::max(late_max_ms_, late);
         ++paced_frames_;
@@ -146,6 +160,7 @@ void FlightRun::apply(Variables& vars, std::uint64_t span_ms) {
             shown_s += late / 1000.0;
     }
     feed_->values_at(shown_s, values_);
+    shown_s_ = shown_s;
     span_ms_ = span_ms;
     for (const VarSetting& v : values_) {
         auto owned = owned_from_.find(v.id);
@@ -166,6 +181,66 @@ void FlightRun::apply(Variables& vars, std::uint64_t span_ms) {
             input_->drain();
             tell_radios();
         });
+}
+
+// A stream that came back this far ahead of what is shown (FlightGear flew
+// on while it was quiet, or the frames fell behind it) is caught up at once
+// rather than shown that late for the rest of the flight. FlightGear drawing
+// in software sends a sample every 1 to 2 s: the screens are normally that
+// much behind it.
+constexpr std::uint64_t CATCH_UP_BEYOND_MS = 5000;
+
+// FlightGear's stream shown as it comes: the flight time shown moves on with
+// the frames but never past the newest sample that has arrived, so that each
+// frame's values lie between two samples that have come, as `run` shows the
+// same flight time; the screens trail the stream by about its gap between
+// samples, and a stream gone quiet holds at its newest sample. Kept on the
+// frames' grid from the first sample, so that each frame shown is a frame of
+// `run --flight` of the same stream: flight time T is its frame T / frame_ms + 1.
+double FlightRun::live_time(std::uint64_t span_ms) {
+    news_ = live_->news();
+    if (!news_.any)
+        return -1;
+    if (!playing_) {
+        playing_ = true;
+        live_ms_ = 0;
+        live_span_ = span_ms;
+    }
+    live_ms_ += span_ms - live_span_;
+    live_span_ = span_ms;
+    const std::uint64_t step = std::max<u32>(frame_ms_, 1);
+    const std::uint64_t newest = std::uint64_t(news_.newest_t * 1000.0 + 1e-6) / step * step;
+    if (live_ms_ > newest || newest > live_ms_ + CATCH_UP_BEYOND_MS)
+        live_ms_ = newest;
+    return double(live_ms_) / 1000.0;
+}
+
+std::string FlightRun::cannot_restart() const {
+    if (is_udp_flight(opt_.file))
+        return "FlightGear's stream is shown as it comes and cannot be restarted here: start the flight again in "
+               "FlightGear (the screens follow it)";
+    return "";
+}
+
+void FlightRun::restart(std::uint64_t span_ms) {
+    if (!cannot_restart().empty())
+        throw FlightError(2, cannot_restart());
+    // JSBSim is stopped by its process id and a fresh one flies the script.
+    stop();
+    feed_.reset();
+    held_.clear();
+    told_.clear();
+    over_ = false;
+    after_end_ = 0;
+    flown_to_ = 0;
+    paced_frames_ = 0;
+    late_sum_ms_ = late_max_ms_ = 0;
+    origin_span_ = span_ms;
+    try {
+        start();
+    } catch (const FlightError&) {
+        broken_ = std::current_exception();   // said at the next frame: the flight cannot go on
+    }
 }
 
 template <class Talk> void FlightRun::talk(Talk&& talk) {

@@ -32,6 +32,9 @@ struct FlightOptions {
     // for it, as fast as both can (with realtime: JSBSim paces itself).
     bool closed_loop = false;
     const char* command = "run";   // the command that flies it, naming it in what it says
+    // A live screen (serve): FlightGear's stream is read as it comes and
+    // never waited for (live_time() says what is shown of it).
+    bool live = false;
 };
 
 class FlightRun {
@@ -63,6 +66,18 @@ public:
     // at most 3.1 ms".
     std::string pacing_report() const;
     double last_sample_time() const { return feed_ ? feed_->last_sample_time() : 0; }
+
+    // The flight time the variables were last set at (s); negative before
+    // any were (a stream that has sent nothing yet).
+    double shown_time() const { return shown_s_; }
+    // Read as it comes (`live` with udp:PORT): what the stream has sent; null otherwise.
+    const StreamNews* stream_news() const { return live_ ? &news_ : nullptr; }
+    // The flight from its beginning again, flight time 0 at `span_ms`: a
+    // recording from its first sample, JSBSim stopped and a fresh one
+    // started on its script. A stream cannot (empty: why). A failure to start
+    // again stops the run at the next frame (FlightError).
+    std::string cannot_restart() const;
+    void restart(std::uint64_t span_ms);
 
 private:
     FlightOptions opt_;
@@ -105,6 +120,15 @@ private:
     std::vector<Waiting> waiting_;
     void command(const std::string& property, double value, bool count);
     void send_waiting();
+    // Read as it comes.
+    LiveSource* live_ = nullptr;   // the feed's source
+    StreamNews news_;
+    bool playing_ = false;         // the stream's first sample has been shown
+    std::uint64_t live_ms_ = 0, live_span_ = 0;
+    double live_time(std::uint64_t span_ms);
+    u32 frame_ms_;
+    double shown_s_ = -1;
+    std::uint64_t origin_span_ = 0;   // the span at which flight time 0 was (a restart moves it)
 };
 
 // A started flight as a session's input: its variables are set just before
@@ -117,6 +141,7 @@ public:
     FlightInput(FlightRun& flight, Host& host, bool by_key_events);
     void at(Session& s) override { flight_.apply(s.host().vars(), s.span_ms()); }
     void fly(const KeyEvent& e) { flight_.key_event(e, host_.vars()); }
+    FlightRun& flight() { return flight_; }
 
 private:
     FlightRun& flight_;

@@ -44,7 +44,7 @@ const std::vector<FlightGearChunk>& flightgear_chunks();
 // (`panelhost flightgear-protocol` prints it).
 std::string flightgear_protocol_xml();
 
-// "udp:PORT" (on 127.0.0.1) or "udp:ADDRESS:PORT".
+// "udp:PORT" (on 127.0.0.1) or "udp:ADDRESS:PORT"; port 0 is any free one.
 bool is_udp_flight(const std::string& file);
 
 struct UdpListen {
@@ -62,9 +62,18 @@ struct FlightGearOptions {
     std::chrono::milliseconds first_wait{std::chrono::seconds(400)};
     // A silence this long after samples came is the end of the flight.
     std::chrono::milliseconds end_silence{std::chrono::seconds(30)};
+    const char* command = "run";   // the command listening, naming it in what it says
 };
 
 // Listens at once (a port in use is a FlightError 2); samples come from next().
+// Port 0 takes any free one and says which.
 std::unique_ptr<SampleSource> listen_flightgear(const FlightGearOptions& o);
+
+// The same stream read as it comes, for a live screen: next() never waits
+// (has_next() says whether a sample is there), a silence is not the end (the
+// stream may come again), a malformed datagram is left out and counted
+// rather than stopping the screen, and a clock that goes back (FlightGear
+// restarted) goes on from the newest sample before it.
+std::unique_ptr<LiveSource> listen_flightgear_live(const FlightGearOptions& o);
 
 }  // namespace panelhost::flight

@@ -43,9 +43,17 @@ bool Driver::push(Command c) {
 }
 
 // Each that changes nothing says nothing.
+namespace {
+
+const char* const STREAM_REAL_CLOCK = "FlightGear's stream is shown as it comes, on the real clock";
+
+}  // namespace
+
 std::string Driver::pause(bool paused) {
     if (flying())
         return "a live flight runs on the real clock: it cannot pause";
+    if (streaming())
+        return std::string(STREAM_REAL_CLOCK) + ": it cannot pause";
     {
         std::lock_guard lock(m_);
         if (paused_ == paused)
@@ -62,6 +70,8 @@ std::string Driver::pause(bool paused) {
 std::string Driver::speed(double speed) {
     if (flying())
         return "a live flight runs on the real clock: its speed is 1";
+    if (streaming())
+        return std::string(STREAM_REAL_CLOCK) + ": its speed is 1";
     {
         std::lock_guard lock(m_);
         if (speed_ == speed)
@@ -110,6 +120,31 @@ void Driver::poke() {
     wake_.notify_all();
 }
 
+std::string Driver::cannot_restart() const {
+    if (!options_.cannot_restart.empty())
+        return options_.cannot_restart;
+    if (options_.scenario == nullptr && !options_.restart_flight)
+        return "nothing to restart: the panel idles (serve a scenario or a flight to restart it)";
+    return "";
+}
+
+// The scenario from its first step, its starting values set again, and the
+// flight from its beginning. The module itself runs on: its gauges keep what
+// they hold, as in the simulator when a flight is reset under the panel.
+void Driver::restart(Session& s) {
+    if (options_.restart_flight)
+        options_.restart_flight(s);
+    held_.reset();
+    answers_.clear();
+    if (options_.scenario != nullptr) {
+        s.set_vars(options_.scenario->vars);
+        scenario_ = std::make_unique<ScenarioInput>(*options_.scenario);
+        std::lock_guard lock(m_);
+        scenario_done_ = false;
+        state_due_ = true;
+    }
+}
+
 Driver::State Driver::state() const {
     std::lock_guard lock(m_);
     State s;
@@ -147,6 +182,7 @@ void Driver::apply(Session& s, Command& c) {
             for (const KeyEvent& e : c.fly)
                 options_.fly(e);
             break;
+        case Command::Restart: restart(s); break;
         }
     } catch (const std::exception& e) {
         reply_(c.viewer, json{{"type", "error"}, {"seq", c.seq}, {"message", e.what()}}.dump());
@@ -217,7 +253,7 @@ bool Driver::before_frame(Session& s) {
         for (auto& c : todo) {
             apply(s, c);
             acted_ = acted_ || c.kind == Command::Vars || c.kind == Command::Click || c.kind == Command::Press ||
-                     c.kind == Command::Fly;
+                     c.kind == Command::Fly || c.kind == Command::Restart;
         }
         if (go)
             break;
@@ -252,13 +288,13 @@ void Driver::frame(const FrameResult& f, const std::string&) {
         frame_ = f.frame;
         clock_ms_ = f.clock_ms;
     }
-    if (!flying() && !replaying())
+    if (!flying() && !read_only())
         for (const auto& v : answer_keys(f.key_events))
             answers_.push_back(v);
 }
 
 void Driver::click(const panelhost::Click&, const ClickResult& r, const std::string&) {
-    if (!flying() && !replaying())
+    if (!flying() && !read_only())
         for (const auto& v : answer_keys(r.key_events))
             answers_.push_back(v);
 }

@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 // A viewer's request for the frame thread, parsed and checked.
 struct Command {
-    enum Kind { Vars, Click, Press, Release, Left, Fly } kind = Vars;
+    enum Kind { Vars, Click, Press, Release, Left, Fly, Restart } kind = Vars;
     ViewerId viewer = 0;
     long long seq = -1;   // answered with an ack (or an error) when >= 0
     std::vector<VarSetting> vars;
@@ -54,6 +54,14 @@ public:
         // it cannot answer the cockpit's key events (logged, not flown; no
         // stand-in answers: the recording owns what they would set).
         bool replayed = false;
+        // FlightGear's stream, shown as it comes: on the real clock (no pause,
+        // no speed) and, like a recording, answering nothing of the cockpit.
+        bool streamed = false;
+        // With a flight: starts it again from its beginning (on the frame
+        // thread, before the frame that shows it). Null: no flight.
+        std::function<void(Session&)> restart_flight;
+        // Why the panel's source cannot restart (a live stream); empty: it can.
+        std::string cannot_restart;
     };
     Driver(Host& host, Options options, Reply reply);
 
@@ -73,6 +81,12 @@ public:
     void poke();
     bool flying() const { return options_.fly != nullptr; }
     bool replaying() const { return options_.replayed; }
+    bool streaming() const { return options_.streamed; }
+    // The frames follow the real clock: they cannot pause or change speed.
+    bool real_clock() const { return flying() || streaming(); }
+    // Why "restart" is refused, or empty: the scenario and the flight start
+    // again from their beginning at the next frame.
+    std::string cannot_restart() const;
 
     struct State {
         bool paused = false;
@@ -94,6 +108,8 @@ public:
 
 private:
     void apply(Session& s, Command& c);
+    void restart(Session& s);
+    bool read_only() const { return replaying() || streaming(); }
 
     Host& host_;
     Options options_;

@@ -296,10 +296,12 @@ void Pictures::frame(const FrameResult& f, const std::string&) {
 
     // Every viewer gathers the frame; those that have drawn their last
     // picture get what they gathered now, the others as soon as they have.
+    nlohmann::ordered_json source = source_note ? source_note() : nlohmann::ordered_json();
     {
         std::lock_guard lock(m_);
         gathered_frame_ = f.frame;
         gathered_clock_ = f.clock_ms;
+        gathered_source_ = std::move(source);
         for (auto& [id, w] : watch_) {
             if (w.keys.is_null()) {
                 w.keys = json::array();
@@ -333,10 +335,12 @@ void Pictures::send_due() {
     // is at, and a few bytes a frame cost nothing.
     std::vector<std::pair<ViewerId, Watch>> due;
     u32 frame = 0, clock_ms = 0;
+    json source;
     {
         std::lock_guard lock(m_);
         frame = gathered_frame_;
         clock_ms = gathered_clock_;
+        source = gathered_source_;
         for (auto& [id, w] : watch_) {
             if (!w.ready || w.keys.is_null() || w.from > frame)
                 continue;   // not drawn its last picture yet, or nothing run since it
@@ -381,6 +385,8 @@ void Pictures::send_due() {
         header["sounds"] = w.sounds;
         header["clicks"] = w.clicks;
         header["vars"] = w.vars;
+        if (!source.is_null())
+            header["source"] = source;
         auto m = picture_message(header, pngs);
         bytes += m->size();
         patches_sent += pngs.size();

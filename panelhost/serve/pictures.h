@@ -46,6 +46,11 @@ public:
     void set_night(bool night);
     bool night() const;
 
+    // Frame thread: what feeds the frame's variables (a flight's time, a
+    // stream's news), asked once a frame drawn and sent in each picture's
+    // header as "source"; null: none.
+    std::function<nlohmann::ordered_json()> source_note;
+
     // Frame thread.
     void frame(const FrameResult& f, const std::string& line) override;
     void click(const panelhost::Click& c, const ClickResult& r, const std::string& line) override;
@@ -80,6 +85,7 @@ private:
     std::map<ViewerId, bool> greeted_;   // sent what a new viewer is sent first
     bool night_ = false;
     u32 gathered_frame_ = 0, gathered_clock_ = 0;   // the last frame drawn and gathered
+    nlohmann::ordered_json gathered_source_;        // and what fed it (source_note)
 
     // Frame thread only.
     std::vector<std::pair<panelhost::Click, ClickResult>> clicks_;   // since the last frame

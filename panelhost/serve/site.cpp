@@ -174,9 +174,18 @@ Site::Site(Host& host, Options options, Driver& driver, Pictures& pictures, cons
               {"flight", driver_.flying()},
               // What feeds the aircraft's variables, and what of the cockpit
               // it cannot answer (the page says so).
-              {"source", driver_.flying() ? "flown" : driver_.replaying() ? "replayed" : "none"},
-              {"read_only", driver_.replaying() ? "a recorded flight: the cockpit's key events are logged, not flown"
-                                                : ""}};
+              {"source", driver_.flying()      ? "flown"
+                         : driver_.replaying() ? "replayed"
+                         : driver_.streaming() ? "stream"
+                                               : "none"},
+              {"read_only", driver_.replaying()   ? "a recorded flight: the cockpit's key events are logged, not flown"
+                            : driver_.streaming() ? "FlightGear's stream, shown as it comes: the cockpit's key "
+                                                    "events are logged, not flown"
+                                                  : ""},
+              // The frames follow the real clock: Pause, Step and Speed do nothing.
+              {"real_clock", driver_.real_clock()},
+              // Why the page's Restart is refused; empty: offered.
+              {"cannot_restart", driver_.cannot_restart()}};
     hello_layout_ = h.dump();
 }
 
@@ -412,15 +421,21 @@ void Site::message(ViewerId viewer, const std::string& text) {
         if (c.fly.empty())
             return error(why);
         c.kind = Command::Fly;
+    } else if (j.contains("restart")) {
+        if (j["restart"] != true)
+            return error("\"restart\" is true: the scenario and the flight from their beginning");
+        if (std::string why = driver_.cannot_restart(); !why.empty())
+            return error(why);
+        c.kind = Command::Restart;
     } else if (j.contains("pause")) {
-        if (driver_.flying())
+        if (driver_.real_clock())
             return error(driver_.pause(false));
         if (!j["pause"].is_boolean())
             return error("\"pause\" is true or false");
         driver_.pause(j["pause"].get<bool>());
         return;
     } else if (j.contains("advance")) {
-        if (driver_.flying())
+        if (driver_.real_clock())
             return error(driver_.pause(false));
         if (j["advance"] != 1)
             return error("\"advance\" is 1: one frame a message");
@@ -428,7 +443,7 @@ void Site::message(ViewerId viewer, const std::string& text) {
             return error(why);
         return;
     } else if (j.contains("speed")) {
-        if (driver_.flying())
+        if (driver_.real_clock())
             return error(driver_.speed(1));
         const json& v = j["speed"];
         if (!v.is_number() || !(v.get<double>() >= 0.1 && v.get<double>() <= 10))
@@ -460,7 +475,7 @@ void Site::message(ViewerId viewer, const std::string& text) {
         return driver_.note_state();
     } else {
         return error("unknown message: one of \"step\", \"press\", \"release\", \"pause\", \"advance\", \"speed\", "
-                     "\"night\", \"shown\", \"fly\"");
+                     "\"night\", \"shown\", \"fly\", \"restart\"");
     }
     if (!driver_.push(std::move(c)))
         error("too many requests waiting for the next frame; this one is dropped");

@@ -14,6 +14,7 @@
 //     {"fly": {"pitch": -1..1}}  with a flight: the yoke (1 full nose up); {"fly": {"power": 0..1}} both
 //                               power levers; {"fly": {"gear": "toggle"}}; {"fly": {"flaps": 1 | -1}} a detent
 //     {"shown": FRAME}          the picture of FRAME is drawn: send the next (no "seq", no reply)
+//     {"restart": true}         the scenario and the flight from their beginning (refused for a live stream)
 //   panelhost -> viewer:
 //     text {"type": "hello", ...}   layout, gauges, mouse areas, variables, state
 //     text {"type": "ack", "seq": n, "frame": f}   applied; frame f is the first to show it

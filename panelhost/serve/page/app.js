@@ -44,7 +44,7 @@ const pixelsWaiting = new Map();  // request -> resolve
 let pixelsAsked = 0;
 drawer.onmessage = ({ data: m }) => {
   if (m.pixels) {
-    pixelsWaiting.get(m.pixels)(m.data);
+    pixelsWaiting.get(m.pixels)(m.data, m.frame);
     pixelsWaiting.delete(m.pixels);
     return;
   }
@@ -62,6 +62,14 @@ drawer.onmessage = ({ data: m }) => {
 window.panelPixels = (x, y, w, h) => new Promise((resolve) => {
   const id = ++pixelsAsked;
   pixelsWaiting.set(id, resolve);
+  drawer.postMessage({ pixels: { id, x, y, w, h } });
+});
+// The same with the frame whose picture they are and what fed that frame
+// (its "source": the flight time shown), for the checks that compare the
+// screens with the pictures `run` draws of the same flight.
+window.panelPixelsOfFrame = (x, y, w, h) => new Promise((resolve) => {
+  const id = ++pixelsAsked;
+  pixelsWaiting.set(id, (data, frame) => resolve({ data, frame, source: sourceOfFrame.get(frame) || null }));
   drawer.postMessage({ pixels: { id, x, y, w, h } });
 });
 
@@ -243,7 +251,8 @@ function setup(h) {
   $('source').hidden = !h.read_only;
   $('source').textContent = h.read_only ? 'Read-only: ' + h.read_only : '';
   layout();
-  for (const id of ['pause', 'advance', 'speed']) $(id).disabled = !!h.flight;
+  for (const id of ['pause', 'advance', 'speed']) $(id).disabled = !!(h.flight || h.real_clock);
+  showRestart(h);
 }
 
 function showFrame(header, arrived) {
@@ -274,8 +283,31 @@ function onPicture(buf) {
   const n = dv.getUint32(0, true);
   const header = JSON.parse(new TextDecoder().decode(new Uint8Array(buf, 4, n)));
   drawnWaiting.set(header.frame, [header, arrived]);
+  showSource(header);
   drawer.postMessage({ picture: { buf, at: 4 + n, patches: header.patches, frame: header.frame } }, [buf]);
   onEvents(header);
+}
+
+// What fed each picture (docs/serve.md, the picture's "source"): the last
+// few kept by frame for the checks; a stream that has gone quiet is said
+// over the gauges, on every screen, with since when, as each picture comes.
+const sourceOfFrame = new Map();
+const QUIET_SAID_AFTER_MS = 3000;   // FlightGear drawing in software sends every 1 to 2 s
+function showSource(header) {
+  if (!header.source) return;
+  sourceOfFrame.set(header.frame, header.source);
+  if (sourceOfFrame.size > 400) sourceOfFrame.delete(sourceOfFrame.keys().next().value);
+  stats.source = header.source;
+  const st = header.source.stream;
+  let text = '';
+  if (st && !st.heard) text = 'No data from FlightGear yet: waiting for its stream';
+  else if (st && st.quiet_ms >= QUIET_SAID_AFTER_MS) {
+    const since = new Date(st.last_unix_ms).toLocaleTimeString([], { hour12: false });
+    text = `No data from FlightGear since ${since} (for ${Math.floor(st.quiet_ms / 1000)} s): showing its last sample`;
+  }
+  const quiet = $('quiet');
+  if (quiet.textContent !== text) quiet.textContent = text;
+  quiet.hidden = !text;
 }
 
 // Drawn: panelhost sends the next picture, holding whatever changed since,
@@ -485,6 +517,14 @@ function download(name, text, type) {
   a.remove();
 }
 
+// Restart: offered when the panel's source can start again (a scenario, a
+// recording, a JSBSim flight); greyed, saying why, when it cannot.
+function showRestart(h) {
+  const b = $('restart');
+  b.disabled = !!h.cannot_restart;
+  b.title = h.cannot_restart || 'the scenario and the flight from their beginning';
+}
+$('restart').addEventListener('click', () => send({ restart: true }));
 $('pause').addEventListener('click', () => send({ pause: !(stats.state && stats.state.paused) }));
 $('advance').addEventListener('click', () => send({ advance: 1 }));
 $('speed').addEventListener('change', () => send({ speed: Number($('speed').value) }));

@@ -10,6 +10,7 @@ let full = null, fullCtx = null;   // the whole cockpit (the shown canvas itself
 let screen = null;                 // {w, h, pieces: [{sx, sy, w, h, x, y, k}]}: a screen shown alone, or null
 let drawing = Promise.resolve();   // pictures are drawn in the order they came
 let panel = null;                  // a named screen's painted panel (an ImageBitmap), or null
+let lastDrawn = 0;                 // the frame of the last picture drawn
 
 // A screen's gauges from the whole cockpit onto what is shown, on its panel.
 function drawScreen() {
@@ -45,6 +46,7 @@ function picture({ buf, at, patches, frame }) {
   drawing = drawing.then(() => Promise.all(decoded)).then((done) => {
     for (const [x, y, b] of done) { fullCtx.drawImage(b, x, y); b.close(); }
     if (screen) drawScreen();
+    lastDrawn = frame;
     postMessage({ drawn: frame });
   }, (e) => postMessage({ drawn: frame, error: String(e) }));
 }
@@ -68,7 +70,7 @@ onmessage = ({ data: m }) => {
     const { id, x, y, w, h } = m.pixels;
     drawing = drawing.then(() => {
       const d = viewCtx.getImageData(x, y, w, h).data;
-      postMessage({ pixels: id, data: d }, [d.buffer]);
+      postMessage({ pixels: id, data: d, frame: lastDrawn }, [d.buffer]);
     });
   }
 };
