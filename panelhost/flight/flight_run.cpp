@@ -123,8 +123,13 @@ void FlightRun::start() {
                     std::fprintf(stderr, "panelhost %s: %s\n", command, m.c_str());
                 });
             input_->connect(j.input_port, 10);
-            if (j.held)
-                input_->await_answer(10);
+            // Held, JSBSim holds only after a first frame of its own: its
+            // time asked twice alike says it holds, and from where.
+            if (j.held) {
+                double was = input_->flight_time(10);
+                while ((flown_to_ = input_->flight_time(10)) != was)
+                    was = flown_to_;
+            }
         }
     }
 }
@@ -287,14 +292,12 @@ void FlightRun::fly_to(double t) {
     const double need = t + 1.0 / SAMPLES_HZ + 2 * step_s_;
     if (need <= flown_to_)
         return;
-    double from = feed_->last_sample_time();
-    if (flown_to_ > 0) {
-        // The samples but the last are in before JSBSim is asked.
-        feed_->read_until(flown_to_ - 1.0 / SAMPLES_HZ - 2 * step_s_);
-        if (feed_->ended())
-            return;
-        while ((from = input_->flight_time(10)) < flown_to_ - step_s_ / 2) {
-        }
+    // The samples but the last are in before JSBSim is asked.
+    feed_->read_until(flown_to_ - 1.0 / SAMPLES_HZ - 2 * step_s_);
+    if (feed_->ended())
+        return;
+    double from;
+    while ((from = input_->flight_time(10)) < flown_to_ - step_s_ / 2) {
     }
     send_waiting();
     const double end = std::ceil(need / HELD_COUNT_S - 1e-9) * HELD_COUNT_S;
