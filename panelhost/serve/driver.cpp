@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "panelhost/serve/answers.h"
+#include "panelhost/serve/messages.h"
 
 namespace panelhost::serve {
 
@@ -45,7 +46,7 @@ bool Driver::push(Command c) {
 // Each that changes nothing says nothing.
 std::string Driver::pause(bool paused) {
     if (flying())
-        return "a live flight runs on the real clock: it cannot pause";
+        return FLIGHT_CANNOT_PAUSE;
     {
         std::lock_guard lock(m_);
         if (paused_ == paused)
@@ -61,7 +62,7 @@ std::string Driver::pause(bool paused) {
 
 std::string Driver::speed(double speed) {
     if (flying())
-        return "a live flight runs on the real clock: its speed is 1";
+        return FLIGHT_SPEED_IS_ONE;
     {
         std::lock_guard lock(m_);
         if (speed_ == speed)
@@ -149,7 +150,7 @@ void Driver::apply(Session& s, Command& c) {
             break;
         }
     } catch (const std::exception& e) {
-        reply_(c.viewer, json{{"type", "error"}, {"seq", c.seq}, {"message", e.what()}}.dump());
+        reply_(c.viewer, reply_text("error", c.seq, e.what()));
         return;
     }
     if (c.seq >= 0)

@@ -36,6 +36,10 @@ struct Command {
     std::vector<KeyEvent> fly;   // the pilot's hands on the page's controls
 };
 
+// Why a live flight refuses pause and speed: JSBSim flies on the real clock.
+inline constexpr char FLIGHT_CANNOT_PAUSE[] = "a live flight runs on the real clock: it cannot pause";
+inline constexpr char FLIGHT_SPEED_IS_ONE[] = "a live flight runs on the real clock: its speed is 1";
+
 // What the driver says to one viewer (an ack, an error), as JSON text.
 using Reply = std::function<void(ViewerId, const std::string&)>;
 

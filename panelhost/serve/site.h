@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "panelhost/serve/driver.h"
+#include "panelhost/serve/messages.h"
 #include "panelhost/serve/pictures.h"
 #include "panelhost/serve/server.h"
 
@@ -57,8 +58,6 @@ public:
     void needs_picture(ViewerId viewer);
     void left(ViewerId viewer);
 
-    // The key events a "fly" message asks for, or why it is refused.
-    std::vector<KeyEvent> fly_events(const nlohmann::ordered_json& what, std::string& error) const;
     // {"type": "state", ...} as JSON text.
     std::string state() const { return state(pictures_.night()); }
     std::string state(bool night) const;
@@ -79,9 +78,6 @@ private:
     std::chrono::steady_clock::time_point night_changed_{};   // server's thread only
 };
 
-// A live hold's repeats: a button held on the page repeats for as long as it
-// is held ("press"); a hold step's repeats are all run before one frame.
-constexpr unsigned MOST_LIVE_REPEATS = 20;
 // The night lighting redraws the whole cockpit for every viewer.
 constexpr std::chrono::milliseconds NIGHT_AT_MOST_EVERY{250};
 
