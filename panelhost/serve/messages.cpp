@@ -26,7 +26,9 @@ std::vector<KeyEvent> fly_events(const json& what, bool flying, std::string& err
         return refuse("no flight to fly: the controls fly the flight of 'panelhost serve --flight SCRIPT.xml'");
     if (!what.is_object() || what.size() != 1)
         return refuse(forms);
-    const auto& [key, v] = *what.items().begin();
+    const auto only = what.items().begin();
+    const std::string& key = only.key();
+    const json& v = only.value();
     auto lever = [&](double low, double high) -> std::optional<double> {
         if (!v.is_number() || !(v.get<double>() >= low && v.get<double>() <= high))
             return std::nullopt;
