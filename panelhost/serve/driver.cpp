@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "panelhost/serve/answers.h"
+#include "panelhost/serve/messages.h"
 
 namespace panelhost::serve {
 
@@ -42,18 +43,18 @@ bool Driver::push(Command c) {
     return true;
 }
 
+const char* Driver::cannot_pause() const {
+    return flying() ? FLIGHT_CANNOT_PAUSE : streaming() ? STREAM_CANNOT_PAUSE : "";
+}
+
+const char* Driver::cannot_change_speed() const {
+    return flying() ? FLIGHT_SPEED_IS_ONE : streaming() ? STREAM_SPEED_IS_ONE : "";
+}
+
 // Each that changes nothing says nothing.
-namespace {
-
-const char* const STREAM_REAL_CLOCK = "FlightGear's stream is shown as it comes, on the real clock";
-
-}  // namespace
-
 std::string Driver::pause(bool paused) {
-    if (flying())
-        return "a live flight runs on the real clock: it cannot pause";
-    if (streaming())
-        return std::string(STREAM_REAL_CLOCK) + ": it cannot pause";
+    if (real_clock())
+        return cannot_pause();
     {
         std::lock_guard lock(m_);
         if (paused_ == paused)
@@ -68,10 +69,8 @@ std::string Driver::pause(bool paused) {
 }
 
 std::string Driver::speed(double speed) {
-    if (flying())
-        return "a live flight runs on the real clock: its speed is 1";
-    if (streaming())
-        return std::string(STREAM_REAL_CLOCK) + ": its speed is 1";
+    if (real_clock())
+        return cannot_change_speed();
     {
         std::lock_guard lock(m_);
         if (speed_ == speed)
@@ -185,7 +184,7 @@ void Driver::apply(Session& s, Command& c) {
         case Command::Restart: restart(s); break;
         }
     } catch (const std::exception& e) {
-        reply_(c.viewer, json{{"type", "error"}, {"seq", c.seq}, {"message", e.what()}}.dump());
+        reply_(c.viewer, reply_text("error", c.seq, e.what()));
         return;
     }
     if (c.seq >= 0)

@@ -36,6 +36,14 @@ struct Command {
     std::vector<KeyEvent> fly;   // the pilot's hands on the page's controls
 };
 
+// Why a live flight refuses pause and speed: JSBSim flies on the real clock;
+// and a FlightGear stream, shown as it comes.
+inline constexpr char FLIGHT_CANNOT_PAUSE[] = "a live flight runs on the real clock: it cannot pause";
+inline constexpr char FLIGHT_SPEED_IS_ONE[] = "a live flight runs on the real clock: its speed is 1";
+inline constexpr char STREAM_CANNOT_PAUSE[] =
+    "FlightGear's stream is shown as it comes, on the real clock: it cannot pause";
+inline constexpr char STREAM_SPEED_IS_ONE[] = "FlightGear's stream is shown as it comes, on the real clock: its speed is 1";
+
 // What the driver says to one viewer (an ack, an error), as JSON text.
 using Reply = std::function<void(ViewerId, const std::string&)>;
 
@@ -71,6 +79,9 @@ public:
     // Each returns why it is refused, or empty.
     std::string pause(bool paused);
     std::string speed(double speed);
+    // Why the frames cannot pause (nor advance) or change speed, or empty.
+    const char* cannot_pause() const;
+    const char* cannot_change_speed() const;
     std::string advance();   // one frame while paused; why it is refused, or empty
     // The state changed (paused, speed, night, the scenario): said to the
     // viewers by the frame thread, once a frame at most.

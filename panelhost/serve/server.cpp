@@ -349,6 +349,13 @@ struct Viewer : std::enable_shared_from_this<Viewer> {
                 return self->say_goodbye();
             if (ec)
                 return self->close();
+            // A picture calls for its "shown": that answer is the server's
+            // own pacing, not the viewer's doing, so each picture leaves room
+            // for it. (Counted as the viewer's, a page drawing more than the
+            // rate's pictures a second, at ten times the real clock, had its
+            // answers dropped and waited for its next picture for ever.)
+            if (self->queue.front().picture)
+                self->tokens = std::min(self->server.config.message_burst, self->tokens + 1);
             self->queue.pop_front();
             if (self->queue.empty() && self->behind) {
                 self->behind = false;

@@ -9,7 +9,6 @@
 #include <tuple>
 
 #include "panelhost/core/catalogue.h"
-#include "panelhost/flight/commands.h"
 #include "panelhost/render/screens.h"
 #include "panelhost/serve/page.h"
 
@@ -30,46 +29,6 @@ const char* cursor_name(s32 cursor) {
 }
 
 }  // namespace
-
-std::vector<KeyEvent> Site::fly_events(const nlohmann::ordered_json& what, std::string& error) const {
-    using Events = std::vector<KeyEvent>;
-    auto refuse = [&](std::string why) {
-        error = std::move(why);
-        return Events{};
-    };
-    const char* forms = "\"fly\" is {\"pitch\": -1..1}, {\"power\": 0..1}, {\"gear\": \"toggle\"} or {\"flaps\": 1 or -1}";
-    if (!driver_.flying())
-        return refuse("no flight to fly: the controls fly the flight of 'panelhost serve --flight "
-                                           "SCRIPT.xml'");
-    if (!what.is_object() || what.size() != 1)
-        return refuse(forms);
-    const auto& [key, v] = *what.items().begin();
-    auto lever = [&](double low, double high) -> std::optional<double> {
-        if (!v.is_number() || !(v.get<double>() >= low && v.get<double>() <= high))
-            return std::nullopt;
-        return v.get<double>();
-    };
-    // The controls' full travel in the key events' units, as the simulator's levers send them.
-    constexpr double FULL = 16383;
-    if (key == "pitch") {
-        auto p = lever(-1, 1);
-        if (!p)
-            return refuse("\"pitch\" is a number from -1 (full nose down) to 1 (full nose up)");
-        return Events{{flight::YOKE_PITCH, u32(s32(std::lround(*p * FULL)))}};
-    }
-    if (key == "power") {
-        auto p = lever(0, 1);
-        if (!p)
-            return refuse("\"power\" is a number from 0 (idle) to 1 (full power)");
-        u32 value = u32(std::lround(*p * FULL));
-        return Events{{flight::POWER_LEVER1_SET, value}, {flight::POWER_LEVER2_SET, value}};
-    }
-    if (key == "gear" && v == "toggle")
-        return Events{{flight::GEAR_TOGGLE, 0}};
-    if (key == "flaps" && (v == 1 || v == -1))
-        return Events{{v == 1 ? flight::FLAPS_DOWN_ONE : flight::FLAPS_UP_ONE, 0}};
-    return refuse(forms);
-}
 
 namespace {
 
@@ -233,27 +192,6 @@ void Site::send_state() {
 
 namespace {
 
-// A message's duplicate key, if any, at any depth: {"pause": true, "pause":
-// false} means nothing certain, so it is refused rather than one taken.
-json parse_message(const std::string& text, std::optional<std::string>& dup) {
-    std::vector<std::vector<std::string>> open;
-    auto seen = [&](int, json::parse_event_t event, json& parsed) {
-        if (event == json::parse_event_t::object_start)
-            open.emplace_back();
-        else if (event == json::parse_event_t::object_end && !open.empty())
-            open.pop_back();
-        else if (event == json::parse_event_t::key && !open.empty() && !dup) {
-            const std::string& k = parsed.get_ref<const std::string&>();
-            for (const auto& before : open.back())
-                if (before == k)
-                    dup = k;
-            open.back().push_back(k);
-        }
-        return true;
-    };
-    return json::parse(text, seen, false);
-}
-
 // The first `bytes=N` of a query, if a whole number.
 std::optional<std::uint64_t> bytes_asked(const std::string& query) {
     std::size_t at = 0;
@@ -359,110 +297,31 @@ Response Site::get(const std::string& target) {
 }
 
 void Site::message(ViewerId viewer, const std::string& text) {
-    std::optional<std::string> dup;
-    json j = parse_message(text, dup);
-    long long seq = -1;
-    auto error = [&](const std::string& message) {
-        reply(viewer, json{{"type", "error"}, {"seq", seq}, {"message", message}}.dump());
-    };
-    if (j.is_discarded() || !j.is_object())
-        return error("a message is a JSON object, for instance {\"step\": {\"click\": {\"gauge\": \"GPWS\", "
-                     "\"area\": 0}}}");
-    if (j.contains("seq")) {
-        if (!j["seq"].is_number_unsigned() || j["seq"].get<std::uint64_t>() > std::uint64_t(1) << 53)
-            return error("\"seq\" is a whole number from 0 to 2^53");
-        seq = j["seq"].get<long long>();
-    }
-    if (dup)
-        return error("\"" + dup->substr(0, 64) + "\" is given twice in one message: give each once");
-    Command c;
-    c.viewer = viewer;
-    c.seq = seq;
-    // A step is checked exactly as the same step in a scenario file.
-    auto checked_step = [&](const json& step) -> std::optional<Step> {
-        try {
-            std::vector<std::string> warnings;
-            Step s = parse_step(nlohmann::json(step), "message", host_, warnings);
-            for (const auto& w : warnings)
-                reply(viewer, json{{"type", "warning"}, {"seq", seq}, {"message", w}}.dump());
-            return s;
-        } catch (const std::exception& e) {
-            error(e.what());
-            return std::nullopt;
-        }
-    };
-    if (j.contains("step")) {
-        auto step = checked_step(j["step"]);
-        if (!step)
-            return;
-        if (step->kind == StepKind::Hold && step->click.repeats > MOST_LIVE_REPEATS)
-            return error("a live hold repeats at most " + std::to_string(MOST_LIVE_REPEATS) +
-                         " times (hold the button on the page for longer)");
-        if (step->kind == StepKind::Vars) {
-            c.kind = Command::Vars;
-            c.vars = step->vars;
-        } else if (step->kind == StepKind::Click || step->kind == StepKind::Hold) {
-            c.kind = Command::Click;
-            c.click = step->click;
-        } else {
-            return error("a live step is \"vars\", \"click\" or \"hold\"; frames and waits follow the clock");
-        }
-    } else if (j.contains("press")) {
-        auto step = checked_step(json{{"click", j["press"]}});
-        if (!step)
-            return;
-        c.kind = Command::Press;
-        c.click = step->click;
-    } else if (j.contains("release")) {
-        c.kind = Command::Release;
-    } else if (j.contains("fly")) {
-        std::string why;
-        c.fly = fly_events(j["fly"], why);
-        if (c.fly.empty())
-            return error(why);
-        c.kind = Command::Fly;
-    } else if (j.contains("restart")) {
-        if (j["restart"] != true)
-            return error("\"restart\" is true: the scenario and the flight from their beginning");
-        if (std::string why = driver_.cannot_restart(); !why.empty())
-            return error(why);
-        c.kind = Command::Restart;
-    } else if (j.contains("pause")) {
-        if (driver_.real_clock())
-            return error(driver_.pause(false));
-        if (!j["pause"].is_boolean())
-            return error("\"pause\" is true or false");
-        driver_.pause(j["pause"].get<bool>());
-        return;
-    } else if (j.contains("advance")) {
-        if (driver_.real_clock())
-            return error(driver_.pause(false));
-        if (j["advance"] != 1)
-            return error("\"advance\" is 1: one frame a message");
+    Serving serving;
+    serving.flying = driver_.flying();
+    serving.cannot_pause = driver_.cannot_pause();
+    serving.cannot_change_speed = driver_.cannot_change_speed();
+    serving.cannot_restart = driver_.cannot_restart();
+    Asked a = read_message(text, viewer, host_, serving);
+    auto error = [&](const std::string& message) { reply(viewer, reply_text("error", a.seq, message)); };
+    for (const auto& w : a.warnings)
+        reply(viewer, reply_text("warning", a.seq, w));
+    switch (a.kind) {
+    case Asked::Refused: return error(a.error);
+    case Asked::Pause: driver_.pause(a.on); return;
+    case Asked::Advance:
         if (std::string why = driver_.advance(); !why.empty())
-            return error(why);
+            error(why);
         return;
-    } else if (j.contains("speed")) {
-        if (driver_.real_clock())
-            return error(driver_.speed(1));
-        const json& v = j["speed"];
-        if (!v.is_number() || !(v.get<double>() >= 0.1 && v.get<double>() <= 10))
-            return error("\"speed\" is a number from 0.1 to 10 (1: the real clock)");
-        driver_.speed(v.get<double>());
-        return;
-    } else if (j.contains("shown")) {
+    case Asked::Speed: driver_.speed(a.speed); return;
+    case Asked::Shown:
         // The viewer drew a picture: the next one goes at the next frame,
         // or now when frames ran while it drew.
-        if (!j["shown"].is_number_unsigned())
-            return error("\"shown\" is the frame number of the picture drawn");
-        if (pictures_.shown(viewer, j["shown"].get<u32>()))
+        if (pictures_.shown(viewer, a.frame))
             driver_.poke();
         return;
-    } else if (j.contains("night")) {
-        if (!j["night"].is_boolean())
-            return error("\"night\" is true or false");
-        bool night = j["night"].get<bool>();
-        if (night == pictures_.night())
+    case Asked::Night: {
+        if (a.on == pictures_.night())
             return;   // nothing changes: nothing is said
         // Night redraws the whole cockpit for every viewer: a switch a
         // person flips, not a flood.
@@ -471,14 +330,14 @@ void Site::message(ViewerId viewer, const std::string& text) {
             return error("the night lighting changes at most every " +
                          std::to_string(NIGHT_AT_MOST_EVERY.count()) + " ms; this change is dropped");
         night_changed_ = now;
-        pictures_.set_night(night);
+        pictures_.set_night(a.on);
         return driver_.note_state();
-    } else {
-        return error("unknown message: one of \"step\", \"press\", \"release\", \"pause\", \"advance\", \"speed\", "
-                     "\"night\", \"shown\", \"fly\", \"restart\"");
     }
-    if (!driver_.push(std::move(c)))
-        error("too many requests waiting for the next frame; this one is dropped");
+    case Asked::Queued:
+        if (!driver_.push(std::move(a.command)))
+            error("too many requests waiting for the next frame; this one is dropped");
+        return;
+    }
 }
 
 void Site::needs_picture(ViewerId viewer) {

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "panelhost/serve/driver.h"
+#include "panelhost/serve/messages.h"
 #include "panelhost/serve/pictures.h"
 #include "panelhost/serve/server.h"
 
@@ -58,8 +59,6 @@ public:
     void needs_picture(ViewerId viewer);
     void left(ViewerId viewer);
 
-    // The key events a "fly" message asks for, or why it is refused.
-    std::vector<KeyEvent> fly_events(const nlohmann::ordered_json& what, std::string& error) const;
     // {"type": "state", ...} as JSON text.
     std::string state() const { return state(pictures_.night()); }
     std::string state(bool night) const;

@@ -1,8 +1,11 @@
-# The two readers of untrusted files under libFuzzer with AddressSanitizer
-# and UndefinedBehaviorSanitizer, each a short run from its seed corpus:
+# The readers of untrusted input under libFuzzer with AddressSanitizer and
+# UndefinedBehaviorSanitizer, each a short run from its seed corpus:
 #   fuzz_wave      any bytes as a call-out file must load or be refused cleanly;
 #   fuzz_scenario  any bytes as a scenario must be accepted or refused with one
-#                  short message naming the file.
+#                  short message naming the file;
+#   fuzz_message   any text as a viewer's message to the live panel must be
+#                  taken within the panel's limits or refused with a short
+#                  reason the page can read.
 #   FUZZ_SECONDS=600 scripts/checks/50-fuzz.sh   for a longer run of each
 #   FUZZ_RUNS=10000000 ...                        for a number of executions
 set -euo pipefail
@@ -12,10 +15,10 @@ seconds=${FUZZ_SECONDS:-30}
 runs=${FUZZ_RUNS:--1}
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)" --target fuzz_wave fuzz_scenario
+cmake --build --preset fuzz -j "$(nproc)" --target fuzz_wave fuzz_scenario fuzz_message
 
 # New inputs go to a scratch corpus; the seeds in the repository stay as
-# they are. A crash leaves its input in $build/fuzz-artifacts/. The two
+# they are. A crash leaves its input in $build/fuzz-artifacts/. The
 # fuzzers run side by side, each on a core of its own for its full time.
 corpus=$(mktemp -d)
 pids=()
@@ -27,7 +30,8 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$build/fuzz-artifacts"
 # target, seed corpus, longest input
-rows=("fuzz_wave tests/fuzz/corpus/wave 4096" "fuzz_scenario scenarios/examples 8192")
+rows=("fuzz_wave tests/fuzz/corpus/wave 4096" "fuzz_scenario scenarios/examples 8192"
+  "fuzz_message tests/fuzz/corpus/message 4096")
 for row in "${rows[@]}"; do
   read -r target seeds max_len <<<"$row"
   fuzzer=$(find "$build" -name "$target" -type f -perm -u+x | head -1)

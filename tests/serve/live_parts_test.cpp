@@ -381,6 +381,9 @@ TEST(LiveSite, CommandsThatDoNotFitAreRefused) {
         {R"({"advance": 1})", "\"advance\" runs one frame while paused; the frames are running (pause first)"},
         {R"({"pause": true, "pause": false})", "\"pause\" is given twice in one message: give each once"},
         {R"({"step": {"vars": {"0x49": 1, "0x49": 2}}})", "\"0x49\" is given twice in one message: give each once"},
+        // A name cut short in the middle of a character still makes a reply the page can read.
+        {"{\"" + std::string(63, 'a') + "\u00e9\": 1, \"" + std::string(63, 'a') + "\u00e9\": 2}",
+         "\"" + std::string(63, 'a') + "\xEF\xBF\xBD\" is given twice in one message: give each once"},
         {R"({"seq": -1, "pause": true})", "\"seq\" is a whole number from 0 to 2^53"},
         {R"({"seq": 1.5, "pause": true})", "\"seq\" is a whole number from 0 to 2^53"},
         {R"({"step": {"hold": {"gauge": "AP1", "area": 0, "repeats": 10000}}})",

@@ -520,6 +520,73 @@ TEST(ServeRecord, PlayedLiveReplaysToTheSameTrace) {
     std::filesystem::remove_all(dir);
 }
 
+// The trace's length now, as /record gives it.
+std::uint64_t trace_bytes(const Server& s) {
+    return json::parse(get(s, "/record").body)["trace_bytes"].get<std::uint64_t>();
+}
+
+// The most a socket may hold unsent on this machine (the kernel's largest
+// send buffer), for a reader that reads nothing to hold a stream at.
+std::uint64_t most_unsent() {
+    std::ifstream f("/proc/sys/net/ipv4/tcp_wmem");
+    std::uint64_t least = 0, start = 0, most = 0;
+    f >> least >> start >> most;
+    return most > 0 ? most : 4u << 20;
+}
+
+// One trace streams at a time. A reader that takes the answer's first bytes
+// and then nothing more holds the stream; meanwhile another request is
+// answered 429 with why, and the viewers' frames go on. Once that reader
+// has gone, the trace is sent again.
+TEST(ServeRecord, ASecondTraceWhileOneStreamsIsAnswered429) {
+    Server s({"--port", "0"});   // every gauge: a long trace line each frame
+    ASSERT_FALSE(s.url.empty()) << s.err;
+    Viewer v(s);
+    v.send(R"({"speed": 10})");
+    // More than the server's socket and the reader's together hold.
+    const std::uint64_t held = most_unsent() + (2u << 20);
+    auto limit = std::chrono::steady_clock::now() + 150s;
+    while (trace_bytes(s) < held) {
+        ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the trace did not reach " << held << " bytes";
+        // At ten times the real clock the viewer draws far more than 60
+        // pictures a second: its answers to them must never count as a flood
+        // (one dropped, and it would wait for its next picture for ever).
+        for (int i = 0; i < 10; ++i) {
+            json m = v.until([](const json& m) { return m.contains("picture") || m.value("type", "") == "error"; });
+            ASSERT_FALSE(m.contains("message")) << m["message"];
+        }
+    }
+
+    asio::io_context io;
+    tcp::socket slow(io);
+    slow.open(tcp::v4());
+    slow.set_option(asio::socket_base::receive_buffer_size(4096));   // before connecting: a small window
+    slow.connect(*tcp::resolver(io).resolve(s.host, s.port).begin());
+    asio::write(slow, asio::buffer("GET /record/trace HTTP/1.1\r\nHost: " + s.host + ":" + s.port + "\r\n\r\n"));
+    std::string start(12, '\0');
+    asio::read(slow, asio::buffer(start));   // the stream has begun; nothing more is read
+    EXPECT_EQ(start, "HTTP/1.1 200");
+
+    Reply second = get(s, "/record/trace?bytes=100");
+    EXPECT_EQ(second.status, 429);
+    EXPECT_EQ(second.body, "a recording is already being sent; try again once it has arrived\n");
+    unsigned f = v.frame();
+    EXPECT_GT(v.until([&](const json& m) { return m.contains("picture") && m["frame"] > f + 10; })["frame"], f + 10)
+        << "the frames stopped while the trace streams";
+
+    slow.close();   // the reader goes: the stream ends at its next write
+    for (limit = std::chrono::steady_clock::now() + 60s;; ) {
+        Reply again = get(s, "/record/trace?bytes=100");
+        if (again.status == 200) {
+            EXPECT_EQ(again.body.size(), 100u);
+            break;
+        }
+        ASSERT_EQ(again.status, 429) << again.body;
+        ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the stream to a reader that has gone never ended";
+        v.frame();
+    }
+}
+
 // Another address than this machine's needs the token on every request and socket.
 TEST(ServeListen, OtherAddressesNeedTheToken) {
     Server s({"--port", "0", "--listen", "0.0.0.0", "--gauges", "GPWS"});
