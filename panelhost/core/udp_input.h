@@ -127,14 +127,26 @@ private:
     int sock_ = -1;
     std::string where_;   // as bound, for the report after closing
     std::set<std::uint32_t> from_;   // empty: any sender that can reach the socket
+#ifndef _WIN32
     std::thread reader_;
+#endif
     std::atomic<bool> quit_{false};
 
     // Reader thread only.
     std::map<std::uint32_t, Sender> senders_;
     std::set<std::uint32_t> refused_said_;   // each refused address logged once
 
+#ifndef _WIN32
     mutable std::mutex m_;   // the queue and the counts
+#else
+    // The Windows host refuses --input: no reader runs beside its frames
+    // (and its compiler's thread library has no std::mutex).
+    struct NoReader {
+        void lock() {}
+        void unlock() {}
+    };
+    mutable NoReader m_;
+#endif
     std::vector<Queued> queue_;
     Counts counts_;
 
