@@ -268,6 +268,8 @@ void Pictures::frame(const FrameResult& f, const std::string&) {
     bool whole = drawn != nullptr &&
                  (last_.w != img.w || last_night_ != light.night || last_panel_lights_ != light.panel_lights);
     std::vector<std::array<int, 4>> rects;
+    if (drawn != nullptr)
+        drawn_frame_ = f.frame;
     if (drawn == nullptr) {
     } else if (whole) {
         last_ = img;
@@ -458,6 +460,34 @@ void Pictures::send_due() {
         }
     }
 
+    if (due.empty())
+        return;
+    if (drawn_frame_ != frame) {
+        // Frames ran with only viewers of the answers watching: the viewers
+        // of pictures that came since (all of them new, sent the whole) are
+        // drawn the frame from its answers.
+        if (answers_.empty()) {
+            std::lock_guard lock(m_);
+            for (auto& [id, w] : due) {
+                w.ready = true;
+                watch_[id] = std::move(w);   // nothing to draw yet: at the next frame
+            }
+            return;
+        }
+        FrameResult f;
+        f.frame = frame;
+        f.clock_ms = clock_ms;
+        f.gauges = answers_;
+        render::Lighting light;
+        light.night = answers_night_;
+        light.panel_lights = answers_lights_;
+        last_ = canvas_.draw(renderer_, host_, f, light);
+        last_night_ = light.night;
+        last_panel_lights_ = light.panel_lights;
+        drawn_frame_ = frame;
+        for (auto& [id, w] : due)
+            w.whole = true;
+    }
     // The pictures, each rectangle encoded once for all the viewers that need it.
     const auto& cat = catalogue();
     std::map<std::array<int, 4>, std::string> encoded;

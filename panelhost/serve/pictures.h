@@ -95,6 +95,7 @@ private:
     std::vector<std::string> gauges_;       // the hello's gauges, in its order
     std::vector<GaugeFrame> answers_;       // their answers in the last frame
     bool answers_night_ = false, answers_lights_ = false;
+    u32 drawn_frame_ = 0;   // the frame last_ is the picture of
     // Sends the answers of the last frame: `events` (that frame's key events,
     // call-outs, clicks, changed variables) to those that have the frame
     // before, everything to those that need it whole. `delta`: the changes,

@@ -57,6 +57,11 @@ function picture({ buf, at, patches, frame }) {
 let kv = null;
 const answersQueue = [];
 let pumping = false;
+// The queue is worked through as a task after the messages already waiting
+// (a channel's message, which a page in the background does not slow down
+// as it does timers).
+const later = new MessageChannel();
+later.port1.onmessage = () => pump();
 
 async function startAnswers({ renderer, gauges }) {
   try {
@@ -103,7 +108,7 @@ onmessage = ({ data: m }) => {
     startAnswers(m.answersStart);
   } else if (m.answers) {
     answersQueue.push(m.answers);
-    if (!pumping) { pumping = true; setTimeout(pump, 0); }
+    if (!pumping) { pumping = true; later.port2.postMessage(0); }
   } else if (m.canvas) {
     view = m.canvas;
     viewCtx = view.getContext('2d');
