@@ -74,7 +74,7 @@ try {
   const ctx = await browser.newContext({ bypassCSP: true });
   await ctx.addInitScript(() => { delete globalThis.WebAssembly; });
   const plain = await ctx.newPage();
-  await plain.goto(server.url);
+  await plain.goto(server.url + (server.url.includes('?') ? '&' : '?') + 'wire=answers');
   await plain.waitForFunction(() => window.panelStats.framesShown > 2, null, { timeout: 30000 });
   const wire = await plain.evaluate(() => window.panelStats.wire);
   check('without WebAssembly the page shows pictures', wire === 'pictures', wire);

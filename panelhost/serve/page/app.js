@@ -59,11 +59,12 @@ drawer.onmessage = ({ data: m }) => {
   shown(m.drawn);
 };
 
-// How the cockpit comes: the module's answers, drawn here by the cockpit's
-// own renderer in WebAssembly (wire protocol 2), or pictures (1), which a
-// page without WebAssembly, or told ?wire=pictures, asks for.
-let wire = (typeof WebAssembly !== 'object' || new URLSearchParams(location.search).get('wire') === 'pictures')
-  ? 'pictures' : 'answers';
+// How the cockpit comes: pictures (wire protocol 1), or with ?wire=answers
+// the module's answers, drawn here by the cockpit's own renderer in
+// WebAssembly (2), when the browser runs WebAssembly. Pictures stay the
+// default while the renderer costs each page 384 MiB and a 5 MB compile.
+let wire = (typeof WebAssembly === 'object' && new URLSearchParams(location.search).get('wire') === 'answers')
+  ? 'answers' : 'pictures';
 stats.wire = wire === 'answers' ? 'starting' : 'pictures';
 
 // The answers cannot be drawn here: said on the page, and the pictures asked for instead.
