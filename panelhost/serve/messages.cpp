@@ -1,4 +1,5 @@
 #include "panelhost/serve/messages.h"
+#include "panelhost/serve/wire.h"
 
 #include <cmath>
 #include <cstdint>
@@ -143,6 +144,10 @@ Asked read_message(const std::string& text, ViewerId viewer, const Host& host, c
         if (c.fly.empty())
             return refuse(why);
         c.kind = Command::Fly;
+    } else if (j.contains("protocol")) {
+        return refuse("the wire protocol is chosen when the socket opens: /ws?protocol=" +
+                      std::to_string(wire::PICTURES) + " (pictures, the default) or /ws?protocol=" +
+                      std::to_string(wire::ANSWERS) + " (the module's answers)");
     } else if (j.contains("restart")) {
         if (j["restart"] != true)
             return refuse("\"restart\" is true: the scenario and the flight from their beginning");

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "panelhost/core/catalogue.h"
+#include "panelhost/serve/wire.h"
 
 namespace panelhost::serve {
 
@@ -50,13 +51,15 @@ std::string encode_png(const render::Image& img, int x, int y, int w, int h) {
 Pictures::Pictures(Host& host, Send send)
     : host_(host), send_(std::move(send)), bitmaps_(host.module()), renderer_(bitmaps_) {
     var_values_.assign(catalogue().size(), "");
+    gauges_ = wire::cockpit_gauges(host);
 }
 
-void Pictures::join(ViewerId viewer, const std::function<void(bool night)>& first_time) {
+void Pictures::join(ViewerId viewer, const std::function<void(bool night)>& first_time, unsigned protocol) {
     std::lock_guard lock(m_);
     Watch& w = watch_[viewer];
     w.whole = true;
     w.ready = true;
+    w.answers = protocol == wire::ANSWERS;
     // A screen opened or reconnected while the frames are held is shown the
     // frame they are held at, not a black window until they run again.
     if (w.keys.is_null() && gathered_frame_ > 0) {
@@ -239,26 +242,36 @@ void Pictures::frame(const FrameResult& f, const std::string&) {
             std::lock_guard stats_lock(stats_m_);
             ++stats_.frames;
             clicks_.clear();
+            answers_.clear();   // a viewer that comes later is sent them whole
             return;
         }
     }
-    double t0 = cpu_ms();
+    bool pictures = false, answers = false;
     render::Lighting light;
     {
         std::lock_guard lock(m_);
         light.night = night_;
+        for (const auto& [id, w] : watch_)
+            (w.answers ? answers : pictures) = true;
     }
     light.panel_lights = render::panel_lights_on(host_.vars());
-    const render::Image& img = canvas_.draw(renderer_, host_, f, light);
+    double t0 = cpu_ms();
+    // Viewers that draw the answers themselves need no picture drawn.
+    const render::Image* drawn = pictures ? &canvas_.draw(renderer_, host_, f, light) : nullptr;
     double t1 = cpu_ms();
     double draw_ms = t1 - t0;
 
     // What changed since the last frame: nothing outside the rectangles the
     // canvas drew again, and inside them only where the pixels differ.
     // Other lighting repaints the panel between the gauges too.
-    bool whole = last_.w != img.w || last_night_ != light.night || last_panel_lights_ != light.panel_lights;
+    const render::Image& img = drawn != nullptr ? *drawn : last_;
+    bool whole = drawn != nullptr &&
+                 (last_.w != img.w || last_night_ != light.night || last_panel_lights_ != light.panel_lights);
     std::vector<std::array<int, 4>> rects;
-    if (whole) {
+    if (drawn != nullptr)
+        drawn_frame_ = f.frame;
+    if (drawn == nullptr) {
+    } else if (whole) {
         last_ = img;
         last_night_ = light.night;
         last_panel_lights_ = light.panel_lights;
@@ -303,6 +316,8 @@ void Pictures::frame(const FrameResult& f, const std::string&) {
         gathered_clock_ = f.clock_ms;
         gathered_source_ = std::move(source);
         for (auto& [id, w] : watch_) {
+            if (w.answers)
+                continue;
             if (w.keys.is_null()) {
                 w.keys = json::array();
                 w.sounds = json::array();
@@ -326,10 +341,102 @@ void Pictures::frame(const FrameResult& f, const std::string&) {
         stats_.encode_ms += cpu_ms() - t1;
     }
     clicks_.clear();
+    if (answers) {
+        double t2 = cpu_ms();
+        // The answers in the hello's order, and what changed since the last
+        // frame: encoded once for all the viewers that have that frame.
+        std::vector<GaugeFrame> now(gauges_.size());
+        for (std::size_t i = 0; i < gauges_.size(); ++i) {
+            now[i].gauge = gauges_[i];
+            for (const GaugeFrame& g : f.gauges)
+                if (g.gauge == gauges_[i])
+                    now[i].elements = g.elements;
+        }
+        json events = json::object();
+        if (!keys.empty()) events["key_events"] = keys;
+        if (!sounds.empty()) events["sounds"] = sounds;
+        if (!clicks.empty()) events["clicks"] = clicks;
+        if (!vars.empty()) events["vars"] = vars;
+        wire::AnswersHeader h;
+        h.frame = f.frame;
+        h.clock_ms = f.clock_ms;
+        h.night = light.night;
+        h.panel_lights = light.panel_lights;
+        h.json = events.empty() ? "" : events.dump();
+        // Other lighting: every viewer draws the cockpit again, whole.
+        bool relit = answers_night_ != light.night || answers_lights_ != light.panel_lights;
+        h.full = answers_.empty() || relit;
+        std::string delta = wire::encode_answers(h, answers_, now);
+        answers_ = std::move(now);
+        answers_night_ = light.night;
+        answers_lights_ = light.panel_lights;
+        {
+            std::lock_guard lock(m_);
+            gathered_frame_ = f.frame;
+            gathered_clock_ = f.clock_ms;
+            if (h.full)
+                for (auto& [id, w] : watch_)
+                    w.whole = w.whole || w.answers;
+        }
+        send_answers(events, h.full ? std::string() : delta);
+        std::lock_guard lock(stats_m_);
+        stats_.answers_ms += cpu_ms() - t2;
+    }
     send_due();
 }
 
+void Pictures::send_answers(const json& events, const std::string& delta) {
+    std::vector<std::pair<ViewerId, bool>> to;   // viewer, needs it whole
+    u32 frame = 0, clock_ms = 0;
+    {
+        std::lock_guard lock(m_);
+        frame = gathered_frame_;
+        clock_ms = gathered_clock_;
+        for (auto& [id, w] : watch_)
+            if (w.answers && (w.whole || !delta.empty())) {
+                to.emplace_back(id, w.whole);
+                w.whole = false;
+                w.sent = frame;
+            }
+    }
+    if (to.empty() || answers_.empty())
+        return;
+    std::shared_ptr<const std::string> part = delta.empty() ? nullptr : std::make_shared<const std::string>(delta);
+    std::shared_ptr<const std::string> whole;
+    std::size_t bytes = 0, messages = 0;
+    for (const auto& [id, needs_whole] : to) {
+        if (needs_whole && whole == nullptr) {
+            // Everything, with every variable's value, on a fresh cockpit.
+            json all = events;
+            json vars = json::object();
+            const auto& cat = catalogue();
+            for (std::size_t i = 0; i < cat.size(); ++i)
+                if (!var_values_[i].empty())
+                    vars[var_id_string(cat[i].id)] = json::parse(var_values_[i]);
+            all["vars"] = vars;
+            wire::AnswersHeader h;
+            h.frame = frame;
+            h.clock_ms = clock_ms;
+            h.full = true;
+            h.night = answers_night_;
+            h.panel_lights = answers_lights_;
+            h.json = all.dump();
+            whole = std::make_shared<const std::string>(wire::encode_answers(h, {}, answers_));
+        }
+        const auto& m = needs_whole ? whole : part;
+        bytes += m->size();
+        ++messages;
+        send_(id, m, true);
+    }
+    std::lock_guard lock(stats_m_);
+    stats_.answer_bytes += bytes;
+    stats_.answer_messages += messages;
+}
+
 void Pictures::send_due() {
+    // A viewer of the answers that joined since the last frame (the frames
+    // held, perhaps): everything now.
+    send_answers(json::object(), std::string());
     double t0 = cpu_ms();
     // Sent even when nothing changed: the page shows the frame and clock it
     // is at, and a few bytes a frame cost nothing.
@@ -342,7 +449,7 @@ void Pictures::send_due() {
         clock_ms = gathered_clock_;
         source = gathered_source_;
         for (auto& [id, w] : watch_) {
-            if (!w.ready || w.keys.is_null() || w.from > frame)
+            if (w.answers || !w.ready || w.keys.is_null() || w.from > frame)
                 continue;   // not drawn its last picture yet, or nothing run since it
             due.emplace_back(id, std::move(w));
             w = Watch{};
@@ -357,6 +464,34 @@ void Pictures::send_due() {
         }
     }
 
+    if (due.empty())
+        return;
+    if (drawn_frame_ != frame) {
+        // Frames ran with only viewers of the answers watching: the viewers
+        // of pictures that came since (all of them new, sent the whole) are
+        // drawn the frame from its answers.
+        if (answers_.empty()) {
+            std::lock_guard lock(m_);
+            for (auto& [id, w] : due) {
+                w.ready = true;
+                watch_[id] = std::move(w);   // nothing to draw yet: at the next frame
+            }
+            return;
+        }
+        FrameResult f;
+        f.frame = frame;
+        f.clock_ms = clock_ms;
+        f.gauges = answers_;
+        render::Lighting light;
+        light.night = answers_night_;
+        light.panel_lights = answers_lights_;
+        last_ = canvas_.draw(renderer_, host_, f, light);
+        last_night_ = light.night;
+        last_panel_lights_ = light.panel_lights;
+        drawn_frame_ = frame;
+        for (auto& [id, w] : due)
+            w.whole = true;
+    }
     // The pictures, each rectangle encoded once for all the viewers that need it.
     const auto& cat = catalogue();
     std::map<std::array<int, 4>, std::string> encoded;

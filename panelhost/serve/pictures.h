@@ -38,7 +38,9 @@ public:
     // behind); `first_time` runs, with the lighting, under the lock the
     // pictures are gathered under, when the viewer is new: what it sends
     // goes before any picture.
-    void join(ViewerId viewer, const std::function<void(bool night)>& first_time);
+    // `protocol`: wire::PICTURES, or wire::ANSWERS for a viewer that draws
+    // the module's answers itself (sent every frame, never waiting for it).
+    void join(ViewerId viewer, const std::function<void(bool night)>& first_time, unsigned protocol = 1);
     void leave(ViewerId viewer);
     // The viewer drew the picture of `frame`. True when frames ran while it
     // drew: their picture is due now (send_due on the frame thread).
@@ -61,8 +63,8 @@ public:
     // finding what changed and encoding and sending it; both the frame
     // thread's CPU time.
     struct Stats {
-        std::uint64_t frames = 0, picture_bytes = 0, patches = 0;
-        double draw_ms = 0, encode_ms = 0;
+        std::uint64_t frames = 0, picture_bytes = 0, patches = 0, answer_bytes = 0, answer_messages = 0;
+        double draw_ms = 0, encode_ms = 0, answers_ms = 0;   // answers_ms: finding and encoding the answers
     };
     Stats stats() const;
 
@@ -76,6 +78,7 @@ private:
     struct Watch {
         bool ready = true;    // has drawn the last picture it was sent
         bool whole = true;    // needs the whole picture (joined, fell behind, night changed)
+        bool answers = false; // is sent the answers (wire::ANSWERS), not pictures
         u32 sent = 0;         // the frame of the last picture sent
         u32 from = 0;         // the first frame not yet sent
         std::vector<std::array<int, 4>> dirty;   // changed since the last picture sent
@@ -95,6 +98,15 @@ private:
     render::Image last_;   // the last frame's picture
     bool last_night_ = false, last_panel_lights_ = false;
     std::vector<std::string> var_values_;   // per catalogue entry, as last sent
+    std::vector<std::string> gauges_;       // the hello's gauges, in its order
+    std::vector<GaugeFrame> answers_;       // their answers in the last frame
+    bool answers_night_ = false, answers_lights_ = false;
+    u32 drawn_frame_ = 0;   // the frame last_ is the picture of
+    // Sends the answers of the last frame: `events` (that frame's key events,
+    // call-outs, clicks, changed variables) to those that have the frame
+    // before, everything to those that need it whole. `delta`: the changes,
+    // or empty to send only the whole ones (a joiner while paused).
+    void send_answers(const nlohmann::ordered_json& events, const std::string& delta);
     mutable std::mutex stats_m_;
     Stats stats_;
 };

@@ -226,11 +226,13 @@ struct Viewer : std::enable_shared_from_this<Viewer> {
         t.keep_alive_pings = true;
         ws.set_option(t);
         ws.read_message_max(server.config.max_body);
-        ws.async_accept(req, [self = shared_from_this()](beast::error_code ec) {
+        ws.async_accept(req, [self = shared_from_this(), target = std::string(req.target())](beast::error_code ec) {
             if (ec)
                 return self->close();
             self->server.viewers[self->id] = self;
             ++self->server.viewer_count;
+            if (self->server.handlers.opened)
+                self->server.handlers.opened(self->id, target);
             if (self->server.handlers.needs_picture)
                 self->server.handlers.needs_picture(self->id);
             self->read();
@@ -429,7 +431,8 @@ struct HttpConnection : std::enable_shared_from_this<HttpConnection> {
         res.result(http::status(r.status));
         res.set(http::field::server, "panelhost");
         res.set(http::field::content_type, r.type);
-        res.set(http::field::cache_control, r.cache ? "max-age=60" : "no-store");
+        res.set(http::field::cache_control,
+                r.immutable ? "max-age=31536000, immutable" : r.cache ? "max-age=60" : "no-store");
         res.set("X-Content-Type-Options", "nosniff");
         // The page is framed by nobody else, and runs only its own scripts
         // and its own socket.
@@ -451,8 +454,9 @@ struct HttpConnection : std::enable_shared_from_this<HttpConnection> {
         });
     }
 
+    // WebAssembly: the page's own renderer (/web/...) compiles in the page.
     std::string content_policy() const {
-        return "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; "
+        return "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; img-src 'self' data: blob:; "
                "media-src 'self' blob:; worker-src 'self'; connect-src 'self' ws://" + host +
                "; frame-ancestors 'self'; base-uri 'none'; form-action 'none'";
     }

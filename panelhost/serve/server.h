@@ -24,6 +24,7 @@ struct Response {
     std::string type = "text/plain; charset=utf-8";
     std::string body;
     bool cache = false;   // may be kept by the browser (page assets)
+    bool immutable = false;   // named by its content's hash: kept for good
     // Instead of `body`: the body written by this, off the server's thread,
     // in pieces to `write` (false: the viewer has gone, stop). At most one
     // such answer streams at a time; another is answered 429 meanwhile.
@@ -57,6 +58,9 @@ struct ServerHandlers {
     std::function<Response(const std::string& path)> get;
     // A viewer's text message. Called on the server's thread; may reply with send().
     std::function<void(ViewerId, const std::string& text)> message;
+    // A viewer's socket opened, at `target` (the path and its query), just
+    // before its first needs_picture.
+    std::function<void(ViewerId, const std::string& target)> opened;
     // A viewer that needs the whole picture: it has just joined or fell behind.
     std::function<void(ViewerId)> needs_picture;
     // A viewer that closed its socket or was let go.

@@ -1,6 +1,8 @@
 #include "panelhost/serve/site.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include "panelhost/core/catalogue.h"
 #include "panelhost/render/screens.h"
 #include "panelhost/serve/page.h"
+#include "panelhost/serve/wire.h"
 
 namespace panelhost::serve {
 
@@ -46,6 +49,27 @@ std::string base64(const std::string& bytes) {
             out += k <= n ? digits[v >> (18 - 6 * k) & 0x3F] : '=';
     }
     return out;
+}
+
+// 64-bit FNV-1a: the WebAssembly cockpit's files are named by their
+// content, so that a browser keeps them until they change.
+std::uint64_t content_hash(const std::string& bytes, std::uint64_t h = 1469598103934665603ull) {
+    for (unsigned char c : bytes)
+        h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+// Where the web build's korvanel.js and korvanel.wasm are: $PANELHOST_WEB_DIR,
+// or the web preset's build beside this one's (build/web/web for
+// build/default/panelhost/panelhost).
+std::filesystem::path web_dir() {
+    if (const char* d = std::getenv("PANELHOST_WEB_DIR"); d != nullptr && *d != 0)
+        return d;
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return {};
+    return exe.parent_path().parent_path().parent_path() / "web" / "web";
 }
 
 }  // namespace
@@ -146,12 +170,45 @@ Site::Site(Host& host, Options options, Driver& driver, Pictures& pictures, cons
               // Why the page's Restart is refused; empty: offered.
               {"cannot_restart", driver_.cannot_restart()}};
     hello_layout_ = h.dump();
+
+    // The page's own renderer: the WebAssembly cockpit, which carries the
+    // module's bitmaps, read once and served under its content's hash.
+    const auto web = web_dir();
+    std::string js, wasm;
+    for (auto [file, into] : {std::pair{"korvanel.js", &js}, std::pair{"korvanel.wasm", &wasm}}) {
+        std::ifstream in(web / file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (!in || text.str().empty()) {
+            web_missing_ = "the WebAssembly renderer is not built (no " + (web / file).string() +
+                           "): build it with cmake --preset web && cmake --build --preset web, or point "
+                           "PANELHOST_WEB_DIR at its web/ folder";
+            break;
+        }
+        *into = text.str();
+    }
+    json answers = {{"protocol", wire::ANSWERS}, {"gauges", wire::cockpit_gauges(host_)}, {"bitmaps", bitmaps.ids()}};
+    if (web_missing_.empty()) {
+        char hash[17];
+        std::snprintf(hash, sizeof hash, "%016llx",
+                      static_cast<unsigned long long>(content_hash(wasm, content_hash(js))));
+        const std::string at = std::string("/web/") + hash + "/";
+        web_[at + "korvanel.js"] = {"text/javascript; charset=utf-8", std::move(js)};
+        web_[at + "korvanel.wasm"] = {"application/wasm", std::move(wasm)};
+        answers["renderer"] = at + "korvanel.js";
+        answers["renderer_bytes"] = web_[at + "korvanel.wasm"].body.size();
+    } else {
+        answers["renderer"] = nullptr;
+        answers["renderer_missing"] = web_missing_;
+    }
+    hello_answers_ = answers.dump();
 }
 
 ServerHandlers Site::handlers() {
     ServerHandlers h;
     h.get = [this](const std::string& path) { return get(path); };
     h.message = [this](ViewerId v, const std::string& text) { message(v, text); };
+    h.opened = [this](ViewerId v, const std::string& target) { opened(v, target); };
     h.needs_picture = [this](ViewerId v) { needs_picture(v); };
     h.left = [this](ViewerId v) { left(v); };
     return h;
@@ -218,6 +275,19 @@ Response Site::get(const std::string& target) {
         r.type = a->type;
         r.body = a->body;
         r.cache = a->cache;
+        return r;
+    }
+    if (auto it = web_.find(path); it != web_.end()) {
+        r.type = it->second.type;
+        r.body = it->second.body;
+        r.cache = r.immutable = true;
+        return r;
+    }
+    if (path.rfind("/web/", 0) == 0) {
+        r.status = 404;
+        r.body = web_missing_.empty() ? "no such file of the WebAssembly renderer (the page is older than this "
+                                        "server: reload it)\n"
+                                      : web_missing_ + "\n";
         return r;
     }
     if (path.rfind("/gauge/", 0) == 0) {
@@ -306,6 +376,11 @@ void Site::message(ViewerId viewer, const std::string& text) {
     auto error = [&](const std::string& message) { reply(viewer, reply_text("error", a.seq, message)); };
     for (const auto& w : a.warnings)
         reply(viewer, reply_text("warning", a.seq, w));
+    const unsigned protocol = protocols_.count(viewer) ? protocols_[viewer] : wire::PICTURES;
+    if (a.kind == Asked::Shown && protocol == wire::ANSWERS)
+        return error("\"shown\" is a message of wire protocol " + std::to_string(wire::PICTURES) +
+                     " (pictures); this socket speaks protocol " + std::to_string(wire::ANSWERS) +
+                     " (answers), which sends every frame without waiting for it");
     switch (a.kind) {
     case Asked::Refused: return error(a.error);
     case Asked::Pause: driver_.pause(a.on); return;
@@ -340,20 +415,52 @@ void Site::message(ViewerId viewer, const std::string& text) {
     }
 }
 
+void Site::opened(ViewerId viewer, const std::string& target) {
+    // ?protocol=N in the socket's query; none: the pictures.
+    unsigned protocol = wire::PICTURES;
+    const std::size_t q = target.find('?');
+    const std::string query = q == std::string::npos ? "" : target.substr(q + 1);
+    for (std::size_t at = 0; at <= query.size();) {
+        std::size_t end = std::min(query.find('&', at), query.size());
+        if (query.compare(at, 9, "protocol=") == 0) {
+            const std::string v = query.substr(at + 9, end - at - 9);
+            protocol = v == "1" ? wire::PICTURES : v == "2" ? wire::ANSWERS : 0;
+            if (protocol == 0)
+                reply(viewer, json{{"type", "error"},
+                                   {"seq", -1},
+                                   {"message", "this server speaks wire protocols " + std::to_string(wire::PICTURES) +
+                                                   " (pictures) and " + std::to_string(wire::ANSWERS) +
+                                                   " (answers); the page asked for '" + v.substr(0, 32) +
+                                                   "': reload the page"}}
+                                  .dump());
+        }
+        at = end + 1;
+    }
+    protocols_[viewer] = protocol;
+}
+
 void Site::needs_picture(ViewerId viewer) {
+    const unsigned protocol = protocols_.count(viewer) ? protocols_[viewer] : wire::PICTURES;
+    if (protocol == 0)
+        return;   // refused: told why, sent nothing
+
     // A viewer that fell behind needs the picture again, not the hello. The
     // hello carries the state too: the page needs both before any picture,
     // so it goes before the frame thread can send one.
     pictures_.join(viewer, [&](bool night) {
         json h = json::parse(hello_layout_);
         h["state"] = json::parse(state(night));
+        h["protocol"] = protocol;
+        if (protocol == wire::ANSWERS)
+            h["answers"] = json::parse(hello_answers_);
         reply(viewer, h.dump());
-    });
+    }, protocol);
     // Its picture goes at once, even while the frames are held.
     driver_.poke();
 }
 
 void Site::left(ViewerId viewer) {
+    protocols_.erase(viewer);
     pictures_.leave(viewer);
     Command c;
     c.kind = Command::Left;

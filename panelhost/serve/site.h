@@ -15,6 +15,7 @@
 //                               power levers; {"fly": {"gear": "toggle"}}; {"fly": {"flaps": 1 | -1}} a detent
 //     {"shown": FRAME}          the picture of FRAME is drawn: send the next (no "seq", no reply)
 //     {"restart": true}         the scenario and the flight from their beginning (refused for a live stream)
+//   /ws?protocol=2: the answers (wire.h) every frame instead of pictures; no "shown"
 //   panelhost -> viewer:
 //     text {"type": "hello", ...}   layout, gauges, mouse areas, variables, state
 //     text {"type": "ack", "seq": n, "frame": f}   applied; frame f is the first to show it
@@ -56,6 +57,8 @@ public:
     // `target`: the path and its query.
     Response get(const std::string& target);
     void message(ViewerId viewer, const std::string& text);
+    // A viewer's socket opened at `target`: its wire protocol (?protocol=N).
+    void opened(ViewerId viewer, const std::string& target);
     void needs_picture(ViewerId viewer);
     void left(ViewerId viewer);
 
@@ -75,6 +78,14 @@ private:
     Reply reply_;
     std::function<void(const std::string&)> broadcast_;
     std::string hello_layout_;   // the layout, areas and variables, written once
+    std::string hello_answers_;  // what a viewer of the answers is told besides
+    std::map<ViewerId, unsigned> protocols_;   // each viewer's wire protocol; 0: refused
+    // The page's WebAssembly cockpit, from the web build beside panelhost's.
+    struct WebFile {
+        std::string type, body;
+    };
+    std::map<std::string, WebFile> web_;   // path -> file
+    std::string web_missing_;             // why there is none
     std::map<std::string, std::string> sounds_;   // call-out name -> WAV file
     std::chrono::steady_clock::time_point night_changed_{};   // server's thread only
 };

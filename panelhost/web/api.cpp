@@ -21,6 +21,7 @@
 #include "panelhost/core/session.h"
 #include "panelhost/core/system.h"
 #include "panelhost/render/render.h"
+#include "panelhost/serve/wire.h"
 
 #define KV_EXPORT extern "C" __attribute__((used, visibility("default")))
 
@@ -52,6 +53,7 @@ struct Cockpit {
     render::CockpitCanvas canvas;
     std::vector<std::uint8_t> rgba;
     bool ended = false;
+    std::vector<GaugeFrame> answers;   // a live server's, in its hello's order (kv_answers)
 };
 
 std::unique_ptr<Cockpit> cockpit;
@@ -226,6 +228,68 @@ KV_EXPORT const char* kv_layout() {
     text = gauges.dump();
     return text.c_str();
 }
+
+// A live cockpit drawn from a server's answers (wire protocol 2): after
+// kv_open of a scenario that installs the server's gauges, each message the
+// server sends, in order. The elements' answers become the frame's, as the
+// server's module gave them; with `draw` the cockpit is drawn (kv_pixels),
+// else only its needles turn at their rate, as through a frame not drawn.
+// Returns the frame, 0 with kv_message() when the message is refused.
+KV_EXPORT unsigned kv_answers(const std::uint8_t* data, unsigned size, int draw) {
+    if (!cockpit)
+        return refuse(0, "no cockpit is open"), 0u;
+    Cockpit& c = *cockpit;
+    try {
+        if (c.answers.empty())
+            for (const std::string& name : wire::cockpit_gauges(*c.host))
+                c.answers.push_back(GaugeFrame{name, {}});
+        wire::AnswersHeader h = wire::apply_answers(
+            std::string_view(reinterpret_cast<const char*>(data), size), c.answers);
+        FrameResult f;
+        f.frame = h.frame;
+        f.clock_ms = h.clock_ms;
+        // What the server's module showed is what its host draws: the
+        // hidden flag of each element as its answer says.
+        for (GaugeFrame& gf : c.answers) {
+            GaugeHeader* g = c.host->gauge(gf.gauge);
+            auto chain = Host::chain(g);
+            if (gf.elements.size() != chain.size())
+                continue;   // not yet answered
+            for (std::size_t n = 0; n < chain.size(); ++n) {
+                gf.elements[n].n = u32(n);
+                gf.elements[n].kind = chain[n]->kind;
+                if (gf.elements[n].shown)
+                    chain[n]->image_flags &= ~IMAGE_HIDDEN;
+                else
+                    chain[n]->image_flags |= IMAGE_HIDDEN;
+            }
+            f.gauges.push_back(gf);
+        }
+        if (!draw) {
+            for (const GaugeFrame& gf : f.gauges)
+                c.renderer->advance(c.host->gauge(gf.gauge), gf);
+            return h.frame;
+        }
+        render::Lighting light;
+        light.night = h.night;
+        light.panel_lights = h.panel_lights;
+        const render::Image& img = c.canvas.draw(*c.renderer, *c.host, f, light);
+        c.rgba.resize(img.px.size() * 4);
+        for (std::size_t i = 0; i < img.px.size(); ++i) {
+            std::uint32_t p = img.px[i];
+            c.rgba[i * 4 + 0] = std::uint8_t(p >> 16);
+            c.rgba[i * 4 + 1] = std::uint8_t(p >> 8);
+            c.rgba[i * 4 + 2] = std::uint8_t(p);
+            c.rgba[i * 4 + 3] = 255;
+        }
+        return h.frame;
+    } catch (const std::exception& e) {
+        return refuse(0, e.what()), 0u;
+    }
+}
+
+// The picture the last kv_answers drew, as kv_draw's.
+KV_EXPORT const std::uint8_t* kv_pixels() { return cockpit && !cockpit->rgba.empty() ? cockpit->rgba.data() : nullptr; }
 
 // Closes the scenario (the module's end routine, if it has not run).
 KV_EXPORT void kv_close() { cockpit.reset(); }

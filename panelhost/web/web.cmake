@@ -9,7 +9,8 @@
 # renderer look for them (the scenarios in /scenarios/demo/).
 set(COCKPIT_WEB_DIR ${CMAKE_BINARY_DIR}/web)
 set(COCKPIT_SITE_DIR ${COCKPIT_WEB_DIR}/site)
-add_library(korvanel_api OBJECT ${CMAKE_CURRENT_LIST_DIR}/api.cpp)
+# wire.cpp: the live server's answers, read by the page's cockpit as the server writes them.
+add_library(korvanel_api OBJECT ${CMAKE_CURRENT_LIST_DIR}/api.cpp ${PROJECT_SOURCE_DIR}/panelhost/serve/wire.cpp)
 target_link_libraries(korvanel_api PRIVATE panelhost_render)
 add_executable(korvanel $<TARGET_OBJECTS:korvanel_api>)
 add_executable(korvanel_site $<TARGET_OBJECTS:korvanel_api>)
@@ -45,7 +46,7 @@ foreach(t korvanel korvanel_site)
 endforeach()
 
 set(exported kv_open kv_message kv_warnings kv_step kv_lines kv_frames kv_clock kv_frame_ms kv_click kv_width kv_height
-             kv_draw kv_layout kv_close malloc free)
+             kv_draw kv_layout kv_answers kv_pixels kv_close malloc free)
 list(TRANSFORM exported PREPEND "_")
 string(JOIN "," exported ${exported})
 set(COCKPIT_WEB_LINK_OPTIONS

@@ -54,3 +54,11 @@ printf '{"gauges": [' >"$work/bad.json"
 bad=$(build/default/panelhost/panelhost run "$work/bad.json" 2>&1 >/dev/null || true)
 node tests/web/site.mjs $web/site "$work/site/panel-000001.png" "$work/bad.json" "$bad"
 echo "ok   the static site plays from disk in chromium"
+
+# The live page drawing the module's answers with the WebAssembly cockpit:
+# pixel-equal to the pictures of the same held frames; without WebAssembly,
+# the pictures. Its own server, started and stopped by PID inside.
+cmake --build --preset default --target panelhost >/dev/null
+PANELHOST_WEB_DIR=$web node tests/browser/answers.mjs build/default/panelhost/panelhost \
+  scenarios/demo/10-gpws-approach.json 6 build/checks/59-web
+echo "ok   the live page draws the answers as the pictures show them"

@@ -48,14 +48,37 @@ drawer.onmessage = ({ data: m }) => {
     pixelsWaiting.delete(m.pixels);
     return;
   }
+  if (m.answersReady) { stats.wire = 'answers'; log('drawing the module\'s answers with the page\'s own renderer'); return; }
+  if (m.answersFailed) return fallBack('the WebAssembly renderer did not start: ' + m.answersFailed);
   const waiting = drawnWaiting.get(m.drawn);
   if (!waiting) return;   // sent on a socket since closed
   const [header, arrived] = waiting;
   drawnWaiting.delete(m.drawn);
   if (m.error) log('picture: ' + m.error, 'error');
-  else showFrame(header, arrived);
+  else if (!m.skipped) showFrame(header, arrived);
   shown(m.drawn);
 };
+
+// How the cockpit comes: pictures (wire protocol 1), or with ?wire=answers
+// the module's answers, drawn here by the cockpit's own renderer in
+// WebAssembly (2), when the browser runs WebAssembly. Pictures stay the
+// default while the renderer costs each page 384 MiB and a 5 MB compile.
+let wire = (typeof WebAssembly === 'object' && new URLSearchParams(location.search).get('wire') === 'answers')
+  ? 'answers' : 'pictures';
+stats.wire = wire === 'answers' ? 'starting' : 'pictures';
+
+// The answers cannot be drawn here: said on the page, and the pictures asked for instead.
+function fallBack(why) {
+  log(why + '; showing pictures instead', 'error');
+  $('wire-note').textContent = why + '; showing pictures instead.';
+  $('wire-note').hidden = false;
+  stats.wire = 'pictures';
+  stats.wireNote = why;
+  wire = 'pictures';
+  if (ws) { ws.onclose = null; ws.close(); }
+  drawnWaiting.clear();
+  connect();
+}
 // The shown canvas's pixels x, y, w, h (RGBA), once every picture that has
 // arrived is drawn: for the browser checks, which cannot read a canvas the
 // worker draws on.
@@ -207,10 +230,17 @@ function fullScreen() {
 }
 $('stage').addEventListener('dblclick', (e) => { if (!e.target.closest('.area')) fullScreen(); });
 
+let rendererStarted = false;
 function setup(h) {
   panelNight = null;
   hello = h;
   stats.hello = h;
+  if (h.protocol === 2 && !rendererStarted) {
+    // The page's renderer, loaded once: a reconnection keeps it.
+    if (!h.answers.renderer) return fallBack(h.answers.renderer_missing);
+    rendererStarted = true;
+    drawer.postMessage({ answersStart: { renderer: h.answers.renderer, gauges: h.answers.gauges } });
+  }
   const areas = $('areas');
   areas.textContent = '';
   if (single) {
@@ -275,7 +305,27 @@ function showFrame(header, arrived) {
   showLater();
 }
 
+// An answers message (wire protocol 2): its frame, clock and events are
+// read here, its elements' answers by the drawer's renderer.
+function onAnswers(buf) {
+  const arrived = performance.now();
+  stats.framesReceived++;
+  stats.bytes += buf.byteLength;
+  const dv = new DataView(buf);
+  const n = dv.getUint32(10, true);
+  const header = Object.assign({ key_events: [], sounds: [], clicks: [], vars: {} },
+    n ? JSON.parse(new TextDecoder().decode(new Uint8Array(buf, 14, n))) : {});
+  header.frame = dv.getUint32(2, true);
+  header.from = header.frame;
+  header.clock_ms = dv.getUint32(6, true);
+  header.full = (dv.getUint8(1) & 1) !== 0;
+  drawnWaiting.set(header.frame, [header, arrived]);
+  drawer.postMessage({ answers: { buf, frame: header.frame } }, [buf]);
+  onEvents(header);
+}
+
 function onPicture(buf) {
+  if (wire === 'answers') return onAnswers(buf);
   const arrived = performance.now();
   stats.framesReceived++;
   stats.bytes += buf.byteLength;
@@ -313,7 +363,7 @@ function showSource(header) {
 // Drawn: panelhost sends the next picture, holding whatever changed since,
 // only now; a page that draws slowly skips pictures instead of falling behind.
 function shown(frame) {
-  if (ws && ws.readyState === WebSocket.OPEN) ws.send(JSON.stringify({ shown: frame }));
+  if (wire === 'pictures' && ws && ws.readyState === WebSocket.OPEN) ws.send(JSON.stringify({ shown: frame }));
 }
 
 // ---- mouse areas
@@ -687,7 +737,8 @@ if (single) {
 
 function connect() {
   connection.tries++;
-  ws = new WebSocket(`${location.protocol === 'https:' ? 'wss' : 'ws'}://${location.host}/ws${query}`);
+  const protocol = wire === 'answers' ? (query ? '&' : '?') + 'protocol=2' : '';
+  ws = new WebSocket(`${location.protocol === 'https:' ? 'wss' : 'ws'}://${location.host}/ws${query}${protocol}`);
   ws.binaryType = 'arraybuffer';
   ws.onmessage = (e) => {
     if (typeof e.data !== 'string') { if (hello) onPicture(e.data); return; }

@@ -1,4 +1,5 @@
-// The cockpit's pictures decoded and drawn away from the page's main thread:
+// The cockpit drawn away from the page's main thread, from pictures or from
+// the module's answers:
 // a PNG decodes and draws in tens of milliseconds on a busy machine, and the
 // page's clicks, their acknowledgements and the next picture's request must
 // not queue behind it. The page hands over its canvas and each picture's
@@ -51,8 +52,66 @@ function picture({ buf, at, patches, frame }) {
   }, (e) => postMessage({ drawn: frame, error: String(e) }));
 }
 
+// The module's answers drawn by the cockpit's own renderer, built for the
+// page (korvanel.js, the same C++ as panelhost's): the page hands over each
+// answers message as it came; those that queued while one was drawn only
+// turn the needles, the last is drawn.
+let kv = null;
+const answersQueue = [];
+let pumping = false;
+// The queue is worked through as a task after the messages already waiting
+// (a channel's message, which a page in the background does not slow down
+// as it does timers).
+const later = new MessageChannel();
+later.port1.onmessage = () => pump();
+
+async function startAnswers({ renderer, gauges }) {
+  try {
+    if (typeof WebAssembly !== 'object') throw new Error('this browser runs no WebAssembly');
+    importScripts(renderer);
+    const dir = renderer.replace(/[^/]*$/, '');
+    const M = await Korvanel({ locateFile: (f) => dir + f, print: () => {}, printErr: () => {} });
+    const open = M.cwrap('kv_open', 'number', ['string', 'string']);
+    // The server's gauges installed, no frame run: the answers come from the server.
+    if (open(JSON.stringify({ gauges, steps: [{ frames: 1 }] }), 'live cockpit') !== 0)
+      throw new Error(M.UTF8ToString(M._kv_message()));
+    kv = M;
+    postMessage({ answersReady: true });
+    pump();
+  } catch (e) {
+    postMessage({ answersFailed: String((e && e.message) || e) });
+  }
+}
+
+function pump() {
+  pumping = false;
+  if (!kv) return;
+  while (answersQueue.length) {
+    const { buf, frame } = answersQueue.shift();
+    const draw = answersQueue.length === 0 ? 1 : 0;
+    const bytes = new Uint8Array(buf);
+    const at = kv._malloc(bytes.length);
+    kv.HEAPU8.set(bytes, at);
+    const done = kv._kv_answers(at, bytes.length, draw);
+    kv._free(at);
+    if (!done) { postMessage({ drawn: frame, error: kv.UTF8ToString(kv._kv_message()) }); continue; }
+    if (draw) {
+      const w = kv._kv_width(), h = kv._kv_height(), px = kv._kv_pixels();
+      if (full.width !== w || full.height !== h) { full.width = w; full.height = h; }
+      fullCtx.putImageData(new ImageData(new Uint8ClampedArray(kv.HEAPU8.buffer, px, w * h * 4).slice(), w, h), 0, 0);
+      if (screen) drawScreen();
+    }
+    postMessage({ drawn: frame, skipped: !draw });
+  }
+}
+
 onmessage = ({ data: m }) => {
-  if (m.canvas) {
+  if (m.answersStart) {
+    startAnswers(m.answersStart);
+  } else if (m.answers) {
+    answersQueue.push(m.answers);
+    if (!pumping) { pumping = true; later.port2.postMessage(0); }
+  } else if (m.canvas) {
     view = m.canvas;
     viewCtx = view.getContext('2d');
   } else if (m.size) {

@@ -1,0 +1,199 @@
+// The module's answers on the wire (protocol 2): a viewer that draws the
+// cockpit itself is told the whole of it once, then each frame's changes,
+// and putting the messages together gives it exactly the answers the module
+// gave; a message cut short or naming what is not there is refused whole;
+// the socket's protocol is chosen when it opens, and a version the server
+// does not speak is refused naming both.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "panelhost/serve/driver.h"
+#include "panelhost/serve/pictures.h"
+#include "panelhost/serve/site.h"
+#include "panelhost/serve/wire.h"
+#include "tests/testbed/testbed.h"
+
+using namespace panelhost;
+using namespace panelhost::serve;
+using json = nlohmann::json;
+
+namespace {
+
+bool same_answers(const std::vector<GaugeFrame>& got, const FrameResult& f, std::string& why) {
+    for (const GaugeFrame& want : f.gauges) {
+        const GaugeFrame* g = nullptr;
+        for (const auto& x : got)
+            if (x.gauge == want.gauge)
+                g = &x;
+        if (g == nullptr || g->elements.size() != want.elements.size())
+            return why = want.gauge + ": missing or of another length", false;
+        for (std::size_t e = 0; e < want.elements.size(); ++e) {
+            const ElementResult &a = g->elements[e], &b = want.elements[e];
+            if (a.shown != b.shown || std::memcmp(&a.value, &b.value, 8) || std::memcmp(&a.x, &b.x, 8) ||
+                std::memcmp(&a.y, &b.y, 8) || std::memcmp(&a.rotation, &b.rotation, 8) || a.text != b.text ||
+                a.color != b.color)
+                return why = want.gauge + " element " + std::to_string(e) + " differs", false;
+        }
+    }
+    return true;
+}
+
+struct AnswersViewer {
+    testbed::TestBed bed{{"GPWS", "EADI"}};
+    std::vector<std::string> sent;
+    Pictures pictures{bed.host(), [this](ViewerId, std::shared_ptr<const std::string> m, bool) { sent.push_back(*m); }};
+    std::vector<GaugeFrame> seen;   // what the viewer put together
+    u32 clock = 1000;
+    AnswersViewer() {
+        for (const auto& name : wire::cockpit_gauges(bed.host()))
+            seen.push_back(GaugeFrame{name, {}});
+        pictures.join(1, [](bool) {}, wire::ANSWERS);
+    }
+    const FrameResult& frame() {
+        const FrameResult& f = bed.frame(clock);
+        pictures.frame(f, "");
+        clock += 55;
+        return f;
+    }
+};
+
+}  // namespace
+
+TEST(LiveAnswers, EveryFrameSaysWhatChangedAndTheViewerHasTheModulesAnswers) {
+    AnswersViewer v;
+    // The pilot's story: a descent towards the ground, the radio altitude and
+    // the sink rate changing every frame, the attitude banking.
+    struct Moment {
+        double radio_ft, vs_fpm, bank_rad;
+    };
+    const Moment flight[] = {{2500, -800, 0}, {2400, -1200, 0.1}, {2400, -1200, 0.1}, {900, -3000, -0.2}, {300, -3000, 0}};
+    std::size_t before = 0;
+    for (const Moment& m : flight) {
+        v.bed.set(VAR_ALTITUDE, m.radio_ft).set(VAR_VERTICAL_SPEED, m.vs_fpm).set(VAR_AIRSPEED, m.bank_rad * 100 + 180);
+        const FrameResult& f = v.frame();
+        ASSERT_EQ(v.sent.size(), before + 1) << "one message a frame, without waiting for the viewer";
+        wire::AnswersHeader h = wire::apply_answers(v.sent.back(), v.seen);
+        EXPECT_EQ(h.frame, f.frame);
+        EXPECT_EQ(h.full, before == 0) << "the whole cockpit first, then changes";
+        std::string why;
+        EXPECT_TRUE(same_answers(v.seen, f, why)) << "frame " << f.frame << ": " << why;
+        before = v.sent.size();
+    }
+    // The frame that changed nothing says little: the header and its gauges' count.
+    EXPECT_LT(v.sent[2].size(), v.sent[1].size());
+    EXPECT_LT(v.sent[1].size(), v.sent[0].size() / 2);
+    EXPECT_EQ(v.pictures.stats().picture_bytes, 0u) << "nobody wants pictures: none sent";
+}
+
+TEST(LiveAnswers, AViewerThatFellBehindIsSentTheWholeAgain) {
+    AnswersViewer v;
+    v.frame();
+    v.frame();
+    v.pictures.join(1, [](bool) {}, wire::ANSWERS);   // its messages were dropped
+    v.frame();
+    std::vector<GaugeFrame> fresh;
+    for (const auto& name : wire::cockpit_gauges(v.bed.host()))
+        fresh.push_back(GaugeFrame{name, {}});
+    EXPECT_TRUE(wire::apply_answers(v.sent.back(), fresh).full);
+    EXPECT_FALSE(json::parse(wire::apply_answers(v.sent.back(), fresh).json)["vars"].empty())
+        << "every variable's value with the whole";
+}
+
+TEST(LiveAnswers, AMessageCutShortOrNamingWhatIsNotThereIsRefusedWhole) {
+    AnswersViewer v;
+    v.frame();
+    const std::string whole = v.sent.back();
+    struct Bad {
+        std::string message;
+        std::string says;
+    };
+    std::string other = whole;
+    other[0] = 1;
+    std::string far_gauge = wire::encode_answers({}, {}, {GaugeFrame{"X", {}}, GaugeFrame{"Y", {}}, GaugeFrame{"Z", {}}});
+    const Bad bad[] = {
+        {whole.substr(0, 7), "ends inside the clock"},
+        {whole.substr(0, whole.size() - 1), "ends inside"},
+        {whole + "x", "bytes after its last gauge"},
+        {other, "protocol 2, this one says 1"},
+        {far_gauge, "name gauge 2; the hello has 2"},
+    };
+    for (const Bad& b : bad) {
+        auto seen = v.seen;
+        try {
+            wire::apply_answers(b.message, seen);
+            ADD_FAILURE() << "taken: " << b.says;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(b.says), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(seen.size(), v.seen.size());
+        EXPECT_TRUE(seen[0].elements.empty()) << "nothing taken from a refused message";
+    }
+}
+
+namespace {
+
+struct Served {
+    testbed::TestBed bed{{"GPWS", "AP1"}};
+    std::vector<std::pair<ViewerId, json>> texts;
+    Driver driver{bed.host(), {}, [this](ViewerId v, const std::string& t) { texts.emplace_back(v, json::parse(t)); }};
+    Pictures pictures{bed.host(), [](ViewerId, std::shared_ptr<const std::string>, bool) {}};
+    Scenario setup;
+    Recording recording{setup};
+    Site site{bed.host(), {}, driver, pictures, recording};
+    Served() {
+        site.answer_with([this](ViewerId v, const std::string& t) { texts.emplace_back(v, json::parse(t)); },
+                         [](const std::string&) {});
+    }
+    std::vector<json> to(ViewerId v, const std::string& type) {
+        std::vector<json> out;
+        for (const auto& [id, j] : texts)
+            if (id == v && j.value("type", "") == type)
+                out.push_back(j);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(LiveSite, TheProtocolIsChosenWhenTheSocketOpens) {
+    Served s;
+    struct Case {
+        const char* target;
+        int hello_protocol;   // 0: no hello, an error
+    };
+    const Case cases[] = {
+        {"/ws", 1}, {"/ws?token=abc", 1}, {"/ws?protocol=1", 1}, {"/ws?token=abc&protocol=2", 2},
+        {"/ws?protocol=3", 0}, {"/ws?protocol=", 0},
+    };
+    ViewerId v = 10;
+    for (const Case& c : cases) {
+        s.site.opened(++v, c.target);
+        s.site.needs_picture(v);
+        auto hello = s.to(v, "hello");
+        if (c.hello_protocol == 0) {
+            EXPECT_TRUE(hello.empty()) << c.target;
+            auto errors = s.to(v, "error");
+            ASSERT_EQ(errors.size(), 1u) << c.target;
+            std::string m = errors[0]["message"];
+            EXPECT_NE(m.find("protocols 1 (pictures) and 2 (answers)"), std::string::npos) << m;
+            continue;
+        }
+        ASSERT_EQ(hello.size(), 1u) << c.target;
+        EXPECT_EQ(hello[0]["protocol"], c.hello_protocol) << c.target;
+        EXPECT_EQ(hello[0].contains("answers"), c.hello_protocol == 2) << c.target;
+        if (c.hello_protocol == 2) {
+            EXPECT_EQ(hello[0]["answers"]["gauges"], (json{"AP1", "GPWS"})) << "in the cockpit's layout order";
+            EXPECT_FALSE(hello[0]["answers"]["bitmaps"].empty());
+        }
+    }
+    // A viewer of the answers that sends a picture's "shown" is told both versions.
+    s.site.message(v - 2, R"({"shown": 3})");
+    auto errors = s.to(v - 2, "error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0]["message"].get<std::string>().find("protocol 1 (pictures)"), std::string::npos);
+    EXPECT_NE(errors[0]["message"].get<std::string>().find("protocol 2 (answers)"), std::string::npos);
+}
