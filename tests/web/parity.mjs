@@ -4,16 +4,19 @@
 // --panel` drew is pixel-equal to that PNG. The cockpit draws every frame, as
 // a page does (its needles turn at their rate from frame to frame). With
 // --flight, a recorded flight flies under the scenario as `run --flight`
-// flies it; with --audio, the sound the WebAssembly cockpit hands out a frame
+// flies it (its trace compared as traces.mjs says); with --audio, the sound the WebAssembly cockpit hands out a frame
 // at a time, put end to end, equals the samples of `run --audio`'s WAV.
 //
 //   node --no-experimental-fetch parity.mjs KORVANEL.JS SCENARIO LINUX_TRACE LINUX_FRAMES_DIR
 //        [--flight FLIGHT.csv] [--audio LINUX.wav]
 //
+// LINUX_FRAMES_DIR `-`: no pictures drawn nor compared.
+//
 // Prints what it compared; exits 1 naming the first difference of each kind.
 import { existsSync, readFileSync } from 'node:fs';
 import { openCockpit } from './cockpit.mjs';
 import { readPng } from './png.mjs';
+import { compareTraces } from './traces.mjs';
 
 // The samples of a 16-bit PCM WAV (its data chunk), as `run --audio` writes it.
 function wavSamples(path) {
@@ -43,8 +46,6 @@ cockpit.open(readFileSync(scenario, 'utf8'), scenario);
 if (flight) cockpit.fly(flight, readFileSync(flight, 'utf8'));
 const sound = [];
 
-const linux = readFileSync(tracePath, 'utf8').split('\n');
-if (linux[linux.length - 1] === '') linux.pop();
 const web = [];
 const problems = [];
 const compared = [];
@@ -54,6 +55,7 @@ for (;;) {
   web.push(...cockpit.lines().split('\n').filter((l) => l !== ''));
   sound.push(cockpit.audio());
   if (!more) break;
+  if (framesDir === '-') continue;   // the trace and the sound alone
   const n = cockpit.frames();
   const png = `${framesDir}/panel-${String(n).padStart(6, '0')}.png`;
   const picture = cockpit.draw(false);
@@ -76,15 +78,8 @@ for (;;) {
                   `WebAssembly ${[...picture.subarray(o, o + 3)]}, Linux ${[...want.rgba.subarray(o, o + 3)]}`);
   }
 }
-const lines = Math.max(linux.length, web.length);
-let lineDiffers = 0;
-for (let i = 0; i < lines; i++)
-  if (linux[i] !== web[i]) {
-    if (lineDiffers++ === 0)
-      problems.push(`trace line ${i + 1} differs:\n  Linux:       ${linux[i] ?? '(none: the trace ended)'}\n` +
-                    `  WebAssembly: ${web[i] ?? '(none: the trace ended)'}`);
-  }
-if (lineDiffers > 1) problems.push(`${lineDiffers} trace lines differ in all`);
+const traces = compareTraces(tracePath, web, Boolean(flight));
+problems.push(...traces.problems);
 let heard = '';
 if (wav) {
   const got = new Int16Array(sound.reduce((n, a) => n + a.length, 0));
@@ -102,7 +97,8 @@ if (wav) {
                   `${Math.floor(first / 2)} (${first / 2 / 44100} s): WebAssembly ${got[first] ?? '(ended)'}, Linux ${want[first] ?? '(ended)'}`);
 }
 const seconds = ((Date.now() - started) / 1000).toFixed(1);
-console.log(`${scenario}: ${web.length} trace lines (Linux ${linux.length}), ${lines - lineDiffers} equal; ` +
+console.log(`${scenario}: ${web.length} trace lines (Linux ${traces.linux}), ${traces.equal} equal` +
+            `${traces.explained ? ' (' + traces.explained + ')' : ''}; ` +
             `${compared.length} pictures compared (frames ${compared.length > 6 ? compared.slice(0, 3).join(', ') + ', ... ' + compared.slice(-2).join(', ') : compared.join(', ')}), ` +
             `${compared.length - problems.filter((p) => p.startsWith('frame')).length} pixel-equal${heard}; ${cockpit.frames()} frames in ${seconds} s`);
 for (const p of problems) console.log(`  DIFFERENCE ${p}`);

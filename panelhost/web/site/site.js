@@ -23,8 +23,13 @@ const DIRS = { demo: '/scenarios/demo', flights: '/scenarios/flights' };
 // A gauge alone stays in its starting state this many frames (about 15 hours at 55 ms).
 const HELD_FRAMES = 1000000;
 
-Korvanel().then((m) => {
-  const api = {
+// Each scenario plays in a module of its own, as each `panelhost run` loads
+// the module afresh: the gauges keep what they learnt in memory of their own,
+// and a second scenario in the same module would start from where the first
+// left them.
+function cockpitModule() {
+  return Korvanel().then((m) => ({
+    m,
     open: m.cwrap('kv_open', 'number', ['string', 'string']),
     message: m.cwrap('kv_message', 'string', []),
     warnings: m.cwrap('kv_warnings', 'string', []),
@@ -40,14 +45,22 @@ Korvanel().then((m) => {
     fly: m.cwrap('kv_fly', 'number', ['string']),
     audio: m.cwrap('kv_audio', 'number', []),
     audioFrames: m.cwrap('kv_audio_frames', 'number', []),
-  };
+    close: m.cwrap('kv_close', null, []),
+  }));
+}
+
+cockpitModule().then((first) => {
+  // The module playing now (api.m its memory and files); the first one lists
+  // the carried scenarios and flights and plays the first scenario.
+  let api = first, spare = first;
+  const m = first.m;
   const params = new URLSearchParams(location.search);
   const stopAt = Number(params.get('stop') || 0);
   const alone = params.get('gauge') || '';
   if (alone) document.body.classList.add('alone');
   const canvas = $('cockpit');
   const ctx = canvas.getContext('2d');
-  const full = { w: api.width(), h: api.height() };
+  const full = { w: first.width(), h: first.height() };
   // The part of the cockpit picture the canvas shows: all of it, or one gauge.
   let view = { x: 0, y: 0, w: full.w, h: full.h };
   let picture = null;
@@ -71,11 +84,11 @@ Korvanel().then((m) => {
     const at = api.draw($('night').checked ? 1 : 0);
     if (at === 0) return;
     if (view.w === full.w) {
-      picture.data.set(m.HEAPU8.subarray(at, at + picture.data.length));
+      picture.data.set(api.m.HEAPU8.subarray(at, at + picture.data.length));
     } else {
       for (let y = 0; y < view.h; y++) {
         const from = at + ((view.y + y) * full.w + view.x) * 4;
-        picture.data.set(m.HEAPU8.subarray(from, from + view.w * 4), y * view.w * 4);
+        picture.data.set(api.m.HEAPU8.subarray(from, from + view.w * 4), y * view.w * 4);
       }
     }
     ctx.putImageData(picture, 0, 0);
@@ -89,7 +102,7 @@ Korvanel().then((m) => {
     const at = api.audio();
     if (at === 0) return;
     const n = api.audioFrames();
-    const samples = new Int16Array(m.HEAPU8.buffer, at, n * 2);
+    const samples = new Int16Array(api.m.HEAPU8.buffer, at, n * 2);
     stats.audioFrames += n;
     if (audioTaken) audioTaken.push(samples.slice());
     if (!audioCtx || !$('sound').checked) return;
@@ -113,8 +126,20 @@ Korvanel().then((m) => {
 
   // Opens a scenario's text (`name` names it in messages) with, when
   // `flight` names one in the module's file system, a recorded flight under it.
-  function open(text, name, flight) {
+  let opening = 0;   // the latest open asked for: an earlier one still starting gives way
+  const picked = new Map();   // the pilot's own recordings: path -> bytes, given to every module
+  async function open(text, name, flight) {
     playing = false;
+    const mine = ++opening;
+    const fresh = spare || await cockpitModule();
+    spare = null;
+    if (mine !== opening) return false;
+    if (api !== fresh) api.close();   // the module's end routine; the page lets go of it
+    api = fresh;
+    for (const [path, bytes] of picked) {
+      api.m.FS.mkdirTree(path.replace(/\/[^/]*$/, ''));
+      api.m.FS.writeFile(path, bytes);
+    }
     stats.ended = false;
     stats.frames = 0;
     stats.audioFrames = 0;
@@ -241,8 +266,7 @@ Korvanel().then((m) => {
   $('flightfile').addEventListener('change', async () => {
     const f = $('flightfile').files[0];
     if (!f) return;
-    m.FS.mkdirTree('/picked');
-    m.FS.writeFile(`/picked/${f.name}`, new Uint8Array(await f.arrayBuffer()));
+    picked.set(`/picked/${f.name}`, new Uint8Array(await f.arrayBuffer()));
     const o = document.createElement('option');
     o.value = `/picked/${f.name}`;
     o.textContent = `${f.name} (yours)`;
@@ -264,7 +288,7 @@ Korvanel().then((m) => {
   // of its sound (16-bit stereo samples, as run --audio's WAV holds them).
   window.siteRecord = async (digestFrames) => {
     const wanted = digestFrames ? new Set(digestFrames) : null;
-    if (!open(read($('scenario').value), $('scenario').value, $('flight').value)) return { message: stats.message };
+    if (!(await open(read($('scenario').value), $('scenario').value, $('flight').value))) return { message: stats.message };
     playing = false;   // the page's clock stays out of it
     audioTaken = [];
     const hex = async (bytes) => [...new Uint8Array(await crypto.subtle.digest('SHA-256', bytes))]
@@ -288,7 +312,7 @@ Korvanel().then((m) => {
              ms: performance.now() - started, message: stats.message };
   };
   window.siteOpen = open;   // for a test: open(text, name, flight)
-  window.siteLayout = api.layout;
+  window.siteLayout = () => api.layout();
   // ?scenario=NAME: a demo's name, kind/NAME or the whole path.
   const wanted = params.get('scenario');
   if (wanted) {
