@@ -35,7 +35,7 @@ const fs::path SOURCE_ROOT = COCKPIT_SOURCE_ROOT;
 
 const char* about =
     "usage: panelhost guide --out DIR [--texts DIR] [--scenario FILE.json]\n"
-    "                       [--module PATH] [--check]\n\n"
+    "                       [--site PATH] [--module PATH] [--check]\n\n"
     "Writes the pilot's guide into DIR: index.html and its pictures, drawn from\n"
     "the module by panelhost's renderer:\n"
     "  cockpit.png           the whole cockpit in its default layout\n"
@@ -258,8 +258,11 @@ struct Drawn {
     bool areas;
 };
 
+// With `site` (the static site's folder, as the guide's links reach it), each
+// gauge's section holds the gauge live: the site opened at that gauge alone,
+// to be operated in place.
 std::string page(const std::vector<std::pair<std::string, std::vector<Drawn>>>& sections, const Texts& t,
-                 int cockpit_w) {
+                 int cockpit_w, const std::string& site) {
     std::ostringstream p;
     p << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<title>KORVANEL glass cockpit: pilot's guide</title>\n<style>\n"
@@ -271,6 +274,8 @@ std::string page(const std::vector<std::pair<std::string, std::vector<Drawn>>>& 
          "section.gauge { border-top: 1px solid #ccc; margin-top: 2em; }\n"
          "ol.areas li { margin-bottom: 0.3em; }\n"
          "nav a { margin-right: 0.6em; }\n"
+      << (site.empty() ? "" : "iframe.live { border: 1px solid #888; background: #222; max-width: 100%; }\n")
+      << 
          "</style>\n</head>\n<body>\n"
          "<h1>KORVANEL glass cockpit " COCKPIT_VERSION ": pilot's guide</h1>\n"
          "<p>The 26 gauges of the cockpit, each drawn by day and at night (panel lights on) "
@@ -317,6 +322,17 @@ std::string page(const std::vector<std::pair<std::string, std::vector<Drawn>>>& 
             } else {
                 p << "<p><em>Nothing to click: the gauge only shows.</em></p>\n";
             }
+            if (!site.empty()) {
+                // The site's page around the gauge: its bar of Night and
+                // Sound above, its margins; the page starts the module when
+                // the frame comes into view.
+                const std::string url = html(site) + "/index.html?gauge=" + name;
+                p << "<h4>Live</h4>\n<p>The gauge itself, running in this page in cruise at FL180"
+                  << (d.areas ? ": click its areas as in the cockpit" : "") << " (<a href=\"" << url
+                  << "\">open it alone</a>).</p>\n<iframe class=\"live\" src=\"" << url << "\" width=\""
+                  << d.w + 24 << "\" height=\"" << d.h + 48 << "\" loading=\"lazy\" title=\"" << name
+                  << " live\"></iframe>\n";
+            }
             p << "</section>\n";
         }
     }
@@ -329,6 +345,7 @@ int run_guide(int argc, char** argv) {
     fs::path texts_dir = SOURCE_ROOT / "resources" / "package";
     fs::path scenario = SOURCE_ROOT / "scenarios" / "demo" / "00-panel.json";
     bool check_only = false;
+    std::string site;
     const std::vector<panelhost::Option> list = {
         {"--out", "DIR", "the folder to write into (made if needed); index.html is\n"
                          "written last, so a failed run leaves none",
@@ -339,6 +356,11 @@ int run_guide(int argc, char** argv) {
         {"--scenario", "FILE", "the flight the pictures show: the scenario's \"vars\"\n"
                                "(default: scenarios/demo/00-panel.json, cruise at FL180)",
          [&](const char* v) { scenario = v; }},
+        {"--site", "PATH", "each gauge's section holds the gauge live: the static site\n"
+                           "(panelhost site --out DIR) opened at that gauge, PATH\n"
+                           "being the site's folder as the guide reaches it (e.g.\n"
+                           "site, after panelhost site --out GUIDE/site)",
+         [&](const char* v) { site = v; }},
         panelhost::module_option(module),
         panelhost::fpu_precision_option(),
         {"--check", nullptr, "only check the tables against the module; write nothing",
@@ -471,7 +493,7 @@ int run_guide(int argc, char** argv) {
         host.stop();
 
         std::string error;
-        if (!panelhost::write_output((dir / "index.html").string(), page(sections, texts, layout.w / 2), &error))
+        if (!panelhost::write_output((dir / "index.html").string(), page(sections, texts, layout.w / 2, site), &error))
             throw std::runtime_error(error);
         std::printf("panelhost guide: %s/index.html with %zu pictures (%zu gauges, %zu mouse areas)\n",
                     dir.string().c_str(), written, gauges.size(), area_count);

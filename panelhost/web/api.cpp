@@ -20,8 +20,10 @@
 #include "panelhost/core/scenario.h"
 #include "panelhost/core/session.h"
 #include "panelhost/core/system.h"
+#include "panelhost/flight/flight_run.h"
 #include "panelhost/render/render.h"
 #include "panelhost/serve/wire.h"
+#include "platform/posix/posix_audio.h"
 
 #define KV_EXPORT extern "C" __attribute__((used, visibility("default")))
 
@@ -54,6 +56,14 @@ struct Cockpit {
     std::vector<std::uint8_t> rgba;
     bool ended = false;
     std::vector<GaugeFrame> answers;   // a live server's, in its hello's order (kv_answers)
+    // A recorded flight under the scenario (kv_fly), as run --flight gives it.
+    std::unique_ptr<flight::FlightRun> flight;
+    std::unique_ptr<flight::FlightInput> flight_input;
+    std::string flight_file;
+    // The sound device's recording handed to the page so far (kv_audio), in
+    // output frames from the session's start, and the last piece.
+    std::uint64_t audio_frames = 0;
+    std::vector<std::int16_t> audio;
 };
 
 std::unique_ptr<Cockpit> cockpit;
@@ -133,6 +143,9 @@ KV_EXPORT int kv_step() {
         c.host->stop();
         c.ended = true;
         return 0;
+    } catch (const flight::FlightError& e) {
+        c.ended = true;
+        return refuse(-1, c.flight_file + ": " + e.what());
     } catch (const std::exception& e) {
         c.ended = true;
         return refuse(-1, c.scenario.path + ": " + e.what());
@@ -293,3 +306,63 @@ KV_EXPORT const std::uint8_t* kv_pixels() { return cockpit && !cockpit->rgba.emp
 
 // Closes the scenario (the module's end routine, if it has not run).
 KV_EXPORT void kv_close() { cockpit.reset(); }
+
+// A recorded flight (a .csv of the module's file system: one of the carried
+// flights in scenarios/flights/, or one the page wrote there) flown under the
+// open scenario, as `panelhost run SCENARIO --flight FILE.csv` flies it: its
+// values set before each frame at the frame's flight time, a variable the
+// scenario sets itself left to the scenario. Before the first frame. 0, or 2
+// when it is refused, with the message `panelhost run` gives.
+KV_EXPORT int kv_fly(const char* path) {
+    if (!cockpit || cockpit->session->frames() > 0 || cockpit->flight)
+        return refuse(2, "a flight is given once, after kv_open and before the first frame");
+    Cockpit& c = *cockpit;
+    flight::FlightOptions o;
+    o.file = path;
+    if (std::string why = flight::misplaced_files("run", c.scenario.path, o.file); !why.empty())
+        return refuse(2, why);
+    if (!flight::is_recording(o.file))
+        return refuse(2, o.file + ": the page replays recorded flights (.csv); a JSBSim script or FlightGear "
+                                  "flies with panelhost run");
+    try {
+        auto run = std::make_unique<flight::FlightRun>(o, c.scenario);
+        run->start();
+        c.flight_input = std::make_unique<flight::FlightInput>(*run, *c.host, false);
+        c.flight = std::move(run);
+        c.flight_file = o.file;
+        c.session->add_input(c.flight_input.get());
+    } catch (const flight::FlightError& e) {
+        return refuse(e.exit_code, o.file + ": " + e.what());
+    }
+    return 0;
+}
+
+// What the sound device played since the last call, as `panelhost run
+// --audio` records it: 16-bit stereo at 44.1 kHz, kv_audio_frames() frames
+// (two samples each, left first). Played up to the last frame's clock while
+// the scenario plays and to its end once it is over, so that the pieces put
+// end to end are the samples of run --audio's WAV file. Null when there is
+// nothing new.
+KV_EXPORT const std::int16_t* kv_audio() {
+    if (!cockpit)
+        return nullptr;
+    Cockpit& c = *cockpit;
+    c.audio.clear();
+    u32 to = 0;
+    if (c.ended)
+        to = c.session->clock();
+    else if (c.last.result != nullptr)
+        to = c.last.result->clock_ms;
+    else
+        return nullptr;
+    const std::uint64_t until = std::uint64_t(u32(to - c.session->start_ms())) * platform::posix::AUDIO_RATE / 1000;
+    if (until <= c.audio_frames)
+        return nullptr;
+    platform::posix::mix_audio(c.session->start_ms(), c.audio_frames, until, c.audio);
+    c.audio_frames = until;
+    return c.audio.data();
+}
+
+KV_EXPORT unsigned kv_audio_frames() {
+    return cockpit ? unsigned(cockpit->audio.size() / platform::posix::AUDIO_CHANNELS) : 0;
+}

@@ -3,6 +3,7 @@
 // the build carried in, and there are no signals, terminals or processes. The
 // stand-in (clock, windows, sound device) is wired as on Linux, by
 // panelhost/system/standin.cpp.
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
@@ -103,3 +104,11 @@ std::string default_module_path() { return "KORVANEL.gau (linked in)"; }
 std::string default_sim_root() { return "/sim"; }
 
 }  // namespace panelhost::sys
+
+// A JSBSim child's setting of its parent's death signal, which emscripten's C
+// library declares but leaves out: the page flies no child (fork fails
+// first), so it is never reached there.
+extern "C" int prctl(int, ...) {
+    errno = ENOSYS;
+    return -1;
+}

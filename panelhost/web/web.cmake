@@ -11,6 +11,11 @@ set(COCKPIT_WEB_DIR ${CMAKE_BINARY_DIR}/web)
 set(COCKPIT_SITE_DIR ${COCKPIT_WEB_DIR}/site)
 # wire.cpp: the live server's answers, read by the page's cockpit as the server writes them.
 add_library(korvanel_api OBJECT ${CMAKE_CURRENT_LIST_DIR}/api.cpp ${PROJECT_SOURCE_DIR}/panelhost/serve/wire.cpp)
+# The recorded flights replay in the page as `run --flight FILE.csv` replays
+# them (the feed, its mapping and radios); the JSBSim and FlightGear parts
+# are linked in but never reached (the page flies no child nor socket).
+file(GLOB PANELHOST_FLIGHT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/panelhost/flight/*.cpp)
+target_sources(panelhost_core PRIVATE ${PANELHOST_FLIGHT_SOURCES})
 target_link_libraries(korvanel_api PRIVATE panelhost_render)
 add_executable(korvanel $<TARGET_OBJECTS:korvanel_api>)
 add_executable(korvanel_site $<TARGET_OBJECTS:korvanel_api>)
@@ -39,6 +44,15 @@ foreach(wav ${CALLOUT_FILES})
 endforeach()
 file(GLOB demo_scenarios CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scenarios/demo/*.json)
 list(APPEND embedded "SHELL:--embed-file ${PROJECT_SOURCE_DIR}/scenarios/demo@/scenarios/demo")
+# The recorded flights with the scenarios they are flown under (not the
+# JSBSim scripts they were recorded from: the page replays, it flies no JSBSim).
+file(GLOB recorded_flights CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/scenarios/flights/*.csv
+                                             ${PROJECT_SOURCE_DIR}/scenarios/flights/*.json)
+foreach(f ${recorded_flights})
+  get_filename_component(name ${f} NAME)
+  list(APPEND embedded "SHELL:--embed-file ${f}@/scenarios/flights/${name}")
+endforeach()
+list(APPEND demo_scenarios ${recorded_flights})
 foreach(t korvanel korvanel_site)
   add_dependencies(${t} callouts)
   # Relinked when a carried file changes.
@@ -46,7 +60,7 @@ foreach(t korvanel korvanel_site)
 endforeach()
 
 set(exported kv_open kv_message kv_warnings kv_step kv_lines kv_frames kv_clock kv_frame_ms kv_click kv_width kv_height
-             kv_draw kv_layout kv_answers kv_pixels kv_close malloc free)
+             kv_draw kv_layout kv_answers kv_pixels kv_close kv_fly kv_audio kv_audio_frames malloc free)
 list(TRANSFORM exported PREPEND "_")
 string(JOIN "," exported ${exported})
 set(COCKPIT_WEB_LINK_OPTIONS

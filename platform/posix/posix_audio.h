@@ -50,6 +50,13 @@ void record_cut(const std::vector<std::int16_t>* samples, std::uint32_t ms);
 constexpr std::uint32_t AUDIO_RATE = 44100;
 constexpr unsigned AUDIO_CHANNELS = 2;
 
+// Mixes output frames [first, last) of the recording that starts at from_ms
+// of the virtual clock (frame 0 there) into `out`, interleaved and clipped.
+// A piece mixed before a sound was cut holds the same samples as the whole
+// recording mixed later: a sound is cut only at or after the clock it was
+// mixed up to.
+void mix_audio(std::uint32_t from_ms, std::uint64_t first, std::uint64_t last, std::vector<std::int16_t>& out);
+
 // Where a recording goes, a piece at a time: false when a piece could not be
 // written (the writer knows its file and why).
 using AudioSink = std::function<bool(const void* data, std::size_t bytes)>;

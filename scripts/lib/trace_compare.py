@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Compares two panelhost traces of one scenario line by line.
 
-usage: trace_compare.py REFERENCE.jsonl OTHER.jsonl [--explain windows|windows-flight]
+usage: trace_compare.py REFERENCE.jsonl OTHER.jsonl [--explain windows|windows-flight|web-flight]
 
 Every field must be equal, except those an explanation names. With
 --explain windows (the reference from the Linux host, the other from the
@@ -32,6 +32,13 @@ third as well:
                    are subtracted; no text, colour, visibility or sound may
                    differ.
 
+With --explain web-flight (a recorded flight replayed by the Linux host and
+by the WebAssembly cockpit, under Node.js or in a page), radio rounding
+alone: the WebAssembly build's C library is emscripten's (musl's sin, cos,
+atan2 and hypot), whose last bit differs from glibc's now and then; its
+sound device is the Linux stand-in itself, so the sounds' answers must be
+equal.
+
 Exit status 0 when equal (after the explanations), 1 otherwise; the first
 differences are printed with their line, field and both values.
 """
@@ -45,6 +52,8 @@ EXPLANATIONS = {
         "silent requests": "requests on a sound with no device buffer make no call the Windows host can see",
     },
 }
+EXPLANATIONS["web-flight"] = {
+    "radio rounding": "the host's radios: emscripten's (musl's) sin, cos, atan2, hypot against glibc's"}
 EXPLANATIONS["windows-flight"] = dict(
     EXPLANATIONS["windows"],
     **{"radio rounding": "the host's radios: the Windows runtime's sin, cos, atan2, hypot against glibc's"})
@@ -103,7 +112,7 @@ def compare(reference_path, other_path, explain=None):
     with open(other_path, encoding="utf-8") as f:
         other = f.read().splitlines()
     counts = {"sounds[].result": 0, "silent requests": 0, "radio rounding": 0}
-    same = radio_rounding if explain == "windows-flight" else None
+    same = radio_rounding if explain in ("windows-flight", "web-flight") else None
     differences = []
     if len(reference) != len(other):
         differences.append((0, "(line count)", len(reference), len(other)))
@@ -111,7 +120,7 @@ def compare(reference_path, other_path, explain=None):
         if ra == ob:
             continue
         a, b = json.loads(ra), json.loads(ob)
-        if explain:
+        if explain and explain != "web-flight":
             a, results_a = set_aside(a, "reference", counts)
             b, results_b = set_aside(b, "other", counts)
             counts["sounds[].result"] += results_a != results_b

@@ -25,7 +25,8 @@ const Command commands[] = {
     {"serve", {"--port N", "--listen ADDR", "--gauges G,G,...", "--screens FILE", "--module PATH", "--sim-root DIR"}},
     {"render", {"--screen NAME", "--screens FILE", "--vars FILE.json", "--frames N", "--clock MS", "--night", "--module PATH", "--out FILE.png"}},
     {"wave", {"--json", "--pcm OUT.raw"}},
-    {"guide", {"--out DIR", "--texts DIR", "--scenario FILE", "--module PATH", "--check"}},
+    {"guide", {"--out DIR", "--texts DIR", "--scenario FILE", "--site PATH", "--module PATH", "--check"}},
+    {"site", {"--out DIR", "--from SITE_DIR", "--no-build"}},
     {"panel-cfg", {"--out DIR", "--whole-cockpit", "--module PATH"}},
     {"atlas", {"--out FILE.png", "--module PATH"}},
     {"gauges", {"--json", "--module PATH"}},
@@ -77,6 +78,10 @@ TEST(CommandLine, MistakesExitTwoNamingTheFixAndWriteNothing) {
     const std::string ok = (s / "ok.json").string(), png = (s / "o.png").string(), dir = (s / "out").string();
     e2e::write_file(s / "screens.txt", "screen tablet 800 600\ngauge EADI 0 0\ngauge EHSI 0 280\n");
     const std::string screens = (s / "screens.txt").string();
+    const std::string site = (s / "site").string();
+    std::filesystem::create_directories(s / "site");
+    for (const char* f : {"index.html", "site.js", "style.css", "korvanel.js"})
+        e2e::write_file(s / "site" / f, f);
     struct Case {
         std::vector<std::string> args;
         std::string says;
@@ -128,6 +133,12 @@ TEST(CommandLine, MistakesExitTwoNamingTheFixAndWriteNothing) {
         // What a command needs and was not given.
         {{"render"}, "say where to write the picture with --out FILE.png"},
         {{"guide"}, "say which folder to write into with --out DIR"},
+        {{"site"}, "say which folder to write into with --out DIR"},
+        {{"site", "--out", dir, "--from", (s / "nothing").string()},
+         (s / "nothing").string() + " is not a built site (missing index.html, site.js, style.css, korvanel.js); "
+                                    "give the web preset's output folder web/site"},
+        {{"site", "--out", ok, "--from", site}, ok + " is a file, not a folder"},
+        {{"site", "--out", dir, "extra"}, "unexpected argument 'extra'"},
         {{"panel-cfg"}, "say which folder to write into with --out DIR"},
         {{"wave"}, "which file?"},
         {{"wave", "a.wav", "b.wav"}, "one file at a time ('a.wav' and 'b.wav')"},
@@ -144,6 +155,26 @@ TEST(CommandLine, MistakesExitTwoNamingTheFixAndWriteNothing) {
         EXPECT_FALSE(std::filesystem::exists(png));
         EXPECT_FALSE(std::filesystem::exists(dir));
     }
+}
+
+// panelhost site copies a built site whole into the folder, leaving the
+// folder's other files alone, and an earlier copy is replaced.
+TEST(CommandLine, SiteCopiesTheBuiltSiteIntoTheFolder) {
+    Scratch s;
+    const std::vector<std::string> files = {"index.html", "site.js", "style.css", "korvanel.js"};
+    std::filesystem::create_directories(s / "built");
+    std::filesystem::create_directories(s / "out");
+    for (const auto& f : files)
+        e2e::write_file(s / "built" / f, "new " + f);
+    e2e::write_file(s / "out" / "notes.txt", "the pilot's own");
+    e2e::write_file(s / "out" / "korvanel.js", "an older copy");
+    auto r = e2e::panelhost({"site", "--out", (s / "out").string(), "--from", (s / "built").string()}, s);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("/index.html (4 files"), std::string::npos) << r.out;
+    for (const auto& f : files)
+        EXPECT_EQ(e2e::slurp(s / "out" / f), "new " + f) << f;
+    EXPECT_EQ(e2e::slurp(s / "out" / "notes.txt"), "the pilot's own");
+    EXPECT_FALSE(std::filesystem::exists(s / "out" / "index.html.part"));
 }
 
 // Values at the edges of a range are taken.

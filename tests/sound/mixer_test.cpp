@@ -183,3 +183,49 @@ TEST(Mixer, LongRecordingsAreWrittenInPieces) {
     EXPECT_NEAR(double(r.first_sound()), 0.5 * AUDIO_RATE, 2);
     EXPECT_NEAR(double(r.last_sound()), 2.7 * AUDIO_RATE, 2);
 }
+
+// A page is handed the recording a frame at a time, as the sounds start and
+// are cut: the pieces put end to end are the samples of the whole recording
+// written at the end (the frames' 55 ms are 2425.5 output frames: the pieces
+// alternate between 2425 and 2426).
+TEST(Mixer, PiecesMixedAsTheFramesRunAreTheWholeRecording) {
+    clear_played_sounds();
+    const std::uint32_t from = 1000, frame_ms = 55;
+    PlayedSound loop = tone(0, 80, 11025, 2);
+    loop.loop = true;
+    loop.volume = -300;
+    struct Event {
+        std::uint32_t at;   // the frame's clock
+        enum { Start, StartLoop, Cut } what;
+    } events[] = {
+        {1000 + 3 * frame_ms, Event::Start},       // a call-out heard to its end
+        {1000 + 5 * frame_ms, Event::StartLoop},   // a loop over it, at -3 dB, in stereo
+        {1000 + 20 * frame_ms, Event::Cut},        // both released
+        {1000 + 22 * frame_ms, Event::Start},      // and a call-out still playing at the end
+    };
+    std::vector<std::int16_t> pieces, piece;
+    std::uint64_t mixed = 0;
+    const std::uint32_t end = 1000 + 30 * frame_ms;
+    for (std::uint32_t t = from; t <= end; t += frame_ms) {
+        for (const Event& e : events) {
+            if (e.at != t)
+                continue;
+            if (e.what == Event::Start)
+                record_start(tone(t, 400));
+            else if (e.what == Event::StartLoop)
+                loop.start_ms = t, record_start(loop);
+            else
+                record_cut(nullptr, t);
+        }
+        const std::uint64_t until = std::uint64_t(t - from) * AUDIO_RATE / 1000;
+        mix_audio(from, mixed, until, piece);
+        EXPECT_EQ(piece.size(), (until - mixed) * AUDIO_CHANNELS);
+        pieces.insert(pieces.end(), piece.begin(), piece.end());
+        mixed = until;
+    }
+    Recording whole = record(from, end);
+    ASSERT_EQ(pieces.size(), whole.samples.size());
+    EXPECT_GT(whole.peak(), 0);
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        ASSERT_EQ(pieces[i], whole.samples[i]) << "sample " << i << " (output frame " << i / AUDIO_CHANNELS << ")";
+}

@@ -3,7 +3,8 @@
 //
 //   const c = await openCockpit('build/web/web/korvanel.js');
 //   c.open(text, 'scenarios/demo/00-panel.json');   // throws with panelhost run's message
-//   while (c.step()) { c.lines(); c.draw(false); }
+//   c.fly('scenarios/flights/10-engine-start.csv', csvText);   // optional: a recorded flight under it
+//   while (c.step()) { c.lines(); c.draw(false); c.audio(); }
 import { createRequire } from 'node:module';
 import { resolve } from 'node:path';
 
@@ -23,6 +24,9 @@ export async function openCockpit(jsPath) {
     height: m.cwrap('kv_height', 'number', []),
     draw: m.cwrap('kv_draw', 'number', ['number']),
     layout: m.cwrap('kv_layout', 'string', []),
+    fly: m.cwrap('kv_fly', 'number', ['string']),
+    audio: m.cwrap('kv_audio', 'number', []),
+    audioFrames: m.cwrap('kv_audio_frames', 'number', []),
   };
   return {
     open(text, name) {
@@ -35,6 +39,22 @@ export async function openCockpit(jsPath) {
       const r = api.step();
       if (r < 0) throw new Error(api.message());
       return r === 1;
+    },
+    // A recorded flight under the open scenario, before its first frame: the
+    // file at `path` in the module's file system (`text`, when given, is
+    // written there first).
+    fly(path, text) {
+      if (text !== undefined) {
+        m.FS.mkdirTree(path.replace(/\/[^/]*$/, '') || '/');
+        m.FS.writeFile(path, text);
+      }
+      if (api.fly(path) !== 0) throw new Error(api.message());
+    },
+    // What the sound device played since the last call (16-bit stereo
+    // samples, a copy; empty when nothing new).
+    audio() {
+      const at = api.audio();
+      return at === 0 ? new Int16Array(0) : new Int16Array(m.HEAPU8.buffer.slice(at, at + api.audioFrames() * 4));
     },
     lines: () => api.lines(),
     frames: () => api.frames(),
