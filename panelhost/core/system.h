@@ -55,6 +55,18 @@ void attach_module(Module& module);
 // The width and height of bitmap `id` as the module carries it, or 0, 0 when
 // it has no such bitmap.
 std::pair<s32, s32> bitmap_size(const Module& module, u32 id);
+// The width and height in a BMP file's header (`bytes` of it at `bmp`; 0, 0
+// when there is none): a negative height means rows stored top-down.
+inline std::pair<s32, s32> bmp_header_size(const unsigned char* bmp, u32 bytes) {
+    if (bmp == nullptr || bytes < 26)
+        return {0, 0};
+    auto s32_at = [&](std::size_t at) {
+        std::uint32_t v = bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | static_cast<std::uint32_t>(bmp[at + 3]) << 24;
+        return static_cast<s32>(v);
+    };
+    s32 h = s32_at(22);
+    return {s32_at(18), h < 0 ? -h : h};
+}
 
 // Memory whose addresses fit in 32 bits, for host texts: the module reads a
 // text's handle from the low 32 bits of a variable. Null when there is none.

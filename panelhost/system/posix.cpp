@@ -50,14 +50,7 @@ std::pair<s32, s32> bitmap_size(const Module& m, u32 id) {
     auto find = m.library != nullptr ? reinterpret_cast<Find>(::dlsym(m.library, "cockpit_find_bitmap")) : nullptr;
     u32 bytes = 0;
     const unsigned char* bmp = find != nullptr ? find(id, &bytes) : nullptr;
-    if (bmp == nullptr || bytes < 26)
-        return {0, 0};
-    auto s32_at = [&](std::size_t at) {
-        std::uint32_t v = bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | static_cast<std::uint32_t>(bmp[at + 3]) << 24;
-        return static_cast<s32>(v);
-    };
-    s32 h = s32_at(22);
-    return {s32_at(18), h < 0 ? -h : h};   // a negative height means rows stored top-down
+    return bmp_header_size(bmp, bytes);
 }
 
 char* reserve_low_memory(std::size_t bytes) {

@@ -58,14 +58,7 @@ void attach_module(Module&) {}
 std::pair<s32, s32> bitmap_size(const Module&, u32 id) {
     u32 bytes = 0;
     const unsigned char* bmp = cockpit_find_bitmap(id, &bytes);
-    if (bmp == nullptr || bytes < 26)
-        return {0, 0};
-    auto s32_at = [&](std::size_t at) {
-        std::uint32_t v = bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | static_cast<std::uint32_t>(bmp[at + 3]) << 24;
-        return static_cast<s32>(v);
-    };
-    s32 h = s32_at(22);
-    return {s32_at(18), h < 0 ? -h : h};
+    return bmp_header_size(bmp, bytes);
 }
 
 // The build leaves the memory from LOW_MEMORY_PLACE up to its static data
