@@ -331,6 +331,33 @@ def load_equivalent():
     return rows
 
 
+def stale_equivalent_rows():
+    """The rows of the equivalent list that no longer name a mutant of the tree: their file is gone,
+    is no longer drawn, or has no such change on any line (the code was rewritten). Such a row
+    marks nothing, and a mutant it once marked, changed with the code, is reviewed anew."""
+    path = os.path.join(ROOT, EQUIVALENT_FILE)
+    if not os.path.exists(path):
+        return []
+    drawn = set(product_files(AREAS))
+    changes, stale = {}, []
+    with open(path, encoding="utf-8") as f:
+        for n, raw in enumerate(f, 1):
+            if not raw.strip() or raw.startswith("#"):
+                continue
+            file, _, change = raw.rstrip("\n").split("\t")[:3]
+            if file not in drawn:
+                why = "is gone" if not os.path.exists(os.path.join(ROOT, file)) else "is not drawn"
+                stale.append(f"{EQUIVALENT_FILE}:{n}: {file} {why}: drop the row")
+                continue
+            if file not in changes:
+                with open(os.path.join(ROOT, file), encoding="utf-8") as src:
+                    changes[file] = {m.change for m in mutants_of_file(file, src.read())}
+            if change not in changes[file]:
+                stale.append(f"{EQUIVALENT_FILE}:{n}: {file} has no such change any more: "
+                             f"review the row against the code as it is, then mend or drop it")
+    return stale
+
+
 def equivalent_reason(rows, m):
     if m.key() in rows:
         return rows[m.key()]
@@ -573,9 +600,13 @@ def main():
         for r in results:
             latest[r[0].key()] = r
         results = list(latest.values())
+        for row in stale_equivalent_rows():
+            print(f"mutate: warning: {row}", file=sys.stderr)
         print(f"mutate: {len(results)} verdicts from {path}")
         report(results, load_equivalent(), sys.stdout)
         return 0
+    for row in stale_equivalent_rows():
+        print(f"mutate: warning: {row}", file=sys.stderr)
     seed = args.seed if args.seed is not None else random.SystemRandom().randrange(1, 1 << 31)
     print(f"mutate: seed {seed} (repeat with --seed {seed})", flush=True)
     equivalent = load_equivalent()
