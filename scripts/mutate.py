@@ -578,12 +578,17 @@ def main():
     ap.add_argument("--resume", action="store_true",
                     help="with --results: keep the verdicts already in that file (a run stopped with Ctrl-C) "
                          "and test only the mutants it lacks")
+    ap.add_argument("--retest-survivors", action="store_true",
+                    help="with --resume: test the survivors in that file again (after new tests), keeping "
+                         "the other verdicts and the reviewed equivalents")
     args = ap.parse_args()
 
     areas = [a.strip() for a in args.area.split(",") if a.strip()]
     for a in areas:
         if a not in AREAS:
             ap.error(f"--area: unknown area {a!r}; the areas are {', '.join(AREAS)}")
+    if args.retest_survivors and not args.resume:
+        ap.error("--retest-survivors goes with --resume (and the run's --seed and --results)")
     if args.count < 1 or args.jobs < 1 or args.cores < 1:
         ap.error("--count, --jobs and --cores must be at least 1")
     if args.report:
@@ -640,6 +645,10 @@ def main():
                 for raw in f:
                     d = json.loads(raw)
                     verdict, detail = d.pop("verdict"), d.pop("detail")
+                    if (args.retest_survivors and verdict == "survived"
+                            and not equivalent_reason(equivalent, Mutant(**d))):
+                        done.pop(Mutant(**d).key(), None)   # its last verdict counts: tested again
+                        continue
                     done[Mutant(**d).key()] = (verdict, detail)
     for m in mutants:
         if m.key() in done:
