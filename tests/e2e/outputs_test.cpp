@@ -123,6 +123,23 @@ TEST(Outputs, AnOutputNeverOverwritesAnInput) {
     }
 }
 
+// "-" is standard output, not the file of that name in the current folder:
+// the trace on standard output and the audio into a file called "-" (as
+// "./-") are two outputs, both written, the second run as the first.
+TEST(Outputs, AFileNamedDashIsNotStandardOutput) {
+    Scratch s;
+    e2e::write_file(s / "s.json", one_frame);
+    std::string cmd = "cd " + e2e::shell_quote(s.dir.string()) + " && " + e2e::shell_quote(PANELHOST_PATH) +
+                      " run s.json --trace - --audio ./- >trace.jsonl 2>err";
+    for (const char* run : {"the first run", "the run again, the file \"-\" there"}) {
+        SCOPED_TRACE(run);
+        fs::remove(s / "trace.jsonl");
+        ASSERT_EQ(shell(cmd), 0) << e2e::slurp(s / "err");
+        EXPECT_EQ(e2e::slurp(s / "-").substr(0, 4), "RIFF");
+        EXPECT_NE(e2e::slurp(s / "trace.jsonl").find("\"frame\""), std::string::npos) << e2e::slurp(s / "trace.jsonl");
+    }
+}
+
 // What is not a plain file is written in place, never replaced: a link stays
 // a link (its target written), a pipe is fed, a device stays a device.
 TEST(Outputs, WhatCannotBeReplacedIsWrittenInPlace) {
