@@ -630,11 +630,12 @@ def main():
         fcntl.flock(lock_file, fcntl.LOCK_EX | fcntl.LOCK_NB)
     except BlockingIOError:
         sys.exit(f"mutate: {base} is in use by another run: wait for it, or pass another --workdir")
-    per_worker = max(1, args.cores // args.jobs)
+    # The cores shared out whole: 5 over 3 workers is 2, 2 and 1 (not 1 each, two left idle).
+    per_worker = [max(1, args.cores // args.jobs + (1 if k < args.cores % args.jobs else 0)) for k in range(args.jobs)]
     def say(text):
         print("mutate: " + text, flush=True)
 
-    workers = [Worker(base, k, per_worker, args.timeout, say) for k in range(args.jobs)]
+    workers = [Worker(base, k, per_worker[k], args.timeout, say) for k in range(args.jobs)]
     files = tracked_files()
     results, lock = [], threading.Lock()
     done = {}
