@@ -97,6 +97,8 @@ TEST(Outputs, AnOutputNeverOverwritesAnInput) {
         {"audio onto the scenario", {"run", "S/s.json", "--audio", "S/s.json"}, "would overwrite the scenario"},
         {"audio to standard output beside the trace", {"run", "S/s.json", "--audio", "-"}, "name the same file"},
         {"trace and audio alike", {"run", "S/s.json", "--trace", "S/x", "--audio", "S/x"}, "name the same file"},
+        {"trace and audio, one new file spelt two ways", {"run", "S/s.json", "--trace", "S/x", "--audio", "S/dir/../x"},
+         "name the same file"},
         {"samples onto the WAV file", {"wave", "S/a.wav", "--pcm", "S/a.wav"}, "would overwrite the WAV file"},
         {"picture onto its variables", {"render", "--vars", "S/v.json", "--out", "S/v.json"}, "would overwrite --vars"},
     };
