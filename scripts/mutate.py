@@ -656,6 +656,7 @@ def main():
             results.append((m, *done[m.key()]))
     print(f"mutate: {len(results)} verdicts kept from {args.results}" if args.resume else "", end="\n" if args.resume else "")
     queue = collections.deque(m for m in mutants if m.key() not in done)
+    kept = len(results)     # verdicts of a resumed run: no part of this run's pace
     results_file = open(args.results, "a" if args.resume else "w")
     started = time.time()
     failures = []
@@ -673,7 +674,7 @@ def main():
                 with lock:
                     results.append((m, verdict, detail))
                     n = len(results)
-                    eta = (time.time() - started) / n * (len(mutants) - n)
+                    eta = (time.time() - started) / max(1, n - kept) * (len(mutants) - n)
                     tag = verdict
                     if verdict == "survived" and equivalent_reason(equivalent, m):
                         tag = "equivalent"
