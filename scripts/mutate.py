@@ -523,8 +523,9 @@ def report(results, equivalent, out):
             c["equivalent"] += 1
         else:
             c[verdict] += 1
+    # caught: of the mutants that built, leaving the reviewed equivalents out; raw: counting them as missed.
     print(f"\n{'area':<10} {'mutants':>7} {'killed':>7} {'survived':>8} {'equiv.':>7} {'not comp.':>9} "
-          f"{'caught':>7}", file=out)
+          f"{'caught':>7} {'raw':>7}", file=out)
     total = collections.Counter()
     for a, c in table.items():
         total.update(c)
@@ -533,8 +534,10 @@ def report(results, equivalent, out):
             continue
         judged = c["killed"] + c["survived"]
         caught = f"{100.0 * c['killed'] / judged:.1f}%" if judged else "-"
+        built = judged + c["equivalent"]
+        raw = f"{100.0 * c['killed'] / built:.1f}%" if built else "-"
         print(f"{a:<10} {c['mutants']:>7} {c['killed']:>7} {c['survived']:>8} {c['equivalent']:>7} "
-              f"{c['not compiled']:>9} {caught:>7}", file=out)
+              f"{c['not compiled']:>9} {caught:>7} {raw:>7}", file=out)
     survivors = [(m, d) for m, v, d in results if v == "survived" and not equivalent_reason(equivalent, m)]
     if survivors:
         print(f"\nsurvivors ({len(survivors)}):", file=out)
