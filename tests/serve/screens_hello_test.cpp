@@ -1,9 +1,11 @@
-// The screens a viewer is greeted with (/screen/NAME): the page places each
-// gauge of a screen at its place and size times its scale, so a gauge given
-// no scale, or one that runs off its screen, would be missing or cut on the
+// The screens a viewer is greeted with (/screen/NAME): the page shows each
+// screen's painted panel and places each gauge of the screen at its place
+// and size times its scale, so a broken panel picture, a gauge given no
+// scale or one that runs off its screen would be missing or cut on the
 // pilot's second monitor.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -42,7 +44,53 @@ json hello_of_the_whole_cockpit() {
     return {};
 }
 
+// The bytes of base64 text (padded, as a data: address carries them).
+std::string from_base64(const std::string& text) {
+    const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::uint32_t bits = 0;
+    int held = 0;
+    for (char c : text) {
+        if (c == '=')
+            break;
+        bits = bits << 6 | std::uint32_t(digits.find(c));
+        held += 6;
+        if (held >= 8) {
+            held -= 8;
+            out += char(bits >> held & 0xFF);
+        }
+    }
+    return out;
+}
+
+std::uint32_t big_endian(const std::string& b, std::size_t at) {
+    return std::uint32_t(std::uint8_t(b[at])) << 24 | std::uint32_t(std::uint8_t(b[at + 1])) << 16 |
+           std::uint32_t(std::uint8_t(b[at + 2])) << 8 | std::uint32_t(std::uint8_t(b[at + 3]));
+}
+
 }  // namespace
+
+// Each screen's painted panel, by day and at night, is a PNG picture of the
+// screen's size carried in a data: address; its whole length decodes (a
+// PNG ends in its IEND chunk).
+TEST(ScreensHello, EachScreensPanelIsAPictureOfTheScreensSize) {
+    const json hello = hello_of_the_whole_cockpit();
+    ASSERT_FALSE(hello["screens"].empty());
+    const std::string prefix = "data:image/png;base64,";
+    for (const json& screen : hello["screens"])
+        for (const char* light : {"day", "night"}) {
+            SCOPED_TRACE(screen["name"].get<std::string>() + " by " + light);
+            const std::string address = screen["panel"][light];
+            ASSERT_EQ(address.rfind(prefix, 0), 0u);
+            const std::string png = from_base64(address.substr(prefix.size()));
+            ASSERT_GT(png.size(), 33u);
+            EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+            EXPECT_EQ(png.substr(12, 4), "IHDR");
+            EXPECT_EQ(big_endian(png, 16), screen["width"].get<std::uint32_t>());
+            EXPECT_EQ(big_endian(png, 20), screen["height"].get<std::uint32_t>());
+            EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND");
+        }
+}
 
 TEST(ScreensHello, EveryGaugeOfEveryScreenIsDrawnAtItsSizeTimesItsScaleInsideTheScreen) {
     const json hello = hello_of_the_whole_cockpit();
