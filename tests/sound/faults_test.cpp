@@ -119,6 +119,9 @@ TEST(SoundFaults, EveryFailureEndsInAWholeSoundOrSilence) {
                     EXPECT_EQ(heard, std::vector<std::int16_t>(samples.size(), 0)) << "an unwritten buffer is silent";
             }
             delete s;
+            if (c.outcome == PLAYS_WHOLE || c.outcome == SILENT_BUFFER) {
+                EXPECT_TRUE(posix::played_sounds().back().cut) << "the call-out plays on after its sound went";
+            }
         }
         posix::set_play_listener(nullptr);
         release_sound_device();
