@@ -331,6 +331,33 @@ def load_equivalent():
     return rows
 
 
+def stale_equivalent_rows():
+    """The rows of the equivalent list that no longer name a mutant of the tree: their file is gone,
+    is no longer drawn, or has no such change on any line (the code was rewritten). Such a row
+    marks nothing, and a mutant it once marked, changed with the code, is reviewed anew."""
+    path = os.path.join(ROOT, EQUIVALENT_FILE)
+    if not os.path.exists(path):
+        return []
+    drawn = set(product_files(AREAS))
+    changes, stale = {}, []
+    with open(path, encoding="utf-8") as f:
+        for n, raw in enumerate(f, 1):
+            if not raw.strip() or raw.startswith("#"):
+                continue
+            file, _, change = raw.rstrip("\n").split("\t")[:3]
+            if file not in drawn:
+                why = "is gone" if not os.path.exists(os.path.join(ROOT, file)) else "is not drawn"
+                stale.append(f"{EQUIVALENT_FILE}:{n}: {file} {why}: drop the row")
+                continue
+            if file not in changes:
+                with open(os.path.join(ROOT, file), encoding="utf-8") as src:
+                    changes[file] = {m.change for m in mutants_of_file(file, src.read())}
+            if change not in changes[file]:
+                stale.append(f"{EQUIVALENT_FILE}:{n}: {file} has no such change any more: "
+                             f"review the row against the code as it is, then mend or drop it")
+    return stale
+
+
 def equivalent_reason(rows, m):
     if m.key() in rows:
         return rows[m.key()]
@@ -496,8 +523,9 @@ def report(results, equivalent, out):
             c["equivalent"] += 1
         else:
             c[verdict] += 1
+    # caught: of the mutants that built, leaving the reviewed equivalents out; raw: counting them as missed.
     print(f"\n{'area':<10} {'mutants':>7} {'killed':>7} {'survived':>8} {'equiv.':>7} {'not comp.':>9} "
-          f"{'caught':>7}", file=out)
+          f"{'caught':>7} {'raw':>7}", file=out)
     total = collections.Counter()
     for a, c in table.items():
         total.update(c)
@@ -506,8 +534,10 @@ def report(results, equivalent, out):
             continue
         judged = c["killed"] + c["survived"]
         caught = f"{100.0 * c['killed'] / judged:.1f}%" if judged else "-"
+        built = judged + c["equivalent"]
+        raw = f"{100.0 * c['killed'] / built:.1f}%" if built else "-"
         print(f"{a:<10} {c['mutants']:>7} {c['killed']:>7} {c['survived']:>8} {c['equivalent']:>7} "
-              f"{c['not compiled']:>9} {caught:>7}", file=out)
+              f"{c['not compiled']:>9} {caught:>7} {raw:>7}", file=out)
     survivors = [(m, d) for m, v, d in results if v == "survived" and not equivalent_reason(equivalent, m)]
     if survivors:
         print(f"\nsurvivors ({len(survivors)}):", file=out)
@@ -551,12 +581,17 @@ def main():
     ap.add_argument("--resume", action="store_true",
                     help="with --results: keep the verdicts already in that file (a run stopped with Ctrl-C) "
                          "and test only the mutants it lacks")
+    ap.add_argument("--retest-survivors", action="store_true",
+                    help="with --resume: test the survivors in that file again (after new tests), keeping "
+                         "the other verdicts and the reviewed equivalents")
     args = ap.parse_args()
 
     areas = [a.strip() for a in args.area.split(",") if a.strip()]
     for a in areas:
         if a not in AREAS:
             ap.error(f"--area: unknown area {a!r}; the areas are {', '.join(AREAS)}")
+    if args.retest_survivors and not args.resume:
+        ap.error("--retest-survivors goes with --resume (and the run's --seed and --results)")
     if args.count < 1 or args.jobs < 1 or args.cores < 1:
         ap.error("--count, --jobs and --cores must be at least 1")
     if args.report:
@@ -573,9 +608,13 @@ def main():
         for r in results:
             latest[r[0].key()] = r
         results = list(latest.values())
+        for row in stale_equivalent_rows():
+            print(f"mutate: warning: {row}", file=sys.stderr)
         print(f"mutate: {len(results)} verdicts from {path}")
         report(results, load_equivalent(), sys.stdout)
         return 0
+    for row in stale_equivalent_rows():
+        print(f"mutate: warning: {row}", file=sys.stderr)
     seed = args.seed if args.seed is not None else random.SystemRandom().randrange(1, 1 << 31)
     print(f"mutate: seed {seed} (repeat with --seed {seed})", flush=True)
     equivalent = load_equivalent()
@@ -594,11 +633,12 @@ def main():
         fcntl.flock(lock_file, fcntl.LOCK_EX | fcntl.LOCK_NB)
     except BlockingIOError:
         sys.exit(f"mutate: {base} is in use by another run: wait for it, or pass another --workdir")
-    per_worker = max(1, args.cores // args.jobs)
+    # The cores shared out whole: 5 over 3 workers is 2, 2 and 1 (not 1 each, two left idle).
+    per_worker = [max(1, args.cores // args.jobs + (1 if k < args.cores % args.jobs else 0)) for k in range(args.jobs)]
     def say(text):
         print("mutate: " + text, flush=True)
 
-    workers = [Worker(base, k, per_worker, args.timeout, say) for k in range(args.jobs)]
+    workers = [Worker(base, k, per_worker[k], args.timeout, say) for k in range(args.jobs)]
     files = tracked_files()
     results, lock = [], threading.Lock()
     done = {}
@@ -609,12 +649,17 @@ def main():
                 for raw in f:
                     d = json.loads(raw)
                     verdict, detail = d.pop("verdict"), d.pop("detail")
+                    if (args.retest_survivors and verdict == "survived"
+                            and not equivalent_reason(equivalent, Mutant(**d))):
+                        done.pop(Mutant(**d).key(), None)   # its last verdict counts: tested again
+                        continue
                     done[Mutant(**d).key()] = (verdict, detail)
     for m in mutants:
         if m.key() in done:
             results.append((m, *done[m.key()]))
     print(f"mutate: {len(results)} verdicts kept from {args.results}" if args.resume else "", end="\n" if args.resume else "")
     queue = collections.deque(m for m in mutants if m.key() not in done)
+    kept = len(results)     # verdicts of a resumed run: no part of this run's pace
     results_file = open(args.results, "a" if args.resume else "w")
     started = time.time()
     failures = []
@@ -632,7 +677,7 @@ def main():
                 with lock:
                     results.append((m, verdict, detail))
                     n = len(results)
-                    eta = (time.time() - started) / n * (len(mutants) - n)
+                    eta = (time.time() - started) / max(1, n - kept) * (len(mutants) - n)
                     tag = verdict
                     if verdict == "survived" and equivalent_reason(equivalent, m):
                         tag = "equivalent"

@@ -25,6 +25,7 @@ const LateralCase lateral_cases[] = {
     {"heading", 1, 0, 0, 0, 0, 0, HIDDEN},
     {"heading with approach armed", 1, 1, 0, 0, 0, 0, 0},
     {"heading with back course armed", 1, 1, 1, 0, 0, 0, 2},
+    {"heading, back course without approach: nothing armed", 1, 0, 1, 0, 0, 0, HIDDEN},
     {"heading with VOR armed", 1, 0, 0, 1, 0, 0, 1},
     {"heading with LNAV armed shows no armed legend", 1, 0, 0, 1, 1, 0, HIDDEN},
     {"approach", 0, 1, 0, 0, 0, 1, HIDDEN},

@@ -1,5 +1,6 @@
 // `panelhost gauges`: what the simulator finds in the module.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -249,6 +250,45 @@ TEST(PanelhostGuide, AreasThatRepeatWhileHeldAreMarked) {
     }
     EXPECT_EQ(items, areas) << "each mouse area listed once";
     EXPECT_EQ(held, repeating);
+}
+
+// The guide's pictures of small gauges are enlarged by whole pixels so that
+// a pilot can read them: as many times as keeps the longer side within 320
+// pixels, at most six; a gauge larger than that is shown as it is.
+TEST(PanelhostGuide, SmallGaugesAreEnlargedAsFarAsTheLongerSideAllows) {
+    Scratch s;
+    auto listing = e2e::panelhost({"gauges", "--json"}, s);
+    ASSERT_EQ(listing.code, 0) << listing.err;
+    auto r = e2e::panelhost({"guide", "--out", (s / "guide").string()}, s);
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto be32 = [](const std::string& b, std::size_t at) {
+        return int(std::uint8_t(b[at])) << 24 | int(std::uint8_t(b[at + 1])) << 16 | int(std::uint8_t(b[at + 2])) << 8 |
+               int(std::uint8_t(b[at + 3]));
+    };
+    int enlarged = 0;
+    const auto doc = nlohmann::json::parse(listing.out);
+    for (const auto& g : doc["gauges"]) {
+        const std::string name = g["name"];
+        SCOPED_TRACE(name);
+        const int w = g["root_size"][0], h = g["root_size"][1], longer = std::max(w, h);
+        for (const char* light : {"day", "night"}) {
+            const std::string png = e2e::slurp(s / "guide" / (name + "-" + light + ".png"));
+            ASSERT_GT(png.size(), 24u) << light;
+            const int pw = be32(png, 16), ph = be32(png, 20);
+            ASSERT_EQ(pw % w, 0) << light << ": enlarged by whole pixels";
+            const int times = pw / w;
+            EXPECT_EQ(ph, h * times) << light;
+            EXPECT_TRUE(times >= 1 && times <= 6) << times;
+            if (times > 1) {
+                EXPECT_LE(longer * times, 320) << light;
+            }
+            if (times < 6) {
+                EXPECT_GT(longer * (times + 1), 320) << light << ": could be enlarged once more";
+            }
+            enlarged += times > 1;
+        }
+    }
+    EXPECT_GT(enlarged, 0);
 }
 
 }  // namespace

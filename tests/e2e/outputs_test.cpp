@@ -97,6 +97,8 @@ TEST(Outputs, AnOutputNeverOverwritesAnInput) {
         {"audio onto the scenario", {"run", "S/s.json", "--audio", "S/s.json"}, "would overwrite the scenario"},
         {"audio to standard output beside the trace", {"run", "S/s.json", "--audio", "-"}, "name the same file"},
         {"trace and audio alike", {"run", "S/s.json", "--trace", "S/x", "--audio", "S/x"}, "name the same file"},
+        {"trace and audio, one new file spelt two ways", {"run", "S/s.json", "--trace", "S/x", "--audio", "S/dir/../x"},
+         "name the same file"},
         {"samples onto the WAV file", {"wave", "S/a.wav", "--pcm", "S/a.wav"}, "would overwrite the WAV file"},
         {"picture onto its variables", {"render", "--vars", "S/v.json", "--out", "S/v.json"}, "would overwrite --vars"},
     };
@@ -120,6 +122,23 @@ TEST(Outputs, AnOutputNeverOverwritesAnInput) {
         EXPECT_EQ(e2e::slurp(s / "v.json"), before_v) << c.what;
         EXPECT_EQ(e2e::slurp(s / "a.wav"), before_a) << c.what;
         EXPECT_TRUE(fs::is_symlink(s / "link.json")) << c.what;
+    }
+}
+
+// "-" is standard output, not the file of that name in the current folder:
+// the trace on standard output and the audio into a file called "-" (as
+// "./-") are two outputs, both written, the second run as the first.
+TEST(Outputs, AFileNamedDashIsNotStandardOutput) {
+    Scratch s;
+    e2e::write_file(s / "s.json", one_frame);
+    std::string cmd = "cd " + e2e::shell_quote(s.dir.string()) + " && " + e2e::shell_quote(PANELHOST_PATH) +
+                      " run s.json --trace - --audio ./- >trace.jsonl 2>err";
+    for (const char* run : {"the first run", "the run again, the file \"-\" there"}) {
+        SCOPED_TRACE(run);
+        fs::remove(s / "trace.jsonl");
+        ASSERT_EQ(shell(cmd), 0) << e2e::slurp(s / "err");
+        EXPECT_EQ(e2e::slurp(s / "-").substr(0, 4), "RIFF");
+        EXPECT_NE(e2e::slurp(s / "trace.jsonl").find("\"frame\""), std::string::npos) << e2e::slurp(s / "trace.jsonl");
     }
 }
 

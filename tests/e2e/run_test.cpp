@@ -211,6 +211,9 @@ TEST(PanelhostRun, TraceGoesToStandardOutputWithoutTraceOption) {
     auto lines = e2e::json_lines(r.out);
     ASSERT_EQ(lines.size(), 3u);
     expect_frame_shape(lines[2], {"GS2"});
+    // Nothing but the trace, piped on: nothing written to say where, and
+    // nothing said.
+    EXPECT_EQ(r.err, "");
 }
 
 // On a terminal the trace is not poured out: the run says how many lines it

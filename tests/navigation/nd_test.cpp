@@ -188,7 +188,9 @@ TEST(NdSpeeds, GroundSpeedRightAlignedInKnots) {
     };
     const Case cases[] = {
         {0, "  0"}, {5.1, "  9"}, {5.2, " 10"}, {51.4, " 99"}, {51.5, "100"}, {257.1, "499"},
-        {257.2, "500"},   // exactly 500 kt: the factor is 1/0.5144
+        {257.2, "500"},               // exactly 500 kt: the factor is 1/0.5144
+        {5.143999999999999, " 10"},   // exactly 10 kt: two digits
+        {51.44, "100"},               // exactly 100 kt: three
     };
     TestBed bed({"ND"});
     for (const auto& c : cases) {

@@ -596,6 +596,8 @@ TEST(ServeListen, OtherAddressesNeedTheToken) {
     EXPECT_EQ(get(s, "/").status, 403);
     EXPECT_EQ(get(s, "/?token=" + std::string(32, '0')).status, 403);
     EXPECT_EQ(get(s, "/?token=" + s.token.substr(0, 31)).status, 403);
+    EXPECT_EQ(get(s, "/?token=" + std::string(1, s.token[0] == '0' ? '1' : '0') + s.token.substr(1)).status, 403)
+        << "a token wrong in its first character only";
     EXPECT_EQ(get(s, "/app.js?token=" + s.token).status, 200);
     EXPECT_EQ(get(s, "/record").status, 403);
     EXPECT_THROW(Viewer(s, "?token=nope"), boost::system::system_error);

@@ -68,6 +68,14 @@ TEST(SoundFaults, EveryFailureEndsInAWholeSoundOrSilence) {
         {"the lock comes in two regions", posix::FAULT_LOCK_SPLIT, PLAYS_WHOLE},
         {"nothing fails", 0, PLAYS_WHOLE},
     };
+    // Each case fails only what it names: every fault a bit of its own, or a
+    // case would pass on another fault's failure.
+    std::uint32_t named = 0;
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.faults & (c.faults - 1), 0u) << c.what;
+        EXPECT_EQ(named & c.faults, 0u) << c.what << ": the bit of another fault";
+        named |= c.faults;
+    }
     // Long enough that the reader refills its buffer on the way.
     std::vector<std::int16_t> samples;
     fs::path wav = callout("pullup.wav", 40000, &samples);
@@ -111,6 +119,9 @@ TEST(SoundFaults, EveryFailureEndsInAWholeSoundOrSilence) {
                     EXPECT_EQ(heard, std::vector<std::int16_t>(samples.size(), 0)) << "an unwritten buffer is silent";
             }
             delete s;
+            if (c.outcome == PLAYS_WHOLE || c.outcome == SILENT_BUFFER) {
+                EXPECT_TRUE(posix::played_sounds().back().cut) << "the call-out plays on after its sound went";
+            }
         }
         posix::set_play_listener(nullptr);
         release_sound_device();

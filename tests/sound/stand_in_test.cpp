@@ -225,7 +225,7 @@ TEST(StandInDevice, EveryRegionOfALockReachesTheSound) {
 }
 
 // A buffer whose device went away plays nothing and says so; releasing a
-// sound that still plays cuts it in the recording.
+// sound that still plays, or its device, cuts it in the recording.
 TEST(StandInDevice, BuffersOutlivingTheirDevicePlaySilence) {
     std::vector<std::string> results;
     posix::set_play_listener([&](const posix::PlayReport& r) { results.push_back(r.result); });
@@ -244,11 +244,17 @@ TEST(StandInDevice, BuffersOutlivingTheirDevicePlaySilence) {
         ASSERT_EQ(posix::played_sounds().size(), 1u);
         EXPECT_TRUE(posix::played_sounds()[0].cut);
         EXPECT_EQ(posix::played_sounds()[0].cut_ms, 300u);
+        posix::set_time_ms(400);
+        ASSERT_TRUE(platform::buffer_play(orphan, 0, 0, platform::PLAY_LOOPING));   // on when the device goes
+        posix::set_time_ms(500);
     }
+    ASSERT_EQ(posix::played_sounds().size(), 2u);
+    EXPECT_TRUE(posix::played_sounds()[1].cut) << "the loop goes on in the recording after its device went";
+    EXPECT_EQ(posix::played_sounds()[1].cut_ms, 500u);
     EXPECT_FALSE(platform::buffer_play(orphan, 0, 0, 0));
     platform::buffer_release(orphan);
     posix::set_play_listener(nullptr);
-    EXPECT_EQ(results, (std::vector<std::string>{"started", "silent"}));
+    EXPECT_EQ(results, (std::vector<std::string>{"started", "started", "silent"}));
 }
 
 TEST(StandInReader, OpensOnlyRegularFiles) {

@@ -159,6 +159,28 @@ TEST_P(StartLimit, GivesUpAfter24Seconds) {
     EXPECT_EQ(oh.bed.global(MODULE_GLOBAL(engine_start_began_ms)), static_cast<f64>(oh.clock));
 }
 
+// Engine 2 started after engine 1 has lit gets its own 24 s, counted from
+// its own press, however long engine 1's start took, and no more.
+TEST(StartLimitEach, TheSecondEnginesStartIsTimedFromItsOwnPress) {
+    Overhead oh;
+    oh.clock = 1000;
+    oh.click(OH_SELECT_1);
+    oh.click(OH_START);
+    EXPECT_EQ(oh.frame(), starter1);
+    oh.clock += 20000;
+    oh.bed.set(VAR_ENGINE1_RUNNING, 1);   // engine 1 lights
+    EXPECT_EQ(oh.frame(), none);
+    oh.clock += 30000;
+    oh.click(OH_SELECT_2);
+    oh.click(OH_START);
+    EXPECT_EQ(oh.frame(), starter2);
+    const u32 began = oh.clock;
+    EXPECT_EQ(oh.bed.global(MODULE_GLOBAL(engine_start_began_ms)), static_cast<f64>(began));
+    oh.clock = began + 23000;
+    EXPECT_EQ(oh.frame(1000), starter2) << "engine 2's start given up before its 24 s";
+    EXPECT_EQ(oh.frame(1), none) << "24001 ms: engine 2 cranks on past its 24 s";
+}
+
 INSTANTIATE_TEST_SUITE_P(Oh, StartLimit, ::testing::Values(1000u, 0xFFFFFFFFu - 10000u, 0xFFFFFFFFu),
                          [](const auto& info) { return "clock_" + std::to_string(info.param); });
 
