@@ -10,6 +10,7 @@
 #include "panelhost/core/scenario.h"
 #include "panelhost/flight/commands.h"
 #include "panelhost/serve/driver.h"
+#include "panelhost/serve/messages.h"
 #include "panelhost/serve/pictures.h"
 #include "panelhost/serve/site.h"
 #include "tests/testbed/testbed.h"
@@ -32,7 +33,11 @@ struct Cockpit {
         : driver(bed.host(), flying ? Driver::Options{nullptr, 55, [](const KeyEvent&) {}} : Driver::Options{},
                  [](ViewerId, const std::string&) {}) {}
     std::vector<KeyEvent> fly(const char* what, std::string& error) {
-        return site.fly_events(nlohmann::ordered_json::parse(what), error);
+        Serving serving;
+        serving.flying = driver.flying();
+        Asked a = read_message(std::string(R"({"fly": )") + what + "}", 7, bed.host(), serving);
+        error = a.kind == Asked::Refused ? a.error : "";
+        return a.kind == Asked::Refused ? std::vector<KeyEvent>{} : a.command.fly;
     }
 };
 
