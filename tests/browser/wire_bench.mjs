@@ -175,10 +175,18 @@ async function pages(n) {
     const s0 = await stats();
     const c0 = ticks();
     const t0 = Date.now();
-    let clicks = 0;
+    let clicks = 0, unclickable = null;
     while (Date.now() - t0 < span) {
-      await ps[0].locator('.area[data-gauge="AP2"][data-area="2"]').click();
-      clicks++;
+      if (!unclickable) {
+        // A page whose HDG knob is not there (not laid out in time) is still
+        // measured for its frames; the figures say the clicks are missing.
+        try {
+          await ps[0].locator('.area[data-gauge="AP2"][data-area="2"]').click({ timeout: 3000 });
+          clicks++;
+        } catch (e) {
+          unclickable = e.message.split('\n')[0];
+        }
+      }
       await sleep(450);
     }
     const c1 = ticks();
@@ -197,6 +205,7 @@ async function pages(n) {
       bytes_a_frame_run_per_page: Math.round(median(got.map((g) => g.bytes / Math.max(run, 1)))),
       server_cpu_ms_per_frame: round(((c1 - c0) * TICK_MS) / Math.max(run, 1)),
       clicks,
+      ...(unclickable ? { clicks_missing: unclickable } : {}),
       click_to_picture_ms_median: round(median(l), 1),
       click_to_picture_ms_p95: round(pct(l, 0.95), 1),
     };
