@@ -47,7 +47,7 @@ trap cleanup EXIT
 # sets pid and url, fails with its error output when it prints no address.
 serve_start() {
   local pin=()
-  [[ $1 == taskset ]] && { pin=("$1" "$2" "$3"); shift 3; }
+  [[ ${1:-} == taskset ]] && { pin=("$1" "$2" "$3"); shift 3; }
   "${pin[@]}" "$build/panelhost/panelhost" serve "$@" --port 0 >"$work/out" 2>"$work/err" &
   pid=$!
   for _ in $(seq 300); do grep -q 'http://' "$work/out" && break; kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
