@@ -351,6 +351,13 @@ int serve(int argc, char** argv) {
                      "CPU a frame: %.2f ms drawing, %.2f ms finding the changes and encoding them\n",
                      session.frames(), session.clicks(), open.scenario.clock_ms, session.clock(),
                      double(stats.picture_bytes) / frames, stats.draw_ms / frames, stats.encode_ms / frames);
+        if (stats.answer_messages > 0)   // a viewer of the answers came
+            std::fprintf(stderr,
+                         "panelhost serve: answers: %llu message(s), %.0f bytes each, %.0f bytes a frame sent; "
+                         "CPU a frame: %.3f ms finding the answers and encoding them\n",
+                         (unsigned long long)stats.answer_messages,
+                         double(stats.answer_bytes) / double(stats.answer_messages),
+                         double(stats.answer_bytes) / frames, stats.answers_ms / frames);
         host.stop();
         if (open.flight) {
             if (std::string said = open.flight->commands_report(); !said.empty())   // nothing flown: nothing to say

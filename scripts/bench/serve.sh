@@ -14,6 +14,18 @@
 # pitch, bank, altitude and speed change every frame, so needles, tapes and
 # readouts move in every picture); SCENARIO=FILE plays another, SCENARIO=idle
 # serves the idle panel.
+#
+# PROTOCOL=1|2|both measures the wires instead (tests/browser/wire_bench.mjs),
+# the pictures (1) and the module's answers (2), in the hand-flown flight
+# (serve --flight FLIGHT, scenarios/closed-loop/hand-flown.xml by default,
+# flown by JSBSim) and on the idle panel: with 1, 20 and 200 browser-less
+# viewers (VIEWER_COUNTS=1/20/200) the bytes a message, a viewer's first
+# messages, frames received per frame run and server CPU a frame; the same
+# with CHROMIUM pages (20; 0 leaves them out) in chromium, frames shown; then,
+# server and viewers pinned to two cores (taskset -c 0,1), click to the frame
+# carrying the click with CLICK_VIEWERS viewers (20) in the flight. Each run's
+# JSON and the server's closing lines are kept in BENCH_OUT
+# (build/bench/wire/).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/default}
@@ -30,6 +42,64 @@ work=$(mktemp -d)
 pid=
 cleanup() { [[ -n $pid ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
+
+# serve_start [taskset -c CPUS] ARGS...: panelhost serve ARGS on a free port;
+# sets pid and url, fails with its error output when it prints no address.
+serve_start() {
+  local pin=()
+  [[ ${1:-} == taskset ]] && { pin=("$1" "$2" "$3"); shift 3; }
+  "${pin[@]}" "$build/panelhost/panelhost" serve "$@" --port 0 >"$work/out" 2>"$work/err" &
+  pid=$!
+  for _ in $(seq 300); do grep -q 'http://' "$work/out" && break; kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  url=$(grep -o 'http://[^ ]*' "$work/out") ||
+    { echo "serve bench: panelhost serve $* printed no address:" >&2; cat "$work/err" >&2; exit 1; }
+}
+# serve_stop NAME: stops the server by its PID and keeps its closing lines.
+serve_stop() {
+  kill "$pid"; wait "$pid" || true; pid=
+  grep '^panelhost serve: .*a frame' "$work/err" | tee "$out/$1.serve.txt"
+}
+
+if [[ -n ${PROTOCOL:-} ]]; then
+  case $PROTOCOL in
+    1 | 2) protocols=$PROTOCOL ;;
+    both) protocols="1 2" ;;
+    *) echo "serve bench: PROTOCOL is 1 (pictures), 2 (answers) or both, not '$PROTOCOL'" >&2; exit 2 ;;
+  esac
+  flight=${FLIGHT:-scenarios/closed-loop/hand-flown.xml}
+  counts=${VIEWER_COUNTS:-1/20/200}
+  pages=${CHROMIUM:-20}
+  clickers=${CLICK_VIEWERS:-20}
+  out=${BENCH_OUT:-build/bench/wire}
+  mkdir -p "$out"
+  [[ -x /usr/games/JSBSim ]] || { echo "serve bench: JSBSim is missing: install the Debian package flightgear" >&2; exit 1; }
+  command -v taskset >/dev/null || { echo "serve bench: taskset is missing: install the Debian package util-linux" >&2; exit 1; }
+  web=${PANELHOST_WEB_DIR:-$(dirname "$build")/web/web}
+  if [[ $protocols == *2* && ! -f $web/korvanel.wasm ]]; then
+    echo "serve bench: no $web/korvanel.wasm for the answers: cmake --preset web && cmake --build --preset web" >&2; exit 1
+  fi
+  export PANELHOST_WEB_DIR=$web
+  echo "korvanel.wasm (the renderer, the module's bitmaps inside): $(stat -c %s "$web/korvanel.wasm") bytes; korvanel.js $(stat -c %s "$web/korvanel.js") bytes"
+  bench() { node --experimental-websocket --no-warnings tests/browser/wire_bench.mjs "$url" "$pid" "$seconds" "$@"; }
+  for p in $protocols; do
+    what="viewers=$counts"
+    ((pages > 0)) && what+=",chromium=$pages"
+    echo "== protocol $p, the hand-flown flight ($flight)"
+    serve_start --flight "$flight"
+    bench "$p" "$what" | tee "$out/p$p-flight.json"
+    serve_stop "p$p-flight"
+    echo "== protocol $p, the idle panel"
+    serve_start
+    bench "$p" "$what" | tee "$out/p$p-idle.json"
+    serve_stop "p$p-idle"
+    echo "== protocol $p, click to picture with $clickers viewers in the flight, on cores 0 and 1"
+    serve_start taskset -c 0,1 --flight "$flight"
+    taskset -c 0,1 node --experimental-websocket --no-warnings tests/browser/wire_bench.mjs "$url" "$pid" "$seconds" "$p" \
+      "clicks=$clickers" | tee "$out/p$p-clicks.json"
+    serve_stop "p$p-clicks"
+  done
+  exit 0
+fi
 scenario=${SCENARIO:-$work/moving.json}
 if [[ -z ${SCENARIO:-} ]]; then
   python3 - "$scenario" <<'PY'
