@@ -1,6 +1,8 @@
 // panelhost serve as its viewers and its abusers meet it: a real server
 // process, spoken to over HTTP and WebSocket.
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,6 +197,43 @@ TEST_F(Serve, OversizedRequestsAreRefused) {
         for (;;) big.next(), boost::system::system_error);
     unsigned f = other.frame();
     EXPECT_GT(other.until([&](const json& m) { return m.contains("picture") && m["frame"] > f + 5; })["frame"], f + 5);
+}
+
+// Bytes that are not an HTTP request, or a request that breaks off with its
+// connection, are never taken for a request: the connection is closed with
+// nothing answered, and the server goes on answering the others.
+TEST_F(Serve, GarbledRequestsAreClosedUnanswered) {
+    const char* cases[] = {
+        "\x01\x02\x03 / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",                  // no method
+        "GET / HTTP/7.5x\r\nHost: 127.0.0.1\r\n\r\n",                              // no version
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: twelve\r\n\r\n",   // a length not a number
+        "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 50\r\n\r\nhalf",  // its body cut off
+    };
+    for (const char* request : cases) {
+        SCOPED_TRACE(request);
+        asio::io_context io;
+        tcp::socket s(io);
+        s.connect(*tcp::resolver(io).resolve(server->host, server->port).begin());
+        asio::write(s, asio::buffer(std::string(request)));
+        if (std::strncmp(request, "POST", 4) == 0)
+            s.shutdown(tcp::socket::shutdown_send);   // the viewer has gone before the rest came
+        // The answer, if any, until the server closes (within 20 s: a hung
+        // connection fails here rather than hanging the test).
+        timeval limit{20, 0};
+        ::setsockopt(s.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        std::string answer;
+        char chunk[4096];
+        beast::error_code ec;
+        for (;;) {
+            std::size_t n = s.read_some(asio::buffer(chunk), ec);
+            answer.append(chunk, n);
+            if (ec)
+                break;
+        }
+        EXPECT_EQ(ec, asio::error::eof) << ec.message();
+        EXPECT_EQ(answer, "");
+    }
+    EXPECT_EQ(get(*server, "/").status, 200);
 }
 
 // Each bad message gets an error naming what is wrong; the frames go on.
