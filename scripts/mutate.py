@@ -584,6 +584,9 @@ def main():
     ap.add_argument("--retest-survivors", action="store_true",
                     help="with --resume: test the survivors in that file again (after new tests), keeping "
                          "the other verdicts and the reviewed equivalents")
+    ap.add_argument("--survivors-only", action="store_true",
+                    help="with --retest-survivors: test only those survivors, not the mutants the file lacks "
+                         "(after the tree has moved, a draw holds mutants a stopped run never reached)")
     args = ap.parse_args()
 
     areas = [a.strip() for a in args.area.split(",") if a.strip()]
@@ -592,6 +595,8 @@ def main():
             ap.error(f"--area: unknown area {a!r}; the areas are {', '.join(AREAS)}")
     if args.retest_survivors and not args.resume:
         ap.error("--retest-survivors goes with --resume (and the run's --seed and --results)")
+    if args.survivors_only and not args.retest_survivors:
+        ap.error("--survivors-only goes with --retest-survivors")
     if args.count < 1 or args.jobs < 1 or args.cores < 1:
         ap.error("--count, --jobs and --cores must be at least 1")
     if args.report:
@@ -642,6 +647,7 @@ def main():
     files = tracked_files()
     results, lock = [], threading.Lock()
     done = {}
+    retested = set()   # the survivors tested again
     args.results = args.results or os.path.join(base, f"results-{seed}.jsonl")
     if args.resume:
         if os.path.exists(args.results):
@@ -652,14 +658,21 @@ def main():
                     if (args.retest_survivors and verdict == "survived"
                             and not equivalent_reason(equivalent, Mutant(**d))):
                         done.pop(Mutant(**d).key(), None)   # its last verdict counts: tested again
+                        retested.add(Mutant(**d).key())
                         continue
                     done[Mutant(**d).key()] = (verdict, detail)
     for m in mutants:
         if m.key() in done:
             results.append((m, *done[m.key()]))
     print(f"mutate: {len(results)} verdicts kept from {args.results}" if args.resume else "", end="\n" if args.resume else "")
-    queue = collections.deque(m for m in mutants if m.key() not in done)
+    queue = collections.deque(m for m in mutants if m.key() not in done
+                              and (not args.survivors_only or m.key() in retested))
+    if args.survivors_only:
+        print(f"mutate: {len(queue)} survivors tested again; "
+              f"{sum(1 for k in retested if k not in {m.key() for m in mutants})} no longer in the draw "
+              "(their lines have moved)", flush=True)
     kept = len(results)     # verdicts of a resumed run: no part of this run's pace
+    total = kept + len(queue) if args.survivors_only else len(mutants)   # what this run means to reach
     results_file = open(args.results, "a" if args.resume else "w")
     started = time.time()
     failures = []
@@ -677,11 +690,11 @@ def main():
                 with lock:
                     results.append((m, verdict, detail))
                     n = len(results)
-                    eta = (time.time() - started) / max(1, n - kept) * (len(mutants) - n)
+                    eta = (time.time() - started) / max(1, n - kept) * (total - n)
                     tag = verdict
                     if verdict == "survived" and equivalent_reason(equivalent, m):
                         tag = "equivalent"
-                    print(f"[{n}/{len(mutants)} ~{eta / 60:.0f} min left] {tag:<12} {m.path}:{m.line} "
+                    print(f"[{n}/{total} ~{eta / 60:.0f} min left] {tag:<12} {m.path}:{m.line} "
                           f"[{m.operator}] {m.change[:110]}" + (f"  ({detail})" if detail and verdict != "killed" else ""),
                           flush=True)
                     results_file.write(json.dumps({"verdict": verdict, "detail": detail,
@@ -725,7 +738,7 @@ def main():
     print(f"\nmutate: seed {seed}, {len(results)} of {len(mutants)} mutants in {(time.time() - started) / 60:.1f} min"
           f" ({args.jobs} workers in {base}; verdicts in {args.results})")
     report(results, equivalent, sys.stdout)
-    return 1 if failures else (130 if len(results) < len(mutants) else 0)
+    return 1 if failures else (130 if len(results) < total else 0)
 
 
 if __name__ == "__main__":
