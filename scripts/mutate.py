@@ -83,6 +83,17 @@ def tests_for(path):
     return ALL_LABELS, []
 
 
+def relocated(m):
+    """The mutant at the one place of its file where its lines are now, or None (gone, or in two places)."""
+    try:
+        with open(os.path.join(ROOT, m.path), encoding="utf-8") as f:
+            lines = f.read().split("\n")
+    except OSError:
+        return None
+    at = [i for i in range(len(lines) - m.span + 1) if "\n".join(lines[i:i + m.span]) == m.before]
+    return dataclasses.replace(m, line=at[0] + 1) if len(at) == 1 else None
+
+
 def area_of(path):
     return path.split("/", 1)[0]
 
@@ -648,6 +659,7 @@ def main():
     results, lock = [], threading.Lock()
     done = {}
     retested = set()   # the survivors tested again
+    survivors = {}     # and each as it was drawn
     args.results = args.results or os.path.join(base, f"results-{seed}.jsonl")
     if args.resume:
         if os.path.exists(args.results):
@@ -659,6 +671,7 @@ def main():
                             and not equivalent_reason(equivalent, Mutant(**d))):
                         done.pop(Mutant(**d).key(), None)   # its last verdict counts: tested again
                         retested.add(Mutant(**d).key())
+                        survivors[Mutant(**d).key()] = Mutant(**d)
                         continue
                     done[Mutant(**d).key()] = (verdict, detail)
     for m in mutants:
@@ -667,10 +680,23 @@ def main():
     print(f"mutate: {len(results)} verdicts kept from {args.results}" if args.resume else "", end="\n" if args.resume else "")
     queue = collections.deque(m for m in mutants if m.key() not in done
                               and (not args.survivors_only or m.key() in retested))
+    as_drawn = {}   # a survivor whose lines have moved since its run: tested where they are now
     if args.survivors_only:
-        print(f"mutate: {len(queue)} survivors tested again; "
-              f"{sum(1 for k in retested if k not in {m.key() for m in mutants})} no longer in the draw "
-              "(their lines have moved)", flush=True)
+        in_draw = {m.key() for m in mutants}
+        gone = []
+        for key, m in survivors.items():
+            if key in in_draw:
+                continue
+            moved = relocated(m)
+            if moved is None:
+                gone.append(m)
+                continue
+            as_drawn[id(moved)] = m
+            queue.append(moved)
+        print(f"mutate: {len(queue)} survivors tested again ({len(as_drawn)} of them where their lines are now)",
+              flush=True)
+        for m in gone:
+            print(f"mutate: {m.path}:{m.line} is no longer in the tree as it was drawn: not tested again", flush=True)
     kept = len(results)     # verdicts of a resumed run: no part of this run's pace
     total = kept + len(queue) if args.survivors_only else len(mutants)   # what this run means to reach
     results_file = open(args.results, "a" if args.resume else "w")
@@ -687,6 +713,7 @@ def main():
                         return
                     m = queue.popleft()
                 verdict, detail = w.test(m)
+                m = as_drawn.get(id(m), m)   # its verdict kept under the mutant as its run drew it
                 with lock:
                     results.append((m, verdict, detail))
                     n = len(results)
