@@ -674,6 +674,8 @@ def main():
                         survivors[Mutant(**d).key()] = Mutant(**d)
                         continue
                     done[Mutant(**d).key()] = (verdict, detail)
+                    retested.discard(Mutant(**d).key())   # its last verdict, after a survival, is this
+                    survivors.pop(Mutant(**d).key(), None)
     for m in mutants:
         if m.key() in done:
             results.append((m, *done[m.key()]))
