@@ -19,12 +19,12 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <png.h>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/serve/serve_client.h"
+#include "tests/testbed/png.h"
 
 namespace {
 
@@ -373,14 +373,11 @@ struct Cockpit {
             int x = p[0], y = p[1], pw = p[2], ph = p[3];
             std::size_t bytes = p[4];
             ASSERT_LE(at + bytes, pngs.size()) << "a patch runs past the picture";
-            png_image img{};
-            img.version = PNG_IMAGE_VERSION;
-            ASSERT_TRUE(png_image_begin_read_from_memory(&img, pngs.data() + at, bytes)) << img.message;
-            img.format = PNG_FORMAT_RGB;
-            std::vector<std::uint8_t> px(PNG_IMAGE_SIZE(img));
-            ASSERT_TRUE(png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) << img.message;
-            ASSERT_EQ(int(img.width), pw);
-            ASSERT_EQ(int(img.height), ph);
+            const testpng::Picture patch = testpng::read_memory(pngs.data() + at, bytes);
+            ASSERT_EQ(patch.error, "");
+            ASSERT_EQ(patch.w, pw);
+            ASSERT_EQ(patch.h, ph);
+            const std::vector<std::uint8_t>& px = patch.rgb;
             ASSERT_TRUE(x >= 0 && y >= 0 && x + pw <= w && y + ph <= h) << "a patch off the cockpit: " << p.dump();
             for (int row = 0; row < ph; ++row)
                 std::memcpy(&rgb[(std::size_t(y + row) * w + x) * 3], &px[std::size_t(row) * pw * 3], std::size_t(pw) * 3);
@@ -433,14 +430,11 @@ TEST(ServePictures, TheChangesSentAddUpToTheCockpitTheRecordingDraws) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     char name[32];
     std::snprintf(name, sizeof name, "panel-%06u.png", frame);
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&img, (dir / "frames" / name).c_str())) << name << ": " << img.message;
-    img.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> drawn(PNG_IMAGE_SIZE(img));
-    ASSERT_TRUE(png_image_finish_read(&img, nullptr, drawn.data(), 0, nullptr)) << img.message;
-    ASSERT_EQ(int(img.width), seen.w);
-    ASSERT_EQ(int(img.height), seen.h);
+    const testpng::Picture frame_png = testpng::read_file((dir / "frames" / name).string());
+    ASSERT_EQ(frame_png.error, "");
+    ASSERT_EQ(frame_png.w, seen.w);
+    ASSERT_EQ(frame_png.h, seen.h);
+    const std::vector<std::uint8_t>& drawn = frame_png.rgb;
     std::size_t differ = 0, first_at = 0;
     for (std::size_t i = 0; i < seen.rgb.size(); i += 3)
         if (std::memcmp(&seen.rgb[i], &drawn[i], 3) != 0 && differ++ == 0)
