@@ -83,6 +83,17 @@ def tests_for(path):
     return ALL_LABELS, []
 
 
+def relocated(m):
+    """The mutant at the one place of its file where its lines are now, or None (gone, or in two places)."""
+    try:
+        with open(os.path.join(ROOT, m.path), encoding="utf-8") as f:
+            lines = f.read().split("\n")
+    except OSError:
+        return None
+    at = [i for i in range(len(lines) - m.span + 1) if "\n".join(lines[i:i + m.span]) == m.before]
+    return dataclasses.replace(m, line=at[0] + 1) if len(at) == 1 else None
+
+
 def area_of(path):
     return path.split("/", 1)[0]
 
@@ -584,6 +595,9 @@ def main():
     ap.add_argument("--retest-survivors", action="store_true",
                     help="with --resume: test the survivors in that file again (after new tests), keeping "
                          "the other verdicts and the reviewed equivalents")
+    ap.add_argument("--survivors-only", action="store_true",
+                    help="with --retest-survivors: test only those survivors, not the mutants the file lacks "
+                         "(after the tree has moved, a draw holds mutants a stopped run never reached)")
     args = ap.parse_args()
 
     areas = [a.strip() for a in args.area.split(",") if a.strip()]
@@ -592,6 +606,8 @@ def main():
             ap.error(f"--area: unknown area {a!r}; the areas are {', '.join(AREAS)}")
     if args.retest_survivors and not args.resume:
         ap.error("--retest-survivors goes with --resume (and the run's --seed and --results)")
+    if args.survivors_only and not args.retest_survivors:
+        ap.error("--survivors-only goes with --retest-survivors")
     if args.count < 1 or args.jobs < 1 or args.cores < 1:
         ap.error("--count, --jobs and --cores must be at least 1")
     if args.report:
@@ -642,6 +658,8 @@ def main():
     files = tracked_files()
     results, lock = [], threading.Lock()
     done = {}
+    retested = set()   # the survivors tested again
+    survivors = {}     # and each as it was drawn
     args.results = args.results or os.path.join(base, f"results-{seed}.jsonl")
     if args.resume:
         if os.path.exists(args.results):
@@ -652,14 +670,37 @@ def main():
                     if (args.retest_survivors and verdict == "survived"
                             and not equivalent_reason(equivalent, Mutant(**d))):
                         done.pop(Mutant(**d).key(), None)   # its last verdict counts: tested again
+                        retested.add(Mutant(**d).key())
+                        survivors[Mutant(**d).key()] = Mutant(**d)
                         continue
                     done[Mutant(**d).key()] = (verdict, detail)
+                    retested.discard(Mutant(**d).key())   # its last verdict, after a survival, is this
+                    survivors.pop(Mutant(**d).key(), None)
     for m in mutants:
         if m.key() in done:
             results.append((m, *done[m.key()]))
     print(f"mutate: {len(results)} verdicts kept from {args.results}" if args.resume else "", end="\n" if args.resume else "")
-    queue = collections.deque(m for m in mutants if m.key() not in done)
+    queue = collections.deque(m for m in mutants if m.key() not in done
+                              and (not args.survivors_only or m.key() in retested))
+    as_drawn = {}   # a survivor whose lines have moved since its run: tested where they are now
+    if args.survivors_only:
+        in_draw = {m.key() for m in mutants}
+        gone = []
+        for key, m in survivors.items():
+            if key in in_draw:
+                continue
+            moved = relocated(m)
+            if moved is None:
+                gone.append(m)
+                continue
+            as_drawn[id(moved)] = m
+            queue.append(moved)
+        print(f"mutate: {len(queue)} survivors tested again ({len(as_drawn)} of them where their lines are now)",
+              flush=True)
+        for m in gone:
+            print(f"mutate: {m.path}:{m.line} is no longer in the tree as it was drawn: not tested again", flush=True)
     kept = len(results)     # verdicts of a resumed run: no part of this run's pace
+    total = kept + len(queue) if args.survivors_only else len(mutants)   # what this run means to reach
     results_file = open(args.results, "a" if args.resume else "w")
     started = time.time()
     failures = []
@@ -674,14 +715,15 @@ def main():
                         return
                     m = queue.popleft()
                 verdict, detail = w.test(m)
+                m = as_drawn.get(id(m), m)   # its verdict kept under the mutant as its run drew it
                 with lock:
                     results.append((m, verdict, detail))
                     n = len(results)
-                    eta = (time.time() - started) / max(1, n - kept) * (len(mutants) - n)
+                    eta = (time.time() - started) / max(1, n - kept) * (total - n)
                     tag = verdict
                     if verdict == "survived" and equivalent_reason(equivalent, m):
                         tag = "equivalent"
-                    print(f"[{n}/{len(mutants)} ~{eta / 60:.0f} min left] {tag:<12} {m.path}:{m.line} "
+                    print(f"[{n}/{total} ~{eta / 60:.0f} min left] {tag:<12} {m.path}:{m.line} "
                           f"[{m.operator}] {m.change[:110]}" + (f"  ({detail})" if detail and verdict != "killed" else ""),
                           flush=True)
                     results_file.write(json.dumps({"verdict": verdict, "detail": detail,
@@ -725,7 +767,7 @@ def main():
     print(f"\nmutate: seed {seed}, {len(results)} of {len(mutants)} mutants in {(time.time() - started) / 60:.1f} min"
           f" ({args.jobs} workers in {base}; verdicts in {args.results})")
     report(results, equivalent, sys.stdout)
-    return 1 if failures else (130 if len(results) < len(mutants) else 0)
+    return 1 if failures else (130 if len(results) < total else 0)
 
 
 if __name__ == "__main__":

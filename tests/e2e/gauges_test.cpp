@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "tests/e2e/e2e_util.h"
+#include "tests/testbed/png.h"
 
 namespace {
 
@@ -289,6 +290,100 @@ TEST(PanelhostGuide, SmallGaugesAreEnlargedAsFarAsTheLongerSideAllows) {
         }
     }
     EXPECT_GT(enlarged, 0);
+}
+
+// The guide's picture of a gauge's clickable areas is its day picture with
+// each area outlined (yellow, inside a black line) and numbered from 1 in a
+// black tab at its top-left corner: every outline whole, every number in its
+// tab, and the gauge itself untouched everywhere else.
+TEST(PanelhostGuide, TheAreasPictureOutlinesAndNumbersEveryArea) {
+    Scratch s;
+    auto listing = e2e::panelhost({"gauges", "--json"}, s);
+    ASSERT_EQ(listing.code, 0) << listing.err;
+    auto r = e2e::panelhost({"guide", "--out", (s / "guide").string()}, s);
+    ASSERT_EQ(r.code, 0) << r.err;
+    constexpr std::uint32_t OUTLINE = 0xFFD21E, BLACK = 0;
+    struct Rect {
+        int x, y, w, h;
+        bool holds(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
+    };
+    int areas_seen = 0;
+    const auto doc = nlohmann::json::parse(listing.out);
+    for (const auto& g : doc["gauges"]) {
+        if (g["mouse_areas"].empty())
+            continue;
+        const std::string name = g["name"];
+        SCOPED_TRACE(name);
+        const int root_w = g["root_size"][0];
+        const auto day = testpng::read_file((s / "guide" / (name + "-day.png")).string());
+        const auto pic = testpng::read_file((s / "guide" / (name + "-areas.png")).string());
+        ASSERT_EQ(day.error, "");
+        ASSERT_EQ(pic.error, "");
+        const int ds = day.w / root_w, as = pic.w / root_w;
+        ASSERT_GE(as, 1);
+        // Where each area is drawn: its yellow band (2 pixels inside its box,
+        // at least 3 wide), the black line round it, its number's tab.
+        std::vector<Rect> boxes, rings, tabs;
+        for (const auto& a : g["mouse_areas"]) {
+            const auto& b = a["box"];
+            Rect box{int(b[0]) * as, int(b[1]) * as, std::max(int(b[2]) * as, 3), std::max(int(b[3]) * as, 3)};
+            boxes.push_back(box);
+            rings.push_back({box.x - 1, box.y - 1, box.w + 2, box.h + 2});
+            const int tw = 8 + 8 * int(std::to_string(int(a["index"]) + 1).size()), th = 14;
+            tabs.push_back({std::clamp(box.x, 0, std::max(pic.w - tw, 0)), std::clamp(box.y, 0, std::max(pic.h - th, 0)),
+                            tw, th});
+        }
+        auto on_ring = [&](std::size_t i, int x, int y) {
+            const Rect& o = rings[i];
+            return o.holds(x, y) && !Rect{o.x + 3, o.y + 3, o.w - 6, o.h - 6}.holds(x, y);
+        };
+        auto covered = [&](std::size_t but, int x, int y) {   // by another area's outline or any tab
+            for (std::size_t j = 0; j < boxes.size(); ++j)
+                if (tabs[j].holds(x, y) || (j != but && on_ring(j, x, y)))
+                    return true;
+            return false;
+        };
+        int untouched_wrong = 0, band_wrong = 0;
+        for (int y = 0; y < pic.h; ++y)
+            for (int x = 0; x < pic.w; ++x) {
+                bool drawn_on = false;
+                for (std::size_t i = 0; i < boxes.size() && !drawn_on; ++i)
+                    drawn_on = on_ring(i, x, y) || tabs[i].holds(x, y);
+                if (!drawn_on)
+                    untouched_wrong += pic.at(x, y) != day.at(x / as * ds, y / as * ds);
+            }
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const Rect& b = boxes[i];
+            for (int y = b.y; y < b.y + b.h; ++y)
+                for (int x = b.x; x < b.x + b.w; ++x) {
+                    const bool band = x < b.x + 2 || x >= b.x + b.w - 2 || y < b.y + 2 || y >= b.y + b.h - 2;
+                    if (band && x < pic.w && y < pic.h && !covered(i, x, y))
+                        band_wrong += pic.at(x, y) != OUTLINE;
+                }
+            // The number: on the black of its tab, in the middle of it.
+            const Rect& t = tabs[i];
+            bool overlapped = false;
+            for (std::size_t j = 0; j < tabs.size(); ++j)
+                overlapped = overlapped || (j != i && t.x < tabs[j].x + tabs[j].w && tabs[j].x < t.x + t.w &&
+                                            t.y < tabs[j].y + tabs[j].h && tabs[j].y < t.y + t.h);
+            if (overlapped)
+                continue;
+            int first = -1, last = -1;
+            for (int y = t.y; y < t.y + t.h; ++y)
+                for (int x = t.x; x < t.x + t.w; ++x)
+                    if (pic.at(x, y) != BLACK) {
+                        first = first < 0 ? y - t.y : first;
+                        last = y - t.y;
+                    }
+            EXPECT_GE(first, 0) << "area " << i + 1 << ": no number in its tab";
+            EXPECT_LE(std::abs(first - (t.h - 1 - last)), 1)
+                << "area " << i + 1 << ": its number, rows " << first << " to " << last << " of its tab, is off its middle";
+            ++areas_seen;
+        }
+        EXPECT_EQ(untouched_wrong, 0) << "pixels of the gauge changed outside the outlines and tabs";
+        EXPECT_EQ(band_wrong, 0) << "pixels of an outline not yellow";
+    }
+    EXPECT_GT(areas_seen, 10);
 }
 
 }  // namespace

@@ -134,6 +134,26 @@ TEST(Radios, WhereEachStationIsReceived) {
     }
 }
 
+// The ILS's DME (abeam the touchdown zone, 1,000 ft in from the threshold)
+// reads the slant distance out to 25 nm on the approach, and goes blank
+// beyond: a pilot joining from further out sees no distance until then.
+TEST(Radios, TheIlsDmeReadsOutToItsRange) {
+    struct Case {
+        double nm_out;     // east of the DME, level with it
+        double reads_nm;   // 0: blank
+    } cases[] = {
+        {5.0, 5.0},
+        {24.9, 24.9},
+        {25.2, 0},
+        {30.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nm_out);
+        RadioReadings r = read_radios(at(-1000 + c.nm_out * FT_PER_NM, 0, 500, 270));
+        EXPECT_NEAR(r.dme1_nm, c.reads_nm, 0.01);
+    }
+}
+
 TEST(Radios, BearingsFollowTheHeading) {
     // Abeam the NDB 2 nm north of it: the beacon is due south; heading 270
     // puts it 90 deg left (270 relative), heading 090 90 deg right.

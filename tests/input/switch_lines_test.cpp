@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "panelhost/core/catalogue.h"
 #include "panelhost/core/session.h"
 #include "panelhost/core/udp_input.h"
 #include "tests/testbed/testbed.h"
@@ -135,6 +136,44 @@ TEST(SwitchLines, WhatLooksLikeAMistakeIsTakenWithAWarning) {
     ASSERT_TRUE(parse_switch_line("set 0x999 1", 2, bed.host(), warnings).has_value());
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "line 2 \"set 0x999 1\": 0x999 is not a variable the module reads; it is set anyway");
+}
+
+// An id the module does not read is warned of wherever it falls: between two
+// of the module's variables or past the last; one it reads
+// is taken without a word.
+TEST(SwitchLines, AnIdOutsideTheModulesVariablesIsWarnedOfWherever) {
+    testbed::TestBed bed(GLARESHIELD);
+    const auto all = catalogue();
+    ASSERT_GE(all.size(), 2u);
+    u32 between = 0;
+    for (std::size_t i = 1; i < all.size() && between == 0; ++i)
+        if (all[i].id > all[i - 1].id + 1)
+            between = all[i].id - 1;
+    ASSERT_NE(between, 0u) << "the ids have a gap";
+    struct Case {
+        u32 id;
+        bool read;   // by the module: no warning
+    } cases[] = {
+        {between, false},
+        {all.back().id + 1, false},
+        {all.front().id, true},
+        {all[all.size() / 2].id, true},
+    };
+    for (const Case& c : cases) {
+        const std::string line = "set " + var_id_string(c.id) + " 1";
+        SCOPED_TRACE(line);
+        if (find_var(c.id) != nullptr && find_var(c.id)->carry == Carry::Text)
+            continue;   // a text is set otherwise
+        std::vector<std::string> warnings;
+        ASSERT_TRUE(parse_switch_line(line, 2, bed.host(), warnings).has_value());
+        if (c.read) {
+            EXPECT_EQ(warnings.size(), 0u);
+        } else {
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_NE(warnings[0].find(var_id_string(c.id) + " is not a variable the module reads"), std::string::npos)
+                << warnings[0];
+        }
+    }
 }
 
 TEST(SwitchLines, WhereTheyAreTakenIsCheckedBeforeAnythingRuns) {

@@ -1,6 +1,8 @@
 // panelhost serve as its viewers and its abusers meet it: a real server
 // process, spoken to over HTTP and WebSocket.
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,12 +19,12 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <png.h>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/serve/serve_client.h"
+#include "tests/testbed/png.h"
 
 namespace {
 
@@ -197,6 +199,43 @@ TEST_F(Serve, OversizedRequestsAreRefused) {
     EXPECT_GT(other.until([&](const json& m) { return m.contains("picture") && m["frame"] > f + 5; })["frame"], f + 5);
 }
 
+// Bytes that are not an HTTP request, or a request that breaks off with its
+// connection, are never taken for a request: the connection is closed with
+// nothing answered, and the server goes on answering the others.
+TEST_F(Serve, GarbledRequestsAreClosedUnanswered) {
+    const char* cases[] = {
+        "\x01\x02\x03 / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",                  // no method
+        "GET / HTTP/7.5x\r\nHost: 127.0.0.1\r\n\r\n",                              // no version
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: twelve\r\n\r\n",   // a length not a number
+        "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 50\r\n\r\nhalf",  // its body cut off
+    };
+    for (const char* request : cases) {
+        SCOPED_TRACE(request);
+        asio::io_context io;
+        tcp::socket s(io);
+        s.connect(*tcp::resolver(io).resolve(server->host, server->port).begin());
+        asio::write(s, asio::buffer(std::string(request)));
+        if (std::strncmp(request, "POST", 4) == 0)
+            s.shutdown(tcp::socket::shutdown_send);   // the viewer has gone before the rest came
+        // The answer, if any, until the server closes (within 20 s: a hung
+        // connection fails here rather than hanging the test).
+        timeval limit{20, 0};
+        ::setsockopt(s.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        std::string answer;
+        char chunk[4096];
+        beast::error_code ec;
+        for (;;) {
+            std::size_t n = s.read_some(asio::buffer(chunk), ec);
+            answer.append(chunk, n);
+            if (ec)
+                break;
+        }
+        EXPECT_EQ(ec, asio::error::eof) << ec.message();
+        EXPECT_EQ(answer, "");
+    }
+    EXPECT_EQ(get(*server, "/").status, 200);
+}
+
 // Each bad message gets an error naming what is wrong; the frames go on.
 TEST_F(Serve, BadMessagesGetAClearError) {
     struct Case {
@@ -334,14 +373,11 @@ struct Cockpit {
             int x = p[0], y = p[1], pw = p[2], ph = p[3];
             std::size_t bytes = p[4];
             ASSERT_LE(at + bytes, pngs.size()) << "a patch runs past the picture";
-            png_image img{};
-            img.version = PNG_IMAGE_VERSION;
-            ASSERT_TRUE(png_image_begin_read_from_memory(&img, pngs.data() + at, bytes)) << img.message;
-            img.format = PNG_FORMAT_RGB;
-            std::vector<std::uint8_t> px(PNG_IMAGE_SIZE(img));
-            ASSERT_TRUE(png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) << img.message;
-            ASSERT_EQ(int(img.width), pw);
-            ASSERT_EQ(int(img.height), ph);
+            const testpng::Picture patch = testpng::read_memory(pngs.data() + at, bytes);
+            ASSERT_EQ(patch.error, "");
+            ASSERT_EQ(patch.w, pw);
+            ASSERT_EQ(patch.h, ph);
+            const std::vector<std::uint8_t>& px = patch.rgb;
             ASSERT_TRUE(x >= 0 && y >= 0 && x + pw <= w && y + ph <= h) << "a patch off the cockpit: " << p.dump();
             for (int row = 0; row < ph; ++row)
                 std::memcpy(&rgb[(std::size_t(y + row) * w + x) * 3], &px[std::size_t(row) * pw * 3], std::size_t(pw) * 3);
@@ -394,14 +430,11 @@ TEST(ServePictures, TheChangesSentAddUpToTheCockpitTheRecordingDraws) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     char name[32];
     std::snprintf(name, sizeof name, "panel-%06u.png", frame);
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&img, (dir / "frames" / name).c_str())) << name << ": " << img.message;
-    img.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> drawn(PNG_IMAGE_SIZE(img));
-    ASSERT_TRUE(png_image_finish_read(&img, nullptr, drawn.data(), 0, nullptr)) << img.message;
-    ASSERT_EQ(int(img.width), seen.w);
-    ASSERT_EQ(int(img.height), seen.h);
+    const testpng::Picture frame_png = testpng::read_file((dir / "frames" / name).string());
+    ASSERT_EQ(frame_png.error, "");
+    ASSERT_EQ(frame_png.w, seen.w);
+    ASSERT_EQ(frame_png.h, seen.h);
+    const std::vector<std::uint8_t>& drawn = frame_png.rgb;
     std::size_t differ = 0, first_at = 0;
     for (std::size_t i = 0; i < seen.rgb.size(); i += 3)
         if (std::memcmp(&seen.rgb[i], &drawn[i], 3) != 0 && differ++ == 0)

@@ -78,6 +78,14 @@ TEST(Decoder, FormatsItCannotDecodeAreRefusedWithTheReason) {
          "block align 4 is not a header plus whole 4-byte words for 2 channels"},
         {"IMA ADPCM block of part words", fmt_body(0x11, 1, 8000, 514, 4, ima_adpcm_extra(1021)),
          "block align 514 is not a header plus whole 4-byte words"},
+        // Three channels: the headers take 12 bytes, then words of 12. Each of these blocks
+        // says samples per block that its (wrong) size would give if taken at its word.
+        {"IMA ADPCM, three channels, a block under its headers", fmt_body(0x11, 3, 8000, 8, 4, ima_adpcm_extra(1)),
+         "block align 8 is not a header plus whole 4-byte words for 3 channels"},
+        {"IMA ADPCM, three channels, a byte past the headers", fmt_body(0x11, 3, 8000, 13, 4, ima_adpcm_extra(1)),
+         "block align 13 is not a header plus whole 4-byte words for 3 channels"},
+        {"IMA ADPCM, three channels, part of a word", fmt_body(0x11, 3, 8000, 14, 4, ima_adpcm_extra(2)),
+         "block align 14 is not a header plus whole 4-byte words for 3 channels"},
         {"8-bit Microsoft ADPCM", fmt_body(2, 1, 8000, 256, 8, ms_extra(500, 1, 1)), "Microsoft ADPCM needs 4 bits per sample, not 8"},
         {"Microsoft ADPCM, 17 channels", fmt_body(2, 17, 8000, 256, 4, ms_extra(500, 1, 1)), "more than 16 channels"},
         {"Microsoft ADPCM without coefficients", fmt_body(2, 1, 8000, 256, 4, Bytes{0xF4, 0x01}),
