@@ -260,12 +260,12 @@ bool loopback(std::uint32_t ip) { return ip >> 24 == 127; }
 
 }  // namespace
 
-std::string read_udp_input(const std::string& spec, const std::vector<std::string>& from, UdpPlace& place) {
+std::string read_udp_input(const std::string& given, const std::vector<std::string>& from, UdpPlace& place) {
     const std::string form = "--input takes udp:PORT (on this machine) or udp:ADDRESS:PORT (an IPv4 address; "
-                             "port 0: any free one), not '" + echoed(spec) + "'";
-    if (spec.rfind("udp:", 0) != 0)
+                             "port 0: any free one), not '" + echoed(given) + "'";
+    if (given.rfind("udp:", 0) != 0)
         return form;
-    std::string rest = spec.substr(4);
+    std::string rest = given.substr(4);
     auto colon = rest.rfind(':');
     if (colon != std::string::npos) {
         place.address = rest.substr(0, colon);
@@ -284,7 +284,7 @@ std::string read_udp_input(const std::string& spec, const std::vector<std::strin
             return "--input-from takes a sender's IPv4 address, like 192.168.1.20, not '" + echoed(f) + "'";
     }
     if (!loopback(ip) && from.empty())
-        return "--input " + spec + " listens beyond this machine: name the switch interface's address with "
+        return "--input " + given + " listens beyond this machine: name the switch interface's address with "
                "--input-from ADDR (repeatable), so that no one else on the network can operate the panel";
     return "";
 }

@@ -60,7 +60,7 @@ struct UdpPlace {
 };
 // Reads --input and the --input-from senders; an error text naming the fix,
 // or empty. Listening beyond this machine needs the senders named.
-std::string read_udp_input(const std::string& spec, const std::vector<std::string>& from, UdpPlace& place);
+std::string read_udp_input(const std::string& given, const std::vector<std::string>& from, UdpPlace& place);
 
 // How much one sender may send: far more than hands on switches and a spun
 // encoder make (an encoder's detents come at a few dozen a second), so that

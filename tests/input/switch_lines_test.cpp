@@ -178,7 +178,7 @@ TEST(SwitchLines, AnIdOutsideTheModulesVariablesIsWarnedOfWherever) {
 
 TEST(SwitchLines, WhereTheyAreTakenIsCheckedBeforeAnythingRuns) {
     struct Row {
-        std::string spec;
+        std::string given;   // what --input was given
         std::vector<std::string> from;
         std::string error;   // a part of it; empty: taken
     };
@@ -197,11 +197,11 @@ TEST(SwitchLines, WhereTheyAreTakenIsCheckedBeforeAnythingRuns) {
     };
     for (const Row& r : rows) {
         UdpPlace place;
-        std::string error = read_udp_input(r.spec, r.from, place);
+        std::string error = read_udp_input(r.given, r.from, place);
         if (r.error.empty())
-            EXPECT_EQ(error, "") << r.spec;
+            EXPECT_EQ(error, "") << r.given;
         else
-            EXPECT_NE(error.find(r.error), std::string::npos) << r.spec << ": " << error;
+            EXPECT_NE(error.find(r.error), std::string::npos) << r.given << ": " << error;
     }
 }
 
