@@ -6,7 +6,10 @@ platform/, gauges/ or panelhost/ (never tests/): a comparison or a logic
 operator flipped, an arithmetic operator swapped, a constant off by one, a
 statement deleted, a condition negated, two rows of a table swapped. The
 mutants are drawn at random with a seed that the run prints, so a run can be
-repeated exactly (--seed).
+repeated exactly (--seed). Files no Linux build compiles (the Windows
+hosts, panelhost/web/ which only emscripten builds) are left out of the draw;
+beside the verdicts (results-SEED.jsonl.draw) the run notes what its draw
+left out, so that --resume draws the same mutants after that list changed.
 
 The tree is never changed where you run this: each of --jobs workers gets its
 own copy of the tree (the files git knows of, as they are now, committed or
@@ -53,6 +56,11 @@ EQUIVALENT_FILE = os.path.join("scripts", "mutate-equivalent.tsv")
 # host/panel_layout.h checks the records' layout at compile time, and only in 32-bit builds.
 NOT_MUTATED = [r"^platform/win32/", r"^panelhost/system/win32", r"^module/dll_entry\.cpp$",
                r"^panelhost/serve/page/", r"^host/panel_layout\.h$"]
+# Built only by the WebAssembly preset (emscripten): the default build never compiles it, so a
+# mutant there is never built and would pass as a survivor. Left out of the draws made since; a
+# run drawn before keeps it in its draw when resumed (its verdicts are of that draw), and a mutant
+# of it counts as not compiled.
+NOT_BUILT = [r"^panelhost/web/"]
 
 # Which tests exercise a file: the first pattern that matches its path gives
 # the ctest labels (tests/<label>/) and the numbered checks to run. Product
@@ -84,13 +92,16 @@ def tests_for(path):
 
 
 def relocated(m):
-    """The mutant at the one place of its file where its lines are now, or None (gone, or in two places)."""
+    """The mutant where its lines are now: where they were, or else the one place of its file that
+    holds them; None when gone, or moved and standing in two places."""
     try:
         with open(os.path.join(ROOT, m.path), encoding="utf-8") as f:
             lines = f.read().split("\n")
     except OSError:
         return None
     at = [i for i in range(len(lines) - m.span + 1) if "\n".join(lines[i:i + m.span]) == m.before]
+    if m.line - 1 in at:    # still where it was (the same lines may stand elsewhere in the file too)
+        return m
     return dataclasses.replace(m, line=at[0] + 1) if len(at) == 1 else None
 
 
@@ -279,23 +290,30 @@ def tracked_files():
     return sorted(p for p in out.split("\0") if p)
 
 
-def product_files(areas):
+def product_files(areas, not_drawn=NOT_BUILT):
     files = []
     for p in tracked_files():
         if area_of(p) not in areas or not re.search(r"\.(cpp|h)$", p):
             continue
-        if any(re.search(n, p) for n in NOT_MUTATED):
+        if any(re.search(n, p) for n in NOT_MUTATED + list(not_drawn)):
             continue
         if os.path.isfile(os.path.join(ROOT, p)):
             files.append(p)
     return files
 
 
-def draw(seed, count, areas):
+def draw_file(results):
+    """Beside a run's verdicts: the files its draw left out, so that the run resumed draws the same
+    mutants however the list of files left out has changed since."""
+    return results + ".draw"
+
+
+def draw(seed, count, areas, not_drawn=NOT_BUILT):
     """count mutants drawn with seed: every area gets a share (at least a fifteenth of the count,
-    or all it has), the rest drawn in proportion to each area's mutants."""
+    or all it has), the rest drawn in proportion to each area's mutants. not_drawn: the files left
+    out as the run was first drawn (see draw_file)."""
     by_area = collections.defaultdict(list)
-    for p in product_files(areas):
+    for p in product_files(areas, not_drawn):
         with open(os.path.join(ROOT, p), encoding="utf-8") as f:
             by_area[area_of(p)] += mutants_of_file(p, f.read())
     total = sum(len(v) for v in by_area.values())
@@ -480,6 +498,8 @@ class Worker:
         lines = text.split("\n")
         if "\n".join(lines[m.line - 1:m.line - 1 + m.span]) != m.before:
             return "error", "the line is not as it was when drawn"
+        if any(re.search(n, m.path) for n in NOT_BUILT):
+            return "not compiled", "the default build does not compile this file"
         self.pending = (path, original)
         try:
             lines[m.line - 1:m.line - 1 + m.span] = m.after.split("\n")
@@ -634,7 +654,16 @@ def main():
     seed = args.seed if args.seed is not None else random.SystemRandom().randrange(1, 1 << 31)
     print(f"mutate: seed {seed} (repeat with --seed {seed})", flush=True)
     equivalent = load_equivalent()
-    mutants, available = draw(seed, args.count, areas)
+    args.results = args.results or os.path.join(args.workdir, f"results-{seed}.jsonl")
+    not_drawn = list(NOT_BUILT)
+    if args.resume and os.path.exists(draw_file(args.results)):
+        with open(draw_file(args.results), encoding="utf-8") as f:
+            not_drawn = json.load(f)["not_drawn"]
+    elif args.resume and os.path.exists(args.results):
+        not_drawn = []
+        print(f"mutate: {args.results} was drawn with every file in: its draw is kept "
+              f"(mutants of {', '.join(n.lstrip("^") for n in NOT_BUILT)} count as not compiled)", flush=True)
+    mutants, available = draw(seed, args.count, areas, not_drawn)
     print("mutate: " + ", ".join(f"{a} {sum(1 for m in mutants if area_of(m.path) == a)} of {available.get(a, 0)}"
                                  for a in areas), flush=True)
     if args.list:
@@ -660,7 +689,10 @@ def main():
     done = {}
     retested = set()   # the survivors tested again
     survivors = {}     # and each as it was drawn
-    args.results = args.results or os.path.join(base, f"results-{seed}.jsonl")
+    if not args.resume or not os.path.exists(draw_file(args.results)):
+        with open(draw_file(args.results), "w", encoding="utf-8") as f:
+            json.dump({"not_drawn": not_drawn}, f)
+            f.write("\n")
     if args.resume:
         if os.path.exists(args.results):
             with open(args.results, encoding="utf-8") as f:
