@@ -661,8 +661,9 @@ def main():
             not_drawn = json.load(f)["not_drawn"]
     elif args.resume and os.path.exists(args.results):
         not_drawn = []
+        unbuilt = ", ".join(n.lstrip("^") for n in NOT_BUILT)
         print(f"mutate: {args.results} was drawn with every file in: its draw is kept "
-              f"(mutants of {', '.join(n.lstrip("^") for n in NOT_BUILT)} count as not compiled)", flush=True)
+              f"(mutants of {unbuilt} count as not compiled)", flush=True)
     mutants, available = draw(seed, args.count, areas, not_drawn)
     print("mutate: " + ", ".join(f"{a} {sum(1 for m in mutants if area_of(m.path) == a)} of {available.get(a, 0)}"
                                  for a in areas), flush=True)
