@@ -173,6 +173,12 @@ TEST(SoundFaults, AnyOneAllocationRefusedEndsInAWholeSoundOrSilence) {
             } else if (s->device_buffer == nullptr) {
                 outcome = NO_BUFFER;
             }
+            if (s->loaded != 0) {
+                // Said to be loaded (as `panelhost wave` reports it, with its
+                // length): every sample is there, whether a buffer came or not.
+                EXPECT_NE(s->sample_data, nullptr);
+                EXPECT_EQ(s->data_size, samples.size() * 2);
+            }
             s->play(0, 0);
             if (outcome == PLAYS_WHOLE) {
                 ASSERT_FALSE(posix::played_sounds().empty());

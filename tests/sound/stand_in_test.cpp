@@ -224,6 +224,28 @@ TEST(StandInDevice, EveryRegionOfALockReachesTheSound) {
     platform::buffer_release(b);
 }
 
+// The recording plays a sound as its play asked the device: once, or over
+// and over until the buffer is released.
+TEST(StandInDevice, APlayAskedToLoopLoopsInTheRecording) {
+    Device dev;
+    WaveFormat f = pcm16(1, 8000);
+    const struct {
+        const char* what;
+        u32 flags;
+        bool loops;
+    } cases[] = {{"once", 0, false}, {"looping", platform::PLAY_LOOPING, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::DeviceBuffer* b = dev.buffer(f, 160);
+        ASSERT_NE(b, nullptr);
+        posix::set_time_ms(1000);
+        ASSERT_TRUE(platform::buffer_play(b, 0, 0, c.flags));
+        ASSERT_FALSE(posix::played_sounds().empty());
+        EXPECT_EQ(posix::played_sounds().back().loop, c.loops);
+        platform::buffer_release(b);
+    }
+}
+
 // A buffer whose device went away plays nothing and says so; releasing a
 // sound that still plays, or its device, cuts it in the recording.
 TEST(StandInDevice, BuffersOutlivingTheirDevicePlaySilence) {
@@ -255,6 +277,34 @@ TEST(StandInDevice, BuffersOutlivingTheirDevicePlaySilence) {
     platform::buffer_release(orphan);
     posix::set_play_listener(nullptr);
     EXPECT_EQ(results, (std::vector<std::string>{"started", "started", "silent"}));
+}
+
+// A folder on Linux may hold two files whose names differ only in letter
+// case, as a call-out copied in twice does; the one spelt as the module
+// spells it is the one read, whichever the folder lists first.
+TEST(StandInFiles, TheFileSpeltExactlyIsReadBeforeItsLetterCaseTwin) {
+    TempDir t("sound-case-twins");
+    fs::create_directories(t.dir / "gauges" / "KORVANEL");
+    const struct {
+        const char* spelt;   // on disk and in the module's path
+        std::uint8_t byte;   // what the file holds
+    } cases[] = {{"Alt.wav", 1}, {"alt.wav", 2}, {"ALT.wav", 3}};
+    for (const auto& c : cases)
+        t.file(std::string("gauges/KORVANEL/") + c.spelt, Bytes(4, c.byte));
+    const std::string before = posix::sim_root();
+    posix::set_sim_root(t.dir.string());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spelt);
+        const std::string path = std::string("gauges\\KORVANEL\\") + c.spelt;
+        EXPECT_EQ(posix::resolve_path(path.c_str()), (t.dir / "gauges" / "KORVANEL" / c.spelt).string());
+        platform::RiffFile* f = platform::riff_open(path.c_str());
+        ASSERT_NE(f, nullptr);
+        std::uint8_t read[4] = {};
+        EXPECT_EQ(platform::riff_read(f, read, sizeof read), 4);
+        EXPECT_EQ(read[0], c.byte);
+        platform::riff_close(f);
+    }
+    posix::set_sim_root(before);
 }
 
 TEST(StandInReader, OpensOnlyRegularFiles) {
@@ -517,6 +567,7 @@ TEST(StandInFiles, ModulePathsAreFoundAsWindowsFindsThem) {
         {"with '.' and doubled backslashes", ".\\Gauges\\\\.\\KORVANEL\\Alt.wav", true},
         {"through '..'", "Gauges\\KORVANEL\\..\\korvanel\\ALT.WAV", true},
         {"from the root", alt, true},
+        {"from the root, another letter case", (t.dir / "gauges" / "korvanel" / "ALT.WAV").string(), true},
         {"a missing file", "gauges\\korvanel\\missing.wav", false},
         {"through a file as if a folder", "notes.txt\\alt.wav", false},
         {"through a missing folder", "sounds\\alt.wav", false},
@@ -534,7 +585,12 @@ TEST(StandInFiles, ModulePathsAreFoundAsWindowsFindsThem) {
         EXPECT_EQ(f != nullptr, c.found) << c.what;
         platform::riff_close(f);
     }
+    // No name at all is refused as the real reader and lookup refuse it.
     EXPECT_EQ(posix::resolve_path(nullptr), "");
+    EXPECT_EQ(posix::exact_path(nullptr), "");
+    EXPECT_EQ(posix::exact_path(""), "");
+    EXPECT_FALSE(platform::file_exists(nullptr));
+    EXPECT_EQ(platform::riff_open(nullptr), nullptr);
     EXPECT_FALSE(platform::file_exists("gauges\\korvanel")) << "a folder is no file";
     // No folder given: the working folder.
     posix::set_sim_root("");

@@ -170,11 +170,19 @@ struct PictureCase {
     f64 frame;
 };
 
+// The lever's value at an angle, as a host writes it from the degrees.
+constexpr f64 flap_degrees(f64 degrees) { return degrees / 35 * 16384; }
+
 TEST(FlapLever, GateFromTheSelectedAngle) {
     const PictureCase cases[] = {
         {0, 0},       {1, 1},     {4096, 1},  // 8.75 degrees: the 5 gate
         {8192, 2},    {12288, 3}, {16384, 4}, // 17.5, 26.25, 35
         {16385, 0},   {-1, 0},
+        // Each gate's top angle is still that gate; a hundredth above, the next.
+        {flap_degrees(10), 1}, {flap_degrees(10) + 0.01, 2},
+        {flap_degrees(20), 2}, {flap_degrees(20) + 0.01, 3},
+        {flap_degrees(30), 3}, {flap_degrees(30) + 0.01, 4},
+        {flap_degrees(35), 4}, {flap_degrees(35) + 0.01, 0},
     };
     testbed::TestBed bed({"PWR"});
     u32 clock = 1000;
