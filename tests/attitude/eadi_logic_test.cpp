@@ -158,6 +158,10 @@ TEST(EadiRadioAltitude, ReadoutAppearsOneFrameAfterCrossing2500Feet) {
         {2499, true},
         {2500.5, true},
         {2500.5, false},
+        {2499, false},
+        {2499, true},
+        {2500, true},    // exactly 2500 is no longer below it: hidden a frame later
+        {2500, false},
     };
     u32 t = 0;
     for (const auto& s : story) {
