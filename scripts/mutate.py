@@ -797,7 +797,8 @@ def main():
             w.restore()
     for f in failures:
         print("mutate: " + f, file=sys.stderr)
-    print(f"\nmutate: seed {seed}, {len(results)} of {len(mutants)} mutants in {(time.time() - started) / 60:.1f} min"
+    # Survivors of an earlier draw tested again count beside the draw's own mutants.
+    print(f"\nmutate: seed {seed}, {len(results)} of {total} mutants in {(time.time() - started) / 60:.1f} min"
           f" ({args.jobs} workers in {base}; verdicts in {args.results})")
     report(results, equivalent, sys.stdout)
     return 1 if failures else (130 if len(results) < total else 0)
