@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "panelhost/serve/answers.h"
@@ -193,13 +195,35 @@ TEST(LiveDriver, PauseSpeedAndStopAreSaidAndHeld) {
     s.step();   // paused: a frame runs when advanced
     EXPECT_EQ(s.session.frames(), 1u);
     EXPECT_EQ(changes, 1);
-    // What changes nothing is not said.
+    // What changes nothing is not said, however long the frame is waited for.
     EXPECT_EQ(s.driver.pause(true), "");
     EXPECT_EQ(s.driver.speed(0.5), "");
+    const auto said_once = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < said_once + 2 * std::chrono::milliseconds(Driver::Options{}.frame_ms))
+        std::this_thread::yield();   // a frame's length gone by: a state would be due again, if one were
     s.step();
     EXPECT_EQ(changes, 1);
     s.driver.stop();
     EXPECT_FALSE(s.driver.before_frame(s.session));
+}
+
+// Clicks as fast as a pilot can make them are each shown by the next frame,
+// a frame early at most, but they do not hurry the clock: frame after frame
+// still comes at the pace of the real one.
+TEST(LiveDriver, ClicksComingFastDoNotHurryTheClock) {
+    Steered s;
+    ASSERT_EQ(s.driver.pause(false), "");
+    const auto frame = std::chrono::milliseconds(Driver::Options{}.frame_ms);
+    const auto started = std::chrono::steady_clock::now();
+    const int frames = 6;
+    for (int i = 0; i < frames; ++i) {
+        ASSERT_TRUE(s.driver.push(click_command("GPWS", 0, -1)));
+        ASSERT_TRUE(s.driver.before_frame(s.session));
+        s.session.frame();
+    }
+    EXPECT_EQ(s.session.clicks(), std::size_t(frames));
+    // The first frame at once, each other at its time or a frame before it.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, (frames - 3) * frame);
 }
 
 TEST(LiveDriver, TooManyWaitingRequestsAreRefused) {
