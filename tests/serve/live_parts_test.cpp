@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -255,6 +256,33 @@ TEST(LivePictures, NobodyWatchingDrawsNothing) {
     EXPECT_TRUE(w.said.pictures.empty());
     EXPECT_EQ(w.pictures.stats().frames, 2u);
     EXPECT_EQ(w.pictures.stats().draw_ms, 0);
+}
+
+// The frame thread's own CPU time, in nanoseconds.
+std::int64_t thread_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// What drawing and encoding a frame cost is the frame thread's own time, and
+// so it stays when that time passes a whole second in the middle of a frame.
+TEST(LivePictures, WhatAFrameCostsIsTheFrameThreadsTimeAcrossASecond) {
+    Watched w;
+    w.pictures.join(1, [](bool) {});
+    FrameResult f = w.bed.frame(w.clock);
+    // This thread's time up to just before its next whole second: the whole
+    // picture drawn first takes longer than what is left of it.
+    while (thread_ns() % 1'000'000'000 < 999'700'000)
+        ;
+    const std::int64_t before = thread_ns();
+    w.pictures.frame(f, "");
+    const double spent_ms = double(thread_ns() - before) / 1e6;
+    ASSERT_EQ(w.said.pictures.size(), 1u);
+    const auto& stats = w.pictures.stats();
+    EXPECT_GT(stats.draw_ms, 0);
+    EXPECT_GE(stats.encode_ms, 0);
+    EXPECT_LE(stats.draw_ms + stats.encode_ms, spent_ms + 0.001);
 }
 
 TEST(LivePictures, TheWholePictureFirstThenWhatChangedOnceDrawn) {
