@@ -143,6 +143,34 @@ TEST(LiveDriver, TheStandInAnswersTheKeyEventsBeforeTheNextFrame) {
         EXPECT_EQ(s.bed.host().vars().value(id), value) << std::hex << id;
 }
 
+// Each key event of the autopilot's knobs and buttons the simulator answers,
+// and what it sets: the modes turned on and off whatever value the event
+// carries, the settings taken as sent (a descent as a negative speed).
+TEST(LiveDriver, TheStandInAnswersEachEventAsTheSimulatorDoes) {
+    struct Row {
+        const char* what;
+        KeyEvent event;
+        u32 var;
+        f64 value;
+    };
+    const Row rows[] = {
+        {"heading bug to 330", {0x101fa, 330}, VAR_SELECTED_HEADING, 330},
+        {"altitude selected 9,000 ft", {0x1024c, 9000}, VAR_ALT_TARGET, 9000},
+        {"a descent at 2,000 ft/min", {0x101f4, 0xFFFFF830u}, VAR_VS_TARGET, -2000},
+        {"HDG on", {0x1010f, 0}, VAR_HEADING_MODE, 1},
+        {"HDG off", {0x10117, 1}, VAR_HEADING_MODE, 0},
+        {"ALT on", {0x10110, 0}, VAR_ALT_HOLD, 1},
+        {"ALT off", {0x10118, 1}, VAR_ALT_HOLD, 0},
+    };
+    for (const Row& r : rows) {
+        auto settings = answer_keys({r.event});
+        ASSERT_EQ(settings.size(), 1u) << r.what;
+        EXPECT_EQ(settings[0].id, r.var) << r.what;
+        EXPECT_EQ(settings[0].number, r.value) << r.what;
+    }
+    EXPECT_TRUE(answer_keys({{0x10142, 1}}).empty()) << "an event the simulator answers otherwise";
+}
+
 // A recording replayed: its variables follow the session's clock, so it
 // pauses and changes speed with the page; it cannot answer the knobs, and the
 // stand-in must not either (the recording owns what the answers would set).
