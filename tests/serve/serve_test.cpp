@@ -332,6 +332,33 @@ TEST_F(Serve, SlowAndVanishedViewersStallNothing) {
     EXPECT_GT(fresh.frame(), 0u);
 }
 
+// A viewer sending faster than its rate is told once and keeps watching;
+// only one sending far beyond it is let go, told why as it is closed.
+TEST_F(Serve, AViewerBeyondItsRateIsToldOnceAndOnlyAFloodIsLetGo) {
+    const std::string refused = R"({"seq": 1, "pause": "no"})";
+    Viewer eager(*server);
+    for (int i = 0; i < 200; ++i)   // its burst of 120, and 80 more
+        eager.send(refused);
+    json told = eager.until(
+        [](const json& m) { return m.value("message", "").find("too many messages") != std::string::npos; }, 2000);
+    EXPECT_EQ(told["message"], "too many messages: at most 60 a second (a burst of 120); the excess is dropped");
+    EXPECT_GT(eager.frame(), 0u) << "still watching";
+
+    Viewer flood(*server);
+    beast::error_code ec;
+    for (int i = 0; i < 3000 && !ec; ++i)
+        flood.ws.write(asio::buffer(refused), ec);
+    std::string closed;
+    for (int i = 0; i < 20000 && closed.empty(); ++i) {
+        try {
+            flood.next();
+        } catch (const std::exception&) {
+            closed = std::string(flood.ws.reason().reason.c_str());
+        }
+    }
+    EXPECT_EQ(closed, "too many messages: far more than 60 a second");
+}
+
 // What serve says at its end about the pictures it sent: bytes and CPU time a
 // frame, figures a builder sizes a machine by. The frames' CPU time cannot
 // add up to more than the run lasted, nor the bytes to less than the viewer
