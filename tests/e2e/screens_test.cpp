@@ -79,6 +79,8 @@ std::string bmp_fault(const std::string& data) {
         {"bits per pixel", u16(28), 24},
         {"compression", u32(30), 0},
         {"pixels' size", u32(34), pixels},
+        {"palette's colours", u32(46), 0},   // none: the pixels follow the headers
+        {"colours that matter", u32(50), 0},
         {"length after the headers", data.size() - 54, pixels},
     };
     for (const auto& f : fields)
