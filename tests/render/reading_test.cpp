@@ -179,3 +179,42 @@ TEST(NeedleRules, TurnRateLimitsHowFarANeedleTurnsPerFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace reading;
+
+// A picture is drawn as its frame says: an element the frame has hidden is
+// left out as though the module had hidden it, whatever the element's flags
+// say by the time it is drawn (the answers' viewer draws frames the module
+// answered earlier).
+TEST(FrameDrawn, AnElementTheFrameHidesIsLeftOutWhateverItsFlagsSayNow) {
+    Drawn d("EADI");
+    d.bed.frame(1000);
+    GaugeHeader* g = d.bed.host().gauge("EADI");
+    const auto& chain = panelhost::Host::chain(g);
+    const panelhost::GaugeFrame frame = d.bed.last().gauges[0];
+    auto draw = [&](const panelhost::GaugeFrame& f) {
+        panelhost::render::Image img(d.bitmaps.find(chain[0]->bitmap)->w, d.bitmaps.find(chain[0]->bitmap)->h);
+        d.renderer.draw_gauge(g, f, img, 0, 0);
+        return img.px;
+    };
+    const auto shown = draw(frame);
+    int left_out = 0;
+    for (std::size_t n = 1; n < chain.size(); ++n) {
+        if (!frame.elements[n].shown)
+            continue;
+        SCOPED_TRACE("element " + std::to_string(n));
+        panelhost::GaugeFrame hidden = frame;
+        hidden.elements[n].shown = false;
+        const auto by_the_frame = draw(hidden);
+        chain[n]->image_flags |= IMAGE_HIDDEN;   // as the module hides it
+        const auto by_the_module = draw(hidden);
+        chain[n]->image_flags &= ~IMAGE_HIDDEN;
+        EXPECT_TRUE(by_the_frame == by_the_module);
+        left_out += by_the_frame != shown;
+    }
+    EXPECT_GT(left_out, 0) << "no element of the EADI shows on its picture";
+}
+
+}  // namespace
