@@ -218,3 +218,33 @@ TEST(FrameDrawn, AnElementTheFrameHidesIsLeftOutWhateverItsFlagsSayNow) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace reading;
+
+// A moving picture slides within its window; one whose window the module's
+// art lacks is drawn unmoved where its element sits, not at the gauge's
+// corner.
+TEST(FrameDrawn, AMovingPictureWithoutItsWindowSitsWhereItsElementIs) {
+    Drawn d("EADI");
+    u32 lone = 0;   // a picture of the module with no window numbered after it
+    for (ElementHeader* e : panelhost::Host::chain(d.bed.host().gauge("EADI")))
+        if (d.bitmaps.find(e->bitmap) != nullptr && d.bitmaps.find(e->bitmap + 1) == nullptr)
+            lone = e->bitmap;
+    ASSERT_NE(lone, 0u);
+    MovingElement moving{};
+    moving.header.kind = ELEMENT_MOVING;
+    moving.header.bitmap = lone;
+    moving.header.position = {30, 40};
+    moving.max_x = moving.max_y = 1;
+    panelhost::ElementResult r;
+    r.x = r.y = 0.5;
+    Affine at = d.renderer.placement(&moving.header, r);
+    EXPECT_EQ(at.tx, 30);
+    EXPECT_EQ(at.ty, 40);
+    EXPECT_EQ(at.a, 1);
+    EXPECT_EQ(at.d, 1);
+}
+
+}  // namespace
