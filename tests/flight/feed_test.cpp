@@ -200,6 +200,38 @@ TEST(Feed, TheRadiosReadWhereTheFlightIs) {
         EXPECT_NEAR(value_of(out, r.var), r.expected, r.within) << panelhost::var_id_string(r.var);
 }
 
+// A flight recorded as it is flown keeps five samples a flight second,
+// however often they come: plenty between frames of 55 ms, and a file a
+// fraction of the size. Replayed, it flies the same.
+TEST(Feed, ARecordingKeepsFiveSamplesASecond) {
+    std::vector<std::map<std::string, double>> rows;
+    for (int k = 0; k <= 20; ++k)   // 20 samples a second for a second
+        rows.push_back({{"Time", k * 0.05}, {"position/h-sl-ft", 1000 + 100 * k * 0.05}});
+    Recording flown(rows);
+    const auto kept = std::filesystem::path(flown.path).replace_extension(".kept.csv");
+    {
+        fl::Feed feed(fl::open_csv(flown.path.string()));
+        std::FILE* out = std::fopen(kept.string().c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        feed.record_to(out);
+        std::vector<panelhost::VarSetting> values;
+        feed.values_at(5, values);
+        std::fclose(out);
+    }
+    std::ifstream in(kept);
+    std::vector<double> times;
+    std::string line;
+    std::getline(in, line);   // the header
+    while (std::getline(in, line))
+        times.push_back(std::stod(line.substr(0, line.find(','))));
+    EXPECT_EQ(times, (std::vector<double>{0, 0.2, 0.4, 0.6, 0.8, 1.0}));
+    fl::Feed replayed(fl::open_csv(kept.string()));
+    std::vector<panelhost::VarSetting> values;
+    replayed.values_at(0.5, values);
+    EXPECT_NEAR(value_of(values, 0x4a), 1050, 1e-6);   // feet, between the samples kept
+    std::filesystem::remove(kept);
+}
+
 TEST(Feed, TheScenarioKeepsTheVariablesItSets) {
     Recording rec({{{"Time", 0}, {"velocities/vc-kts", 120}, {"position/h-sl-ft", 1000}},
                    {{"Time", 10}, {"velocities/vc-kts", 220}, {"position/h-sl-ft", 3000}}});
