@@ -6,10 +6,13 @@
 // to a viewer still drawing), and the site that reads the page's requests
 // and hands them on.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <filesystem>
 #include <ctime>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -426,6 +429,12 @@ TEST(LiveSite, AViewersStepIsCheckedAsAScenarioStepAndHandedOn) {
     EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 2);   // the click's line and the frame's
     EXPECT_EQ(s.site.get("/record/trace?bytes=" + std::to_string(t.stream_bytes + 1)).status, 400);
     EXPECT_EQ(s.site.get("/record/trace?bytes=-1").status, 400);
+    // The length asked beside the other fields of the query, before or after them.
+    for (const char* query : {"bytes=1&token=abc", "token=abc&bytes=1", "a=1&bytes=1&b=2"}) {
+        Response part = s.site.get(std::string("/record/trace?") + query);
+        EXPECT_EQ(part.status, 200) << query;
+        EXPECT_EQ(part.stream_bytes, 1u) << query;
+    }
 }
 
 TEST(LiveSite, PauseSpeedAndNightAreSaidToEveryViewer) {
@@ -501,6 +510,39 @@ TEST(LiveSite, ANewViewerIsGreetedOnceWithTheLayout) {
     s.site.left(4);
     s.site.needs_picture(4);   // came back: greeted again
     EXPECT_EQ(s.said.of_type("hello").size(), 2u);
+}
+
+// The page's own renderer, the WebAssembly cockpit, served from the web
+// build's folder under its content's hash: a viewer of the answers is told
+// where its script is and how large its module, and both are served whole.
+TEST(LiveSite, TheWebRendererIsServedBesideTheAnswers) {
+    const auto web = std::filesystem::temp_directory_path() / ("live-web-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(web);
+    const std::string js = "// the renderer's loader\n", wasm = std::string("\0asm\1\0\0\0", 8) + "the cockpit";
+    std::ofstream(web / "korvanel.js", std::ios::binary) << js;
+    std::ofstream(web / "korvanel.wasm", std::ios::binary) << wasm;
+    ::setenv("PANELHOST_WEB_DIR", web.c_str(), 1);
+    {
+        Served s;
+        s.site.opened(4, "/ws?protocol=2");
+        s.site.needs_picture(4);
+        auto hello = s.said.of_type("hello");
+        ASSERT_EQ(hello.size(), 1u);
+        const json& answers = hello[0]["answers"];
+        ASSERT_TRUE(answers.contains("renderer")) << answers.dump();
+        const std::string script = answers["renderer"];
+        EXPECT_EQ(answers["renderer_bytes"], wasm.size());
+        Response r = s.site.get(script);
+        EXPECT_EQ(r.status, 200) << script;
+        EXPECT_EQ(r.body, js);
+        const std::string module = script.substr(0, script.rfind('/') + 1) + "korvanel.wasm";
+        Response m = s.site.get(module);
+        EXPECT_EQ(m.status, 200) << module;
+        EXPECT_EQ(m.type, "application/wasm");
+        EXPECT_EQ(m.body, wasm);
+    }
+    ::unsetenv("PANELHOST_WEB_DIR");
+    std::filesystem::remove_all(web);
 }
 
 TEST(LiveSite, PathsAreLookedUpInTables) {
