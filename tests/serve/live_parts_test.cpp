@@ -344,6 +344,38 @@ TEST(LivePictures, TheWholePictureFirstThenWhatChangedOnceDrawn) {
         EXPECT_LT(p[2].get<int>() * p[3].get<int>(), first["patches"][0][2].get<int>() * first["patches"][0][3].get<int>());
 }
 
+// What changed from one frame to the next goes as patches over it alone,
+// each inside the picture: a frame still settling (a needle turning at its
+// rate) and one that moves the speed tape.
+TEST(LivePictures, PatchesCoverOnlyWhatChangedInsideThePicture) {
+    Watched w;
+    w.pictures.join(1, [](bool) {});
+    w.frame();
+    ASSERT_EQ(w.said.pictures.size(), 1u);
+    const json whole = header(w.said.pictures[0].second)["patches"][0];
+    const int area = whole[2].get<int>() * whole[3].get<int>();
+    for (int k = 0; k < 3; ++k) {
+        if (k == 2)
+            w.bed.set(VAR_AIRSPEED, 150);   // the EADI's speed tape moves
+        const std::size_t sent = w.said.pictures.size();
+        w.pictures.shown(1, unsigned(sent));
+        w.frame();
+        w.pictures.send_due();
+        ASSERT_EQ(w.said.pictures.size(), sent + 1);
+        const json h = header(w.said.pictures.back().second);
+        int covered = 0;
+        for (const auto& p : h["patches"]) {
+            SCOPED_TRACE(p.dump());
+            EXPECT_GE(p[0].get<int>(), whole[0].get<int>());
+            EXPECT_GE(p[1].get<int>(), whole[1].get<int>());
+            EXPECT_LE(p[0].get<int>() + p[2].get<int>(), whole[0].get<int>() + whole[2].get<int>());
+            EXPECT_LE(p[1].get<int>() + p[3].get<int>(), whole[1].get<int>() + whole[3].get<int>());
+            covered += p[2].get<int>() * p[3].get<int>();
+        }
+        EXPECT_LT(covered, area / 4) << "frame " << h["frame"] << ": " << h["patches"].dump();
+    }
+}
+
 TEST(LivePictures, ClicksAndTheirEventsGoWithTheFrameAfterThem) {
     Watched w;
     w.pictures.join(1, [](bool) {});
