@@ -274,3 +274,23 @@ TEST(Mapping, TheDocumentedTableIsTheFeedsTable) {
 }
 
 }  // namespace
+
+namespace {
+
+namespace fl = panelhost::flight;
+
+// Between two samples the headings, the track, the bank and the courses go
+// the short way round (359 to 1 through north); pitch, sideslip and the
+// position do not, though their names end in degrees too.
+TEST(Mapping, OnlyTheAnglesGoTheShortWayRound) {
+    const std::pair<const char*, bool> rows[] = {
+        {"attitude/psi-deg", true},     {"korvanel/track-deg", true},   {"attitude/phi-deg", true},
+        {"ap/nav-course-deg", true},    {"ap/heading-target-deg", true}, {"attitude/theta-deg", false},
+        {"aero/beta-deg", false},       {"ap/bank-target-deg", false},  {"position/lat-geod-deg", false},
+        {"position/long-gc-deg", false}, {"velocities/vc-kts", false},
+    };
+    for (const auto& [property, angle] : rows)
+        EXPECT_EQ(fl::is_angle_property(property), angle) << property;
+}
+
+}  // namespace
