@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <filesystem>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -24,6 +24,7 @@
 #include "panelhost/serve/driver.h"
 #include "panelhost/serve/pictures.h"
 #include "panelhost/serve/site.h"
+#include "panelhost/serve/wire.h"
 #include "tests/testbed/testbed.h"
 
 using namespace panelhost;
@@ -374,6 +375,37 @@ TEST(LivePictures, PatchesCoverOnlyWhatChangedInsideThePicture) {
         }
         EXPECT_LT(covered, area / 4) << "frame " << h["frame"] << ": " << h["patches"].dump();
     }
+}
+
+// A viewer of pictures that comes while only viewers of the answers watch is
+// drawn the frame from its answers: the same cockpit, every gauge in its
+// place, that a viewer watching all along was sent.
+TEST(LivePictures, AViewerComingWhileOnlyAnswersAreWatchedSeesTheSameCockpit) {
+    auto patches = [](const std::string& message) {
+        std::uint32_t n = 0;
+        for (int i = 0; i < 4; ++i)
+            n |= std::uint32_t(std::uint8_t(message[std::size_t(i)])) << (8 * i);
+        return message.substr(4 + n);
+    };
+    std::string watched;   // one host at a time: the viewer watching all along first
+    {
+        Watched pictured;
+        pictured.pictures.join(1, [](bool) {});
+        pictured.frame();
+        ASSERT_EQ(pictured.said.pictures.size(), 1u);
+        watched = patches(pictured.said.pictures[0].second);
+    }
+    Watched answered;
+    answered.pictures.join(1, [](bool) {}, panelhost::wire::ANSWERS);
+    answered.frame();
+    answered.pictures.join(2, [](bool) {});
+    answered.pictures.send_due();
+    std::string late;
+    for (const auto& [viewer, message] : answered.said.pictures)
+        if (viewer == 2)
+            late = patches(message);
+    ASSERT_FALSE(late.empty()) << "the viewer that came was sent no picture";
+    EXPECT_TRUE(late == watched) << "another cockpit than the one watched all along";
 }
 
 TEST(LivePictures, ClicksAndTheirEventsGoWithTheFrameAfterThem) {
