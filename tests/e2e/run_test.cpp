@@ -257,6 +257,8 @@ TEST(PanelhostRun, BadScenariosNameTheFileAndThePlaceAndRunNothing) {
         {"unknown step", R"({"steps": [{"frames": 1}, {"jump": 3}]})", {"steps[1]", "unknown step 'jump'"}},
         {"two kinds in a step", R"({"steps": [{"frames": 1, "wait_ms": 3}]})", {"steps[0]", "exactly one"}},
         {"bad frame count", R"({"steps": [{"frames": -1}]})", {"steps[0] (frames)", "out of range"}},
+        {"frame count past 64 bits' signed range", R"({"steps": [{"frames": 18446744073709551615}]})",
+         {"steps[0] (frames)", "18446744073709551615 is out of range"}},
         {"bad variable id", R"({"vars": {"49": 1}, "steps": []})", {"vars.49", "not a variable id", "0x49"}},
         {"variable id 0", R"({"steps": [{"vars": {"0x0": 1}}]})", {"steps[0] (vars).0x0", "not a variable"}},
         {"bad variable value", R"({"steps": [{"frames": 1}, {"vars": {"0x49": "high"}}]})",

@@ -57,6 +57,38 @@ std::pair<int, int> bmp_size(const std::string& data) {
     return {i32(18), i32(22)};
 }
 
+// What is wrong with a 24-bit BMP's headers, as the simulator reads them
+// (the file's length, where the pixels start, their rows padded to four
+// bytes, uncompressed); empty when nothing is.
+std::string bmp_fault(const std::string& data) {
+    if (data.size() < 54 || data.compare(0, 2, "BM") != 0)
+        return "not a BMP";
+    auto u16 = [&](std::size_t at) { return unsigned(std::uint8_t(data[at])) | unsigned(std::uint8_t(data[at + 1])) << 8; };
+    auto u32 = [&](std::size_t at) { return std::size_t(u16(at) | u16(at + 2) << 16); };
+    const auto [w, h] = bmp_size(data);
+    const std::size_t pixels = std::size_t(h) * ((std::size_t(w) * 3 + 3) / 4 * 4);
+    struct Field {
+        const char* name;
+        std::size_t got, want;
+    };
+    const Field fields[] = {
+        {"file size", u32(2), data.size()},
+        {"pixels' offset", u32(10), 54},
+        {"info header's size", u32(14), 40},
+        {"planes", u16(26), 1},
+        {"bits per pixel", u16(28), 24},
+        {"compression", u32(30), 0},
+        {"pixels' size", u32(34), pixels},
+        {"palette's colours", u32(46), 0},   // none: the pixels follow the headers
+        {"colours that matter", u32(50), 0},
+        {"length after the headers", data.size() - 54, pixels},
+    };
+    for (const auto& f : fields)
+        if (f.got != f.want)
+            return std::string(f.name) + " " + std::to_string(f.got) + ", want " + std::to_string(f.want);
+    return "";
+}
+
 std::string fraction(int pixels, int of) {
     char s[32];
     std::snprintf(s, sizeof s, "%.3f", double(pixels) / of);
@@ -85,6 +117,7 @@ TEST(PanelCfg, ReadBackGivesEachWindowItsScreen) {
         const std::string file = field(w, "file");
         EXPECT_EQ(file, "korvanel_" + sc.name + ".bmp");
         EXPECT_EQ(bmp_size(e2e::slurp(s / ("panel/" + file))), std::make_pair(sc.layout.w, sc.layout.h));
+        EXPECT_EQ(bmp_fault(e2e::slurp(s / ("panel/" + file))), "") << file;
         EXPECT_EQ(field(w, "size_mm"), std::to_string(sc.layout.w));
         EXPECT_EQ(field(w, "window_pos"), fraction(sc.win.x, render::SIM_SCREEN_W) + ", " +
                                               fraction(sc.win.y, render::SIM_SCREEN_H));

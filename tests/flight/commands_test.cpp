@@ -70,6 +70,7 @@ TEST(Commands, EachKindOfRowSendsWhatTheStateAsksFor) {
         {"a vertical speed set stays", 0x10110, 1, {{0x6d, 9000}, {0x4a, 8000}, {0x78, 1500}}, {{"ap/alt-hold", 1}}},
         {"baro standard: 16ths of hPa", 0x101f8, 16212, {}, {{"korvanel/baro-hpa", 1013.25}}},
         {"baro up a hectopascal", 0x1015b, 0, {{0x4b, 1013.25}}, {{"korvanel/baro-hpa", 1014.25}}},
+        {"baro down a hectopascal", 0x1015c, 0, {{0x4b, 1013.25}}, {{"korvanel/baro-hpa", 1012.25}}},
         {"baro at its low stop", 0x1015c, 0, {{0x4b, 940}}, {{"korvanel/baro-hpa", 940}}},
         {"back course is dropped", 0x100c0, 1, {}, {}},
     };

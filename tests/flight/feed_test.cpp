@@ -125,6 +125,113 @@ TEST(Feed, ABlankOnTheFirstSampleIsAnError) {
     }
 }
 
+// Each engine's readings, as the engine display takes them: the two engines
+// apart (engine 2 runs at other figures than engine 1), each in the module's
+// own units, so that a figure drawn is the figure JSBSim flew.
+struct EngineReading {
+    const char* property;
+    double value;   // in JSBSim's unit
+    u32 var;
+    double expected;   // in the module's
+};
+
+TEST(Feed, EachEngineReadsInTheModulesUnits) {
+    const EngineReading rows[] = {
+        {"korvanel/engine[0]/torque-pct", 50, VAR_TRQ_L, 8192},   // 16384 = 100 %
+        {"korvanel/engine[1]/torque-pct", 75, VAR_TRQ_R, 12288},
+        {"korvanel/engine[0]/nh-pct", 96.5, VAR_NH_L, 96.5},
+        {"korvanel/engine[1]/nh-pct", 71.25, VAR_NH_R, 71.25},
+        {"korvanel/engine[0]/nl-pct", 88, VAR_NL_L, 88},
+        {"korvanel/engine[1]/nl-pct", 62, VAR_NL_R, 62},
+        {"propulsion/engine[0]/itt-c", 700, VAR_ITT_L, 1751.67},   // deg C -> deg R
+        {"propulsion/engine[1]/itt-c", 0, VAR_ITT_R, 491.67},
+        {"propulsion/engine[0]/fuel-flow-rate-pps", 0.25, VAR_FF_L, 900},   // lb/s -> lb/h
+        {"propulsion/engine[1]/fuel-flow-rate-pps", 0.2, VAR_FF_R, 720},
+    };
+    std::map<std::string, double> sample = {{"Time", 0}};
+    for (const auto& r : rows)
+        sample[r.property] = r.value;
+    Recording rec({sample});
+    fl::Feed feed(fl::open_csv(rec.path.string()));
+    std::vector<panelhost::VarSetting> out;
+    feed.values_at(0, out);
+    for (const auto& r : rows)
+        EXPECT_NEAR(value_of(out, r.var), r.expected, 1e-6) << r.property;
+    // An engine at rest reads nothing, not a unit above it.
+    Recording rest({{{"Time", 0}}});
+    fl::Feed stopped(fl::open_csv(rest.path.string()));
+    stopped.values_at(0, out);
+    for (u32 var : {VAR_TRQ_L, VAR_TRQ_R, VAR_NH_L, VAR_NH_R, VAR_FF_L, VAR_FF_R})
+        EXPECT_EQ(value_of(out, var), 0) << panelhost::var_id_string(var);
+}
+
+// The radios where the flight is: 5 nm out on the localizer, heading 270, on
+// the glide slope. The same place as the radios' own tests, so the figures
+// are those worked out there by hand: every receiver's reading reaches its
+// own variable.
+TEST(Feed, TheRadiosReadWhereTheFlightIs) {
+    const double east_ft = 5 * 6076.12, altitude_ft = 500 + 0.0524078 * (east_ft + 1000);
+    Recording rec({{{"Time", 0},
+                    {fl::prop_latitude, 47.0},
+                    {fl::prop_longitude, 8.0 + east_ft / 248631.0},
+                    {fl::prop_altitude, altitude_ft},
+                    {fl::prop_heading, 270}}});
+    fl::Feed feed(fl::open_csv(rec.path.string()));
+    std::vector<panelhost::VarSetting> out;
+    feed.values_at(0, out);
+    struct Reading {
+        u32 var;
+        double expected, within;
+    };
+    const Reading readings[] = {
+        {VAR_NAV_RECEIVED, 1, 0},
+        {VAR_COURSE_DEVIATION, 0, 0.1},
+        {VAR_GS_RECEIVED, 1, 0},
+        {VAR_GS_DEVIATION, 0, 0.5},
+        {VAR_DME1, 5.1716, 0.001},          // the ILS's DME, with the glide slope
+        {VAR_DME2, 4.4454, 0.001},          // the VOR's, 8 nm out on 060 from the threshold
+        {VAR_VOR2_VALID, 1, 0},
+        {VAR_VOR2_BEARING, 115.74, 0.02},   // right of the nose
+        {VAR_ADF_VALID, 1, 0},
+        {VAR_ADF_BEARING, 0, 0.01},         // the NDB at the outer marker, dead ahead
+        {VAR_MARKER, 0, 0},
+    };
+    for (const auto& r : readings)
+        EXPECT_NEAR(value_of(out, r.var), r.expected, r.within) << panelhost::var_id_string(r.var);
+}
+
+// A flight recorded as it is flown keeps five samples a flight second,
+// however often they come: plenty between frames of 55 ms, and a file a
+// fraction of the size. Replayed, it flies the same.
+TEST(Feed, ARecordingKeepsFiveSamplesASecond) {
+    std::vector<std::map<std::string, double>> rows;
+    for (int k = 0; k <= 20; ++k)   // 20 samples a second for a second
+        rows.push_back({{"Time", k * 0.05}, {"position/h-sl-ft", 1000 + 100 * k * 0.05}});
+    Recording flown(rows);
+    const auto kept = std::filesystem::path(flown.path).replace_extension(".kept.csv");
+    {
+        fl::Feed feed(fl::open_csv(flown.path.string()));
+        std::FILE* out = std::fopen(kept.string().c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        feed.record_to(out);
+        std::vector<panelhost::VarSetting> values;
+        feed.values_at(5, values);
+        std::fclose(out);
+    }
+    std::ifstream in(kept);
+    std::vector<double> times;
+    std::string line;
+    std::getline(in, line);   // the header
+    while (std::getline(in, line))
+        times.push_back(std::stod(line.substr(0, line.find(','))));
+    EXPECT_EQ(times, (std::vector<double>{0, 0.2, 0.4, 0.6, 0.8, 1.0}));
+    fl::Feed replayed(fl::open_csv(kept.string()));
+    std::vector<panelhost::VarSetting> values;
+    replayed.values_at(0.5, values);
+    EXPECT_NEAR(value_of(values, 0x4a), 1050, 1e-6);   // feet, between the samples kept
+    std::filesystem::remove(kept);
+}
+
 TEST(Feed, TheScenarioKeepsTheVariablesItSets) {
     Recording rec({{{"Time", 0}, {"velocities/vc-kts", 120}, {"position/h-sl-ft", 1000}},
                    {{"Time", 10}, {"velocities/vc-kts", 220}, {"position/h-sl-ft", 3000}}});
@@ -164,6 +271,26 @@ TEST(Mapping, TheDocumentedTableIsTheFeedsTable) {
         code.emplace_back(panelhost::var_id_string(r.var), from);
     }
     EXPECT_EQ(documented, code);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fl = panelhost::flight;
+
+// Between two samples the headings, the track, the bank and the courses go
+// the short way round (359 to 1 through north); pitch, sideslip and the
+// position do not, though their names end in degrees too.
+TEST(Mapping, OnlyTheAnglesGoTheShortWayRound) {
+    const std::pair<const char*, bool> rows[] = {
+        {"attitude/psi-deg", true},     {"korvanel/track-deg", true},   {"attitude/phi-deg", true},
+        {"ap/nav-course-deg", true},    {"ap/heading-target-deg", true}, {"attitude/theta-deg", false},
+        {"aero/beta-deg", false},       {"ap/bank-target-deg", false},  {"position/lat-geod-deg", false},
+        {"position/long-gc-deg", false}, {"velocities/vc-kts", false},
+    };
+    for (const auto& [property, angle] : rows)
+        EXPECT_EQ(fl::is_angle_property(property), angle) << property;
 }
 
 }  // namespace

@@ -277,3 +277,24 @@ TEST(LiveFlight, RefusesBeforeStartingWhatCannotRun) {
 }
 
 }  // namespace
+
+namespace {
+
+using e2e::Scratch;
+namespace fs = std::filesystem;
+
+// A recorded flight plays on a machine without JSBSim: only a script is flown
+// by it, so a JSBSim that is not there is no reason to refuse a recording.
+TEST(RecordedFlights, PlayWithoutJsbsim) {
+    Scratch scratch;
+    e2e::write_file(scratch / "s.json", R"({"gauges": ["EADI"], "steps": [{"frames": 4}]})");
+    auto r = e2e::panelhost({"run", (scratch / "s.json").string(), "--flight",
+                             COCKPIT_SOURCE_DIR "/scenarios/flights/30-cruise-turns.csv", "--jsbsim",
+                             "/nonexistent/JSBSim", "--trace", (scratch / "t.jsonl").string()},
+                            scratch);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err.find("JSBSim not found"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(scratch / "t.jsonl"));
+}
+
+}  // namespace

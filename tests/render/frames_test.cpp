@@ -230,6 +230,38 @@ TEST(FramePictures, PreviewDecodesToItsFramesEachShownUntilTheNext) {
     EXPECT_EQ(d.delays, (std::vector<double>{55, 110, 2000, 1000}));
 }
 
+// The preview at half size: each of its pixels the mean of the four it
+// stands for, channel by channel, rounded; an odd last row or column left
+// out, a picture one pixel across kept at one.
+TEST(FramePictures, HalfSizeIsTheMeanOfEachFour) {
+    struct Case {
+        int w, h;
+    };
+    for (const Case c : {Case{6, 4}, Case{7, 5}, Case{1, 6}, Case{5, 1}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        Image img(c.w, c.h);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)   // each pixel its own, every channel apart
+                img.px[std::size_t(y) * c.w + x] = 0xFF000000u | uint32_t(40 * x + 3 * y) << 16 |
+                                                   uint32_t(200 - 30 * y) << 8 | uint32_t(7 * x * y);
+        Image half = panelhost::render::half_size(img);
+        ASSERT_EQ(half.w, std::max(c.w / 2, 1));
+        ASSERT_EQ(half.h, std::max(c.h / 2, 1));
+        for (int y = 0; y < half.h; ++y)
+            for (int x = 0; x < half.w; ++x) {
+                const int x0 = 2 * x, y0 = 2 * y, x1 = std::min(x0 + 1, c.w - 1), y1 = std::min(y0 + 1, c.h - 1);
+                uint32_t want = 0;
+                for (int shift : {0, 8, 16, 24}) {
+                    unsigned sum = 0;
+                    for (auto [px, py] : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}})
+                        sum += img.at(px, py) >> shift & 0xFF;
+                    want |= uint32_t((sum + 2) / 4) << shift;
+                }
+                EXPECT_EQ(half.at(x, y), want) << "at " << x << ", " << y;
+            }
+    }
+}
+
 TEST(FramePictures, PreviewThatCannotBeWrittenSaysWhere) {
     try {
         AnimatedPng anim("/nonexistent-folder/p.png", 10, 10);

@@ -179,3 +179,72 @@ TEST(NeedleRules, TurnRateLimitsHowFarANeedleTurnsPerFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace reading;
+
+// A picture is drawn as its frame says: an element the frame has hidden is
+// left out as though the module had hidden it, whatever the element's flags
+// say by the time it is drawn (the answers' viewer draws frames the module
+// answered earlier).
+TEST(FrameDrawn, AnElementTheFrameHidesIsLeftOutWhateverItsFlagsSayNow) {
+    Drawn d("EADI");
+    d.bed.frame(1000);
+    GaugeHeader* g = d.bed.host().gauge("EADI");
+    const auto& chain = panelhost::Host::chain(g);
+    const panelhost::GaugeFrame frame = d.bed.last().gauges[0];
+    auto draw = [&](const panelhost::GaugeFrame& f) {
+        panelhost::render::Image img(d.bitmaps.find(chain[0]->bitmap)->w, d.bitmaps.find(chain[0]->bitmap)->h);
+        d.renderer.draw_gauge(g, f, img, 0, 0);
+        return img.px;
+    };
+    const auto shown = draw(frame);
+    int left_out = 0;
+    for (std::size_t n = 1; n < chain.size(); ++n) {
+        if (!frame.elements[n].shown)
+            continue;
+        SCOPED_TRACE("element " + std::to_string(n));
+        panelhost::GaugeFrame hidden = frame;
+        hidden.elements[n].shown = false;
+        const auto by_the_frame = draw(hidden);
+        chain[n]->image_flags |= IMAGE_HIDDEN;   // as the module hides it
+        const auto by_the_module = draw(hidden);
+        chain[n]->image_flags &= ~IMAGE_HIDDEN;
+        EXPECT_TRUE(by_the_frame == by_the_module);
+        left_out += by_the_frame != shown;
+    }
+    EXPECT_GT(left_out, 0) << "no element of the EADI shows on its picture";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace reading;
+
+// A moving picture slides within its window; one whose window the module's
+// art lacks is drawn unmoved where its element sits, not at the gauge's
+// corner.
+TEST(FrameDrawn, AMovingPictureWithoutItsWindowSitsWhereItsElementIs) {
+    Drawn d("EADI");
+    u32 lone = 0;   // a picture of the module with no window numbered after it
+    for (ElementHeader* e : panelhost::Host::chain(d.bed.host().gauge("EADI")))
+        if (d.bitmaps.find(e->bitmap) != nullptr && d.bitmaps.find(e->bitmap + 1) == nullptr)
+            lone = e->bitmap;
+    ASSERT_NE(lone, 0u);
+    MovingElement moving{};
+    moving.header.kind = ELEMENT_MOVING;
+    moving.header.bitmap = lone;
+    moving.header.position = {30, 40};
+    moving.max_x = moving.max_y = 1;
+    panelhost::ElementResult r;
+    r.x = r.y = 0.5;
+    Affine at = d.renderer.placement(&moving.header, r);
+    EXPECT_EQ(at.tx, 30);
+    EXPECT_EQ(at.ty, 40);
+    EXPECT_EQ(at.a, 1);
+    EXPECT_EQ(at.d, 1);
+}
+
+}  // namespace

@@ -4,9 +4,11 @@
 // another or leaves its screen, and a screen draws each gauge as the
 // cockpit draws it.
 #include <map>
+#include <sstream>
 #include <unistd.h>
 
 #include "panelhost/render/screens.h"
+#include "tests/docs/documented_table.h"
 #include "tests/render/reading.h"
 
 namespace {
@@ -171,6 +173,10 @@ TEST(BuildersScreens, EachFaultNamesItsLineAndTheFix) {
         {"unknown gauge", "screen a 800 600\ngauge EADJ 0 0\n", ":2: the module has no gauge 'EADJ'; its gauges are "},
         {"overlap", "screen a 800 600\ngauge EADI 0 0\ngauge AP2 400 100\n",
          ":3: AP2 (400, 100, 58 x 90) overlaps EADI of line 2: move one of them"},
+        {"overlap from above", "screen a 800 600\ngauge EADI 0 100\ngauge AP2 400 50\n",
+         ":3: AP2 (400, 50, 58 x 90) overlaps EADI of line 2: move one of them"},
+        {"overlap from the left", "screen a 800 600\ngauge EADI 100 0\ngauge AP2 50 100\n",
+         ":3: AP2 (50, 100, 58 x 90) overlaps EADI of line 2: move one of them"},
         {"off the screen", "screen a 800 600\ngauge EADI 400 0\n",
          ":2: EADI at 400, 0 is 452 x 284 and leaves the 800 x 600 screen: place it at x <= 348, y <= 316"},
         {"too large at its scale", "screen a 800 600\ngauge EADI 0 0 2\n",
@@ -204,6 +210,65 @@ TEST(BuildersScreens, EachFaultNamesItsLineAndTheFix) {
             EXPECT_EQ(std::string(e.what()).rfind(path, 0), 0u) << e.what();
         }
         std::remove(path.c_str());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+namespace render = panelhost::render;
+
+// "OH MOH OHB GS1-GS6": the gauges as docs/package.md lists them, a run of
+// numbered gauges written first-last.
+std::vector<std::string> listed_gauges(const std::string& cell) {
+    std::vector<std::string> out;
+    std::istringstream words(cell);
+    for (std::string w; words >> w;) {
+        auto dash = w.find('-');
+        if (dash == std::string::npos) {
+            out.push_back(w);
+            continue;
+        }
+        std::string first = w.substr(0, dash), last = w.substr(dash + 1);
+        auto digits = first.find_first_of("0123456789");
+        std::string stem = first.substr(0, digits);
+        for (int n = std::stoi(first.substr(digits)); n <= std::stoi(last.substr(digits)); ++n)
+            out.push_back(stem + std::to_string(n));
+    }
+    return out;
+}
+
+// docs/package.md's table of the package's panel windows is what a pilot
+// reads to find a gauge: each window, in panel.cfg's order, with its ident,
+// its screen, its size and its gauges in the order panel.cfg numbers them.
+TEST(Screens, TheDocumentedWindowsAreThePanelsWindows) {
+    auto rows = docs::documented_table("docs/package.md", "| Window | ident | Screen | Size (px) | Opens | Gauges |");
+    ASSERT_FALSE(rows.empty()) << "docs/package.md: no table headed | Window | ident | Screen | ...";
+    std::vector<const render::Screen*> windows;
+    for (const auto& s : render::screens())
+        if (s.window)
+            windows.push_back(&s);
+    ASSERT_EQ(rows.size(), windows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& cells = rows[i];
+        const render::Screen& s = *windows[i];
+        SCOPED_TRACE(s.name);
+        ASSERT_EQ(cells.size(), 6u);
+        char number[32];
+        std::snprintf(number, sizeof number, "Window%02zu ", i);
+        EXPECT_EQ(cells[0], number + s.win.title);
+        std::string ident = cells[1];   // "`10100` (a number: ...)": its code span
+        if (ident.rfind('`', 0) == 0)
+            ident = ident.substr(1, ident.find('`', 1) - 1);
+        EXPECT_EQ(ident, s.win.ident);
+        EXPECT_EQ(cells[2], s.name);
+        EXPECT_EQ(cells[3].rfind(std::to_string(s.layout.w) + " x " + std::to_string(s.layout.h), 0), 0u) << cells[3];
+        EXPECT_NE(cells[4].find(s.win.key), std::string::npos) << cells[4];
+        std::vector<std::string> placed;
+        for (const auto& p : s.layout.gauges)
+            placed.push_back(p.gauge);
+        EXPECT_EQ(listed_gauges(cells[5]), placed) << cells[5];
     }
 }
 

@@ -6,18 +6,25 @@
 // to a viewer still drawing), and the site that reads the page's requests
 // and hands them on.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "panelhost/serve/answers.h"
 #include "panelhost/serve/driver.h"
 #include "panelhost/serve/pictures.h"
 #include "panelhost/serve/site.h"
+#include "panelhost/serve/wire.h"
 #include "tests/testbed/testbed.h"
 
 using namespace panelhost;
@@ -140,6 +147,34 @@ TEST(LiveDriver, TheStandInAnswersTheKeyEventsBeforeTheNextFrame) {
         EXPECT_EQ(s.bed.host().vars().value(id), value) << std::hex << id;
 }
 
+// Each key event of the autopilot's knobs and buttons the simulator answers,
+// and what it sets: the modes turned on and off whatever value the event
+// carries, the settings taken as sent (a descent as a negative speed).
+TEST(LiveDriver, TheStandInAnswersEachEventAsTheSimulatorDoes) {
+    struct Row {
+        const char* what;
+        KeyEvent event;
+        u32 var;
+        f64 value;
+    };
+    const Row rows[] = {
+        {"heading bug to 330", {0x101fa, 330}, VAR_SELECTED_HEADING, 330},
+        {"altitude selected 9,000 ft", {0x1024c, 9000}, VAR_ALT_TARGET, 9000},
+        {"a descent at 2,000 ft/min", {0x101f4, 0xFFFFF830u}, VAR_VS_TARGET, -2000},
+        {"HDG on", {0x1010f, 0}, VAR_HEADING_MODE, 1},
+        {"HDG off", {0x10117, 1}, VAR_HEADING_MODE, 0},
+        {"ALT on", {0x10110, 0}, VAR_ALT_HOLD, 1},
+        {"ALT off", {0x10118, 1}, VAR_ALT_HOLD, 0},
+    };
+    for (const Row& r : rows) {
+        auto settings = answer_keys({r.event});
+        ASSERT_EQ(settings.size(), 1u) << r.what;
+        EXPECT_EQ(settings[0].id, r.var) << r.what;
+        EXPECT_EQ(settings[0].number, r.value) << r.what;
+    }
+    EXPECT_TRUE(answer_keys({{0x10142, 1}}).empty()) << "an event the simulator answers otherwise";
+}
+
 // A recording replayed: its variables follow the session's clock, so it
 // pauses and changes speed with the page; it cannot answer the knobs, and the
 // stand-in must not either (the recording owns what the answers would set).
@@ -193,13 +228,35 @@ TEST(LiveDriver, PauseSpeedAndStopAreSaidAndHeld) {
     s.step();   // paused: a frame runs when advanced
     EXPECT_EQ(s.session.frames(), 1u);
     EXPECT_EQ(changes, 1);
-    // What changes nothing is not said.
+    // What changes nothing is not said, however long the frame is waited for.
     EXPECT_EQ(s.driver.pause(true), "");
     EXPECT_EQ(s.driver.speed(0.5), "");
+    const auto said_once = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < said_once + 2 * std::chrono::milliseconds(Driver::Options{}.frame_ms))
+        std::this_thread::yield();   // a frame's length gone by: a state would be due again, if one were
     s.step();
     EXPECT_EQ(changes, 1);
     s.driver.stop();
     EXPECT_FALSE(s.driver.before_frame(s.session));
+}
+
+// Clicks as fast as a pilot can make them are each shown by the next frame,
+// a frame early at most, but they do not hurry the clock: frame after frame
+// still comes at the pace of the real one.
+TEST(LiveDriver, ClicksComingFastDoNotHurryTheClock) {
+    Steered s;
+    ASSERT_EQ(s.driver.pause(false), "");
+    const auto frame = std::chrono::milliseconds(Driver::Options{}.frame_ms);
+    const auto started = std::chrono::steady_clock::now();
+    const int frames = 6;
+    for (int i = 0; i < frames; ++i) {
+        ASSERT_TRUE(s.driver.push(click_command("GPWS", 0, -1)));
+        ASSERT_TRUE(s.driver.before_frame(s.session));
+        s.session.frame();
+    }
+    EXPECT_EQ(s.session.clicks(), std::size_t(frames));
+    // The first frame at once, each other at its time or a frame before it.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, (frames - 3) * frame);
 }
 
 TEST(LiveDriver, TooManyWaitingRequestsAreRefused) {
@@ -233,6 +290,33 @@ TEST(LivePictures, NobodyWatchingDrawsNothing) {
     EXPECT_EQ(w.pictures.stats().draw_ms, 0);
 }
 
+// The frame thread's own CPU time, in nanoseconds.
+std::int64_t thread_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// What drawing and encoding a frame cost is the frame thread's own time, and
+// so it stays when that time passes a whole second in the middle of a frame.
+TEST(LivePictures, WhatAFrameCostsIsTheFrameThreadsTimeAcrossASecond) {
+    Watched w;
+    w.pictures.join(1, [](bool) {});
+    FrameResult f = w.bed.frame(w.clock);
+    // This thread's time up to just before its next whole second: the whole
+    // picture drawn first takes longer than what is left of it.
+    while (thread_ns() % 1'000'000'000 < 999'700'000)
+        ;
+    const std::int64_t before = thread_ns();
+    w.pictures.frame(f, "");
+    const double spent_ms = double(thread_ns() - before) / 1e6;
+    ASSERT_EQ(w.said.pictures.size(), 1u);
+    const auto& stats = w.pictures.stats();
+    EXPECT_GT(stats.draw_ms, 0);
+    EXPECT_GE(stats.encode_ms, 0);
+    EXPECT_LE(stats.draw_ms + stats.encode_ms, spent_ms + 0.001);
+}
+
 TEST(LivePictures, TheWholePictureFirstThenWhatChangedOnceDrawn) {
     Watched w;
     int greeted = 0;
@@ -259,6 +343,69 @@ TEST(LivePictures, TheWholePictureFirstThenWhatChangedOnceDrawn) {
     EXPECT_EQ(next["frame"], 3);
     for (const auto& p : next["patches"])   // only what changed: never the whole panel
         EXPECT_LT(p[2].get<int>() * p[3].get<int>(), first["patches"][0][2].get<int>() * first["patches"][0][3].get<int>());
+}
+
+// What changed from one frame to the next goes as patches over it alone,
+// each inside the picture: a frame still settling (a needle turning at its
+// rate) and one that moves the speed tape.
+TEST(LivePictures, PatchesCoverOnlyWhatChangedInsideThePicture) {
+    Watched w;
+    w.pictures.join(1, [](bool) {});
+    w.frame();
+    ASSERT_EQ(w.said.pictures.size(), 1u);
+    const json whole = header(w.said.pictures[0].second)["patches"][0];
+    const int area = whole[2].get<int>() * whole[3].get<int>();
+    for (int k = 0; k < 3; ++k) {
+        if (k == 2)
+            w.bed.set(VAR_AIRSPEED, 150);   // the EADI's speed tape moves
+        const std::size_t sent = w.said.pictures.size();
+        w.pictures.shown(1, unsigned(sent));
+        w.frame();
+        w.pictures.send_due();
+        ASSERT_EQ(w.said.pictures.size(), sent + 1);
+        const json h = header(w.said.pictures.back().second);
+        int covered = 0;
+        for (const auto& p : h["patches"]) {
+            SCOPED_TRACE(p.dump());
+            EXPECT_GE(p[0].get<int>(), whole[0].get<int>());
+            EXPECT_GE(p[1].get<int>(), whole[1].get<int>());
+            EXPECT_LE(p[0].get<int>() + p[2].get<int>(), whole[0].get<int>() + whole[2].get<int>());
+            EXPECT_LE(p[1].get<int>() + p[3].get<int>(), whole[1].get<int>() + whole[3].get<int>());
+            covered += p[2].get<int>() * p[3].get<int>();
+        }
+        EXPECT_LT(covered, area / 4) << "frame " << h["frame"] << ": " << h["patches"].dump();
+    }
+}
+
+// A viewer of pictures that comes while only viewers of the answers watch is
+// drawn the frame from its answers: the same cockpit, every gauge in its
+// place, that a viewer watching all along was sent.
+TEST(LivePictures, AViewerComingWhileOnlyAnswersAreWatchedSeesTheSameCockpit) {
+    auto patches = [](const std::string& message) {
+        std::uint32_t n = 0;
+        for (int i = 0; i < 4; ++i)
+            n |= std::uint32_t(std::uint8_t(message[std::size_t(i)])) << (8 * i);
+        return message.substr(4 + n);
+    };
+    std::string watched;   // one host at a time: the viewer watching all along first
+    {
+        Watched pictured;
+        pictured.pictures.join(1, [](bool) {});
+        pictured.frame();
+        ASSERT_EQ(pictured.said.pictures.size(), 1u);
+        watched = patches(pictured.said.pictures[0].second);
+    }
+    Watched answered;
+    answered.pictures.join(1, [](bool) {}, panelhost::wire::ANSWERS);
+    answered.frame();
+    answered.pictures.join(2, [](bool) {});
+    answered.pictures.send_due();
+    std::string late;
+    for (const auto& [viewer, message] : answered.said.pictures)
+        if (viewer == 2)
+            late = patches(message);
+    ASSERT_FALSE(late.empty()) << "the viewer that came was sent no picture";
+    EXPECT_TRUE(late == watched) << "another cockpit than the one watched all along";
 }
 
 TEST(LivePictures, ClicksAndTheirEventsGoWithTheFrameAfterThem) {
@@ -346,6 +493,12 @@ TEST(LiveSite, AViewersStepIsCheckedAsAScenarioStepAndHandedOn) {
     EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 2);   // the click's line and the frame's
     EXPECT_EQ(s.site.get("/record/trace?bytes=" + std::to_string(t.stream_bytes + 1)).status, 400);
     EXPECT_EQ(s.site.get("/record/trace?bytes=-1").status, 400);
+    // The length asked beside the other fields of the query, before or after them.
+    for (const char* query : {"bytes=1&token=abc", "token=abc&bytes=1", "a=1&bytes=1&b=2"}) {
+        Response part = s.site.get(std::string("/record/trace?") + query);
+        EXPECT_EQ(part.status, 200) << query;
+        EXPECT_EQ(part.stream_bytes, 1u) << query;
+    }
 }
 
 TEST(LiveSite, PauseSpeedAndNightAreSaidToEveryViewer) {
@@ -421,6 +574,39 @@ TEST(LiveSite, ANewViewerIsGreetedOnceWithTheLayout) {
     s.site.left(4);
     s.site.needs_picture(4);   // came back: greeted again
     EXPECT_EQ(s.said.of_type("hello").size(), 2u);
+}
+
+// The page's own renderer, the WebAssembly cockpit, served from the web
+// build's folder under its content's hash: a viewer of the answers is told
+// where its script is and how large its module, and both are served whole.
+TEST(LiveSite, TheWebRendererIsServedBesideTheAnswers) {
+    const auto web = std::filesystem::temp_directory_path() / ("live-web-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(web);
+    const std::string js = "// the renderer's loader\n", wasm = std::string("\0asm\1\0\0\0", 8) + "the cockpit";
+    std::ofstream(web / "korvanel.js", std::ios::binary) << js;
+    std::ofstream(web / "korvanel.wasm", std::ios::binary) << wasm;
+    ::setenv("PANELHOST_WEB_DIR", web.c_str(), 1);
+    {
+        Served s;
+        s.site.opened(4, "/ws?protocol=2");
+        s.site.needs_picture(4);
+        auto hello = s.said.of_type("hello");
+        ASSERT_EQ(hello.size(), 1u);
+        const json& answers = hello[0]["answers"];
+        ASSERT_TRUE(answers.contains("renderer")) << answers.dump();
+        const std::string script = answers["renderer"];
+        EXPECT_EQ(answers["renderer_bytes"], wasm.size());
+        Response r = s.site.get(script);
+        EXPECT_EQ(r.status, 200) << script;
+        EXPECT_EQ(r.body, js);
+        const std::string module = script.substr(0, script.rfind('/') + 1) + "korvanel.wasm";
+        Response m = s.site.get(module);
+        EXPECT_EQ(m.status, 200) << module;
+        EXPECT_EQ(m.type, "application/wasm");
+        EXPECT_EQ(m.body, wasm);
+    }
+    ::unsetenv("PANELHOST_WEB_DIR");
+    std::filesystem::remove_all(web);
 }
 
 TEST(LiveSite, PathsAreLookedUpInTables) {

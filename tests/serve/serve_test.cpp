@@ -332,6 +332,71 @@ TEST_F(Serve, SlowAndVanishedViewersStallNothing) {
     EXPECT_GT(fresh.frame(), 0u);
 }
 
+// A viewer sending faster than its rate is told once and keeps watching;
+// only one sending far beyond it is let go, told why as it is closed.
+TEST_F(Serve, AViewerBeyondItsRateIsToldOnceAndOnlyAFloodIsLetGo) {
+    const std::string refused = R"({"seq": 1, "pause": "no"})";
+    Viewer eager(*server);
+    for (int i = 0; i < 200; ++i)   // its burst of 120, and 80 more
+        eager.send(refused);
+    json told = eager.until(
+        [](const json& m) { return m.value("message", "").find("too many messages") != std::string::npos; }, 2000);
+    EXPECT_EQ(told["message"], "too many messages: at most 60 a second (a burst of 120); the excess is dropped");
+    EXPECT_GT(eager.frame(), 0u) << "still watching";
+
+    Viewer flood(*server);
+    beast::error_code ec;
+    for (int i = 0; i < 3000 && !ec; ++i)
+        flood.ws.write(asio::buffer(refused), ec);
+    std::string closed;
+    for (int i = 0; i < 20000 && closed.empty(); ++i) {
+        try {
+            flood.next();
+        } catch (const std::exception&) {
+            closed = std::string(flood.ws.reason().reason.c_str());
+        }
+    }
+    EXPECT_EQ(closed, "too many messages: far more than 60 a second");
+}
+
+// What serve says at its end about the pictures it sent: bytes and CPU time a
+// frame, figures a builder sizes a machine by. The frames' CPU time cannot
+// add up to more than the run lasted, nor the bytes to less than the viewer
+// was sent.
+TEST(ServeFigures, TheLastLineSaysWhatAFrameCost) {
+    const auto started = std::chrono::steady_clock::now();
+    Server server({"--port", "0", "--gauges", "GPWS,EADI,AP2"});
+    ASSERT_FALSE(server.url.empty()) << server.err;
+    std::size_t received = 0;
+    {
+        Viewer v(server);
+        for (int pictures = 0; pictures < 10;) {
+            json m = v.next();
+            if (m.contains("picture")) {
+                ++pictures;
+                received += v.last_picture.size();
+            }
+        }
+    }
+    EXPECT_EQ(server.stop(), 0) << server.err;
+    const double lasted_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    auto at = server.err.find("frame(s), ");
+    ASSERT_NE(at, std::string::npos) << server.err;
+    unsigned frames = 0;
+    double bytes = 0, draw_ms = -1, encode_ms = -1;
+    const char* line = server.err.c_str() + server.err.rfind('\n', at) + 1;
+    ASSERT_EQ(std::sscanf(line, "panelhost serve: %u frame(s), %*u click(s), clock %*u to %*u ms; %lf bytes a frame sent; "
+                                "CPU a frame: %lf ms drawing, %lf ms",
+                          &frames, &bytes, &draw_ms, &encode_ms),
+              4)
+        << line;
+    ASSERT_GE(frames, 10u);
+    EXPECT_GT(draw_ms, 0) << line;
+    EXPECT_GT(encode_ms, 0) << line;
+    EXPECT_LE((draw_ms + encode_ms) * frames, lasted_ms) << line;
+    EXPECT_GE((bytes + 0.5) * frames, double(received)) << line;
+}
+
 // A viewer is sent its next picture only once it has drawn the last one, and
 // that picture holds every frame run since: none is lost, none waits stale.
 TEST_F(Serve, ASlowViewerSkipsPicturesAndMissesNoFrame) {
