@@ -66,7 +66,7 @@ NOT_BUILT = [r"^panelhost/web/"]
 # the ctest labels (tests/<label>/) and the numbered checks to run. Product
 # code shared by every gauge is run against everything.
 ALL_LABELS = ["art", "attitude", "autopilot", "clock", "e2e", "engine", "flight", "frame", "gpws",
-              "navigation", "render", "serve", "soak", "sound", "sweep", "systems"]
+              "input", "navigation", "render", "serve", "soak", "sound", "sweep", "systems"]
 TESTS_FOR = [
     (r"^gauges/attitude/", ["attitude", "e2e", "render", "sweep", "soak"], []),
     (r"^gauges/autopilot/", ["autopilot", "e2e", "render", "sweep", "soak", "flight"], []),
@@ -78,6 +78,9 @@ TESTS_FOR = [
     (r"^platform/posix/(posix_audio|posix_sound|wave_decode)", ["sound", "gpws", "e2e", "frame", "serve"], []),
     (r"^panelhost/render/", ["render", "art", "e2e", "serve", "frame"], []),
     (r"^panelhost/serve/", ["serve", "e2e"], []),
+    # Flying JSBSim held, its socket and the counts it flies: only the
+    # closed-loop flights, with JSBSim itself, go through them.
+    (r"^panelhost/flight/(flight_run|jsbsim_input)", ["flight", "e2e", "serve"], ["57-flight", "58-closed-loop"]),
     (r"^panelhost/flight/", ["flight", "e2e", "serve"], ["57-flight"]),
     (r"^panelhost/", ALL_LABELS, []),
     (r".", ALL_LABELS, []),
