@@ -26,6 +26,12 @@ namespace panelhost::serve {
 // A picture encoded as PNG in memory: the rectangle x, y, w, h of `img`.
 std::string encode_png(const render::Image& img, int x, int y, int w, int h);
 
+// The rectangles (x0, y0, x1, y1) inside `area` where `now` differs from
+// `was`, each cut down to the pixels that differ: what a viewer is sent of a
+// frame. Every differing pixel of `area` lies in one of them.
+std::vector<std::array<int, 4>> changed_rects(const render::Image& was, const render::Image& now,
+                                              const std::array<int, 4>& area);
+
 // Hands a message to one viewer; `picture` ones may be dropped for a viewer
 // that is behind (Server::send).
 using Send = std::function<void(ViewerId, std::shared_ptr<const std::string>, bool picture)>;
