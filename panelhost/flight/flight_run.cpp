@@ -164,7 +164,14 @@ void FlightRun::apply(Variables& vars, std::uint64_t span_ms) {
         if (late > 0)
             shown_s += late / 1000.0;
     }
-    feed_->values_at(shown_s, values_);
+    // Paced, JSBSim sends a sample every 10 ms of the real clock and may be
+    // a few behind the frame's moment: the frame shows the newest that has
+    // come rather than waiting for the next. (Waited for, they held the
+    // frame thread 30 to 40 ms of each 55 ms frame, and a click came to the
+    // frame after.)
+    feed_->values_at(shown_s, values_, !opt_.realtime);
+    if (opt_.realtime && feed_->has_sample())
+        shown_s = std::min(shown_s, feed_->last_sample_time());
     shown_s_ = shown_s;
     span_ms_ = span_ms;
     for (const VarSetting& v : values_) {

@@ -35,7 +35,14 @@ long=${LONG_MINUTES:-30}
 ./scripts/setup.sh
 command -v /usr/bin/chromium >/dev/null || { echo "serve bench: install the Debian package chromium" >&2; exit 1; }
 command -v node >/dev/null || { echo "serve bench: install the Debian package nodejs" >&2; exit 1; }
-cmake --build "$build" --target panelhost >/dev/null
+# A build folder of cmake's is brought up to date; any other (a copy of
+# another commit's panelhost/panelhost, libcockpit.so and sim/, to measure
+# before and after on the same machine) is run as it is.
+if [[ -f $build/CMakeCache.txt ]]; then
+  cmake --build "$build" --target panelhost >/dev/null
+else
+  [[ -x $build/panelhost/panelhost ]] || { echo "serve bench: no $build/panelhost/panelhost" >&2; exit 2; }
+fi
 (cd tests/browser && npm ci --no-audit --no-fund --silent)
 
 work=$(mktemp -d)
