@@ -23,9 +23,13 @@
 # messages, frames received per frame run and server CPU a frame; the same
 # with CHROMIUM pages (20; 0 leaves them out) in chromium, frames shown; then,
 # server and viewers pinned to two cores (taskset -c 0,1), click to the frame
-# carrying the click with CLICK_VIEWERS viewers (20) in the flight. Each run's
-# JSON and the server's closing lines are kept in BENCH_OUT
-# (build/bench/wire/).
+# carrying the click with CLICK_VIEWERS viewers (20) in the flight (and to
+# its acknowledgement). Each run's JSON and the server's closing lines are
+# kept in BENCH_OUT (build/bench/wire/).
+#
+# BUILD_DIR may also be a copy of another commit's build (its
+# panelhost/panelhost, libcockpit.so, libcockpit_platform.so and sim/), run
+# as it is: before and after on the same machine, one after the other.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/default}
