@@ -111,9 +111,11 @@ void FlightRun::start() {
             j.input_port = free_tcp_port();
             j.held = step_s_ > 0;
         }
-        // Paced, a frame waits for the sample after its time: at JSBSim's
-        // full rate of 100 a second that is at most 10 ms, where 20 a second
-        // would keep frames up to 50 ms late.
+        // Paced, a frame shows the newest sample that has come: at JSBSim's
+        // full rate of 100 a second it is at most 10 ms older than JSBSim's
+        // own moment, where 20 a second would show the aircraft up to 50 ms
+        // late. (Its reader takes the 100 datagrams a second for about
+        // 0.2 ms of CPU a frame.)
         j.rate_hz = j.realtime ? 100 : SAMPLES_HZ;
         feed_ = std::make_unique<Feed>(start_jsbsim(j));
         if (opt_.closed_loop) {
