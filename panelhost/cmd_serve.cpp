@@ -124,9 +124,9 @@ struct Live {
               if (server)
                   server->send(v, std::make_shared<const std::string>(text), false);
           }),
-          pictures(host, [this](ViewerId v, std::shared_ptr<const std::string> m, bool picture) {
+          pictures(host, [this](std::vector<Delivery> batch) {
               if (server)
-                  server->send(v, std::move(m), picture);
+                  server->send(std::move(batch));
           }),
           recording(setup(scenario)),
           site(host, {.scenario = played(scenario, opt), .frame_ms = scenario.frame_ms, .sim_root = opt.sim_root},
@@ -138,6 +138,8 @@ struct Live {
     }
     void plug(panelhost::Session& session) {
         session.add_output(&recording);
+        // The driver before the pictures: a frame's acknowledgements go out
+        // just ahead of the frame that shows what they acknowledge.
         session.add_output(&driver);
         session.add_output(&pictures);
         if (flight)

@@ -188,22 +188,22 @@ bool Feed::advance() {
     return true;
 }
 
-void Feed::read_until(double t) {
+void Feed::read_until(double t, bool wait) {
     if (!started_) {
         if (!source_->has_next())
             return;
         if (!advance())
             throw FlightError(1, "the flight ended before its first sample");
     }
-    while (!ended_ && next_.t < t && source_->has_next())
+    while (!ended_ && next_.t < t && (wait ? source_->has_next() : source_->arrived()))
         if (!advance()) {
             ended_ = true;
             prev_ = next_;
         }
 }
 
-void Feed::values_at(double t, std::vector<VarSetting>& out) {
-    read_until(t);
+void Feed::values_at(double t, std::vector<VarSetting>& out, bool wait) {
+    read_until(t, wait);
     if (!started_) {
         out.clear();   // nothing has come yet: nothing to set
         return;

@@ -47,6 +47,9 @@ public:
     // always has (next() waits for JSBSim); a stream read as it comes has
     // none while nothing new has arrived.
     virtual bool has_next() { return true; }
+    // Whether a sample has come in already, so that next() returns without
+    // waiting at all (JSBSim's next datagram may be a sample away).
+    virtual bool arrived() { return has_next(); }
 };
 
 // What a stream read as it comes (FlightGear's, live) has received so far.
@@ -84,12 +87,15 @@ public:
     // The variables at flight time t (seconds since the flight began, never
     // going back). After the flight's last sample the values hold and
     // ended() turns true.
-    void values_at(double t, std::vector<VarSetting>& out);
+    // With `wait` false, only the samples that have come are read: a
+    // source behind t gives its newest (a paced JSBSim a few samples behind
+    // the real clock is not waited for).
+    void values_at(double t, std::vector<VarSetting>& out, bool wait = true);
     bool ended() const { return ended_; }
     // Reads samples until one at or after flight time t has come (or the
     // flight has ended), without going past it. From a stream read as it
     // comes, only what has arrived: the values hold at the newest.
-    void read_until(double t);
+    void read_until(double t, bool wait = true);
     // What the receivers got at the time last asked for (values_at).
     const RadioReadings& radios() const { return radio_; }
     // Whether a sample has been read (a stream read as it comes may have none yet).

@@ -111,9 +111,11 @@ void FlightRun::start() {
             j.input_port = free_tcp_port();
             j.held = step_s_ > 0;
         }
-        // Paced, a frame waits for the sample after its time: at JSBSim's
-        // full rate of 100 a second that is at most 10 ms, where 20 a second
-        // would keep frames up to 50 ms late.
+        // Paced, a frame shows the newest sample that has come: at JSBSim's
+        // full rate of 100 a second it is at most 10 ms older than JSBSim's
+        // own moment, where 20 a second would show the aircraft up to 50 ms
+        // late. (Its reader takes the 100 datagrams a second for about
+        // 0.2 ms of CPU a frame.)
         j.rate_hz = j.realtime ? 100 : SAMPLES_HZ;
         feed_ = std::make_unique<Feed>(start_jsbsim(j));
         if (opt_.closed_loop) {
@@ -164,7 +166,14 @@ void FlightRun::apply(Variables& vars, std::uint64_t span_ms) {
         if (late > 0)
             shown_s += late / 1000.0;
     }
-    feed_->values_at(shown_s, values_);
+    // Paced, JSBSim sends a sample every 10 ms of the real clock and may be
+    // a few behind the frame's moment: the frame shows the newest that has
+    // come rather than waiting for the next. (Waited for, they held the
+    // frame thread 30 to 40 ms of each 55 ms frame, and a click came to the
+    // frame after.)
+    feed_->values_at(shown_s, values_, !opt_.realtime);
+    if (opt_.realtime && feed_->has_sample())
+        shown_s = std::min(shown_s, feed_->last_sample_time());
     shown_s_ = shown_s;
     span_ms_ = span_ms;
     for (const VarSetting& v : values_) {

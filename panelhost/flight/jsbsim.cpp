@@ -185,6 +185,11 @@ public:
         return true;
     }
 
+    // A JSBSim that has ended counts as arrived: next() says how it ended
+    // (its script's end, or killed), which a frame not waiting would
+    // otherwise never learn.
+    bool arrived() override { return header_seen_ && (listener_.waiting() || reap(false)); }
+
     void stop() override {
         listener_.stop();
         if (pid_ > 0) {

@@ -275,9 +275,6 @@ bool Driver::before_frame(Session& s) {
         a.swap(answers_);
         s.set_vars(a);
     }
-    for (const auto& [viewer, seq] : acks_)
-        reply_(viewer, json{{"type", "ack"}, {"seq", seq}, {"frame", host_.frames_run() + 1}}.dump());
-    acks_.clear();
     return true;
 }
 
@@ -287,6 +284,13 @@ void Driver::frame(const FrameResult& f, const std::string&) {
         frame_ = f.frame;
         clock_ms_ = f.clock_ms;
     }
+    // What this frame ran is acknowledged now that it has run, just ahead of
+    // the frame's own message (the pictures are the output after this one):
+    // the viewer has the ack and the frame showing it together, not the ack
+    // a frame's time before it.
+    for (const auto& [viewer, seq] : acks_)
+        reply_(viewer, json{{"type", "ack"}, {"seq", seq}, {"frame", f.frame}}.dump());
+    acks_.clear();
     if (!flying() && !read_only())
         for (const auto& v : answer_keys(f.key_events))
             answers_.push_back(v);

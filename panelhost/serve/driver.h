@@ -144,7 +144,7 @@ private:
     std::optional<panelhost::Click> held_;
     ViewerId held_by_ = 0;
     bool held_repeats_ = false;
-    std::vector<std::pair<ViewerId, long long>> acks_;   // applied since the last frame
+    std::vector<std::pair<ViewerId, long long>> acks_;   // applied since the last frame, acknowledged with the next
     std::vector<VarSetting> answers_;   // the simulator's answers to key events, set before the next frame
 };
 

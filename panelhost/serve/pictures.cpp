@@ -341,6 +341,7 @@ void Pictures::frame(const FrameResult& f, const std::string&) {
         stats_.encode_ms += cpu_ms() - t1;
     }
     clicks_.clear();
+    std::vector<Delivery> out;
     if (answers) {
         double t2 = cpu_ms();
         // The answers in the hello's order, and what changed since the last
@@ -378,14 +379,18 @@ void Pictures::frame(const FrameResult& f, const std::string&) {
                 for (auto& [id, w] : watch_)
                     w.whole = w.whole || w.answers;
         }
-        send_answers(events, h.full ? std::string() : delta);
+        send_answers(events, h.full ? std::string() : delta, out);
         std::lock_guard lock(stats_m_);
         stats_.answers_ms += cpu_ms() - t2;
     }
-    send_due();
+    send_due(out);
+    // The frame's messages for every viewer go to the server's thread at
+    // once, not one hand-over a viewer.
+    if (!out.empty())
+        send_(std::move(out));
 }
 
-void Pictures::send_answers(const json& events, const std::string& delta) {
+void Pictures::send_answers(const json& events, const std::string& delta, std::vector<Delivery>& out) {
     std::vector<std::pair<ViewerId, bool>> to;   // viewer, needs it whole
     u32 frame = 0, clock_ms = 0;
     {
@@ -426,7 +431,7 @@ void Pictures::send_answers(const json& events, const std::string& delta) {
         const auto& m = needs_whole ? whole : part;
         bytes += m->size();
         ++messages;
-        send_(id, m, true);
+        out.push_back({id, m, true});
     }
     std::lock_guard lock(stats_m_);
     stats_.answer_bytes += bytes;
@@ -434,9 +439,16 @@ void Pictures::send_answers(const json& events, const std::string& delta) {
 }
 
 void Pictures::send_due() {
+    std::vector<Delivery> out;
+    send_due(out);
+    if (!out.empty())
+        send_(std::move(out));
+}
+
+void Pictures::send_due(std::vector<Delivery>& out) {
     // A viewer of the answers that joined since the last frame (the frames
     // held, perhaps): everything now.
-    send_answers(json::object(), std::string());
+    send_answers(json::object(), std::string(), out);
     double t0 = cpu_ms();
     // Sent even when nothing changed: the page shows the frame and clock it
     // is at, and a few bytes a frame cost nothing.
@@ -525,7 +537,7 @@ void Pictures::send_due() {
         auto m = picture_message(header, pngs);
         bytes += m->size();
         patches_sent += pngs.size();
-        send_(id, m, true);
+        out.push_back({id, std::move(m), true});
     }
     std::lock_guard lock(stats_m_);
     stats_.picture_bytes += bytes;

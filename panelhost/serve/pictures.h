@@ -32,9 +32,10 @@ std::string encode_png(const render::Image& img, int x, int y, int w, int h);
 std::vector<std::array<int, 4>> changed_rects(const render::Image& was, const render::Image& now,
                                               const std::array<int, 4>& area);
 
-// Hands a message to one viewer; `picture` ones may be dropped for a viewer
-// that is behind (Server::send).
-using Send = std::function<void(ViewerId, std::shared_ptr<const std::string>, bool picture)>;
+// Hands a frame's messages to their viewers at once (Server::send): the
+// same encoded message shared by every viewer it goes to; `picture` ones may
+// be dropped for a viewer that is behind.
+using Send = std::function<void(std::vector<Delivery>)>;
 
 class Pictures : public Output {
 public:
@@ -112,7 +113,8 @@ private:
     // call-outs, clicks, changed variables) to those that have the frame
     // before, everything to those that need it whole. `delta`: the changes,
     // or empty to send only the whole ones (a joiner while paused).
-    void send_answers(const nlohmann::ordered_json& events, const std::string& delta);
+    void send_answers(const nlohmann::ordered_json& events, const std::string& delta, std::vector<Delivery>& out);
+    void send_due(std::vector<Delivery>& out);
     mutable std::mutex stats_m_;
     Stats stats_;
 };

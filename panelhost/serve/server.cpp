@@ -694,9 +694,25 @@ void Server::stop() {
 
 void Server::broadcast(std::shared_ptr<const std::string> data, bool picture) {
     asio::post(impl_->io, [this, data = std::move(data), picture] {
+        // push() may let a viewer go, which takes it out of the map.
         auto viewers = impl_->viewers;
         for (auto& [id, v] : viewers)
             v->push({data, picture});
+    });
+}
+
+void Server::send(std::vector<Delivery> batch) {
+    if (batch.empty())
+        return;
+    asio::post(impl_->io, [this, batch = std::move(batch)]() mutable {
+        for (auto& d : batch) {
+            auto it = impl_->viewers.find(d.viewer);
+            if (it == impl_->viewers.end())
+                continue;   // gone since the frame was encoded
+            // Held while pushed: a viewer let go leaves the map at once.
+            std::shared_ptr<Viewer> v = it->second;
+            v->push({std::move(d.data), d.picture});
+        }
     });
 }
 

@@ -19,6 +19,14 @@ namespace panelhost::serve {
 
 using ViewerId = std::uint64_t;
 
+// A message for one viewer. Many viewers are handed the same `data` (the
+// frame's changes, encoded once): each holds it, none copies it.
+struct Delivery {
+    ViewerId viewer = 0;
+    std::shared_ptr<const std::string> data;
+    bool picture = false;   // may be dropped for a viewer that is behind
+};
+
 struct Response {
     int status = 200;
     std::string type = "text/plain; charset=utf-8";
@@ -89,6 +97,9 @@ public:
     // be dropped for a viewer that is behind; other messages are not.
     void broadcast(std::shared_ptr<const std::string> data, bool picture);
     void send(ViewerId viewer, std::shared_ptr<const std::string> data, bool picture);
+    // A frame's messages for all its viewers, in one hand-over to the
+    // server's thread: what each is sent in the order given.
+    void send(std::vector<Delivery> batch);
     std::size_t viewers() const;
 
     struct Impl;

@@ -23,9 +23,13 @@
 # messages, frames received per frame run and server CPU a frame; the same
 # with CHROMIUM pages (20; 0 leaves them out) in chromium, frames shown; then,
 # server and viewers pinned to two cores (taskset -c 0,1), click to the frame
-# carrying the click with CLICK_VIEWERS viewers (20) in the flight. Each run's
-# JSON and the server's closing lines are kept in BENCH_OUT
-# (build/bench/wire/).
+# carrying the click with CLICK_VIEWERS viewers (20) in the flight (and to
+# its acknowledgement). Each run's JSON and the server's closing lines are
+# kept in BENCH_OUT (build/bench/wire/).
+#
+# BUILD_DIR may also be a copy of another commit's build (its
+# panelhost/panelhost, libcockpit.so, libcockpit_platform.so and sim/), run
+# as it is: before and after on the same machine, one after the other.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/default}
@@ -35,7 +39,14 @@ long=${LONG_MINUTES:-30}
 ./scripts/setup.sh
 command -v /usr/bin/chromium >/dev/null || { echo "serve bench: install the Debian package chromium" >&2; exit 1; }
 command -v node >/dev/null || { echo "serve bench: install the Debian package nodejs" >&2; exit 1; }
-cmake --build "$build" --target panelhost >/dev/null
+# A build folder of cmake's is brought up to date; any other (a copy of
+# another commit's panelhost/panelhost, libcockpit.so and sim/, to measure
+# before and after on the same machine) is run as it is.
+if [[ -f $build/CMakeCache.txt ]]; then
+  cmake --build "$build" --target panelhost >/dev/null
+else
+  [[ -x $build/panelhost/panelhost ]] || { echo "serve bench: no $build/panelhost/panelhost" >&2; exit 2; }
+fi
 (cd tests/browser && npm ci --no-audit --no-fund --silent)
 
 work=$(mktemp -d)

@@ -13,7 +13,8 @@
 //                     first page (HDG knob clicks, drawn);
 //   clicks=20         that many browser-less viewers, the first clicking the
 //                     HDG knob: click to the arrival of the first frame its
-//                     acknowledgement names (the frame carrying its effect).
+//                     acknowledgement names (the frame carrying its effect),
+//                     and to the acknowledgement itself.
 // Prints one JSON object. A viewer that is dropped or sent an error fails the run.
 import { readFileSync } from 'node:fs';
 
@@ -62,7 +63,8 @@ function frameOf(buf) {
 // as shown, as the page does once it has drawn it.
 function viewer(clicking = false) {
   const v = { frames: 0, bytes: 0, sizes: [], first: null, helloBytes: 0, lastFrame: 0, errors: [], closed: false,
-              arrivals: new Map(), acks: new Map(), sent: new Map(), latencies: [], seq: 0, hello: null };
+              arrivals: new Map(), acks: new Map(), sent: new Map(), latencies: [], ackLatencies: [], seq: 0,
+              hello: null };
   const ws = new WebSocket(wsUrl);
   ws.binaryType = 'arraybuffer';
   ws.onmessage = (e) => {
@@ -71,7 +73,10 @@ function viewer(clicking = false) {
       const m = JSON.parse(e.data);
       if (m.type === 'hello') { v.helloBytes = Buffer.byteLength(e.data); v.hello = m; }
       if (m.type === 'error') v.errors.push(m.message);
-      if (m.type === 'ack' && v.sent.has(m.seq)) v.acks.set(m.seq, m.frame);
+      if (m.type === 'ack' && v.sent.has(m.seq)) {
+        v.acks.set(m.seq, m.frame);
+        v.ackLatencies.push(now - v.sent.get(m.seq));
+      }
       return;
     }
     const { frame } = frameOf(e.data);
@@ -147,7 +152,8 @@ async function viewers(n, clicks) {
     const l = vs[0].latencies;
     Object.assign(out, { clicks: clicked, clicks_answered: l.length,
                          click_to_frame_ms_median: round(median(l), 1), click_to_frame_ms_p95: round(pct(l, 0.95), 1),
-                         click_to_frame_ms_max: round(Math.max(...l), 1) });
+                         click_to_frame_ms_max: round(Math.max(...l), 1),
+                         click_to_ack_ms_median: round(median(vs[0].ackLatencies), 1) });
   }
   await sleep(1500);   // the server sees them go before the next count comes
   return out;

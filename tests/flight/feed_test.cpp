@@ -70,6 +70,45 @@ TEST(Feed, InterpolatesBetweenSamplesAndAnglesTheShortWayRound) {
     EXPECT_NEAR(value_of(out, 0x4a), 2000, 1e-9);
 }
 
+// A paced flight model's datagrams: the first `come` have arrived, the
+// rest are still to be sent (reading one would wait for it).
+struct PacedSource : fl::SampleSource {
+    std::vector<std::string> labels_ = fl::feed_properties();
+    std::vector<double> altitudes_ft;   // one sample each 10 ms
+    std::size_t given = 0, come = 0;
+    const std::vector<std::string>& labels() const override { return labels_; }
+    bool next(fl::Sample& s) override {
+        if (given >= come)
+            ADD_FAILURE() << "waited for sample " << given << ", not sent yet";
+        s.t = 0.01 * double(given);
+        s.values.assign(labels_.size(), 0.0);
+        for (std::size_t i = 0; i < labels_.size(); ++i)
+            if (labels_[i] == "position/h-sl-ft")
+                s.values[i] = altitudes_ft[given];
+        ++given;
+        return given <= altitudes_ft.size();
+    }
+    bool arrived() override { return given < come; }
+};
+
+TEST(Feed, NotWaitingItShowsTheNewestSampleThatHasCome) {
+    auto source = std::make_unique<PacedSource>();
+    PacedSource& paced = *source;
+    paced.altitudes_ft = {1000, 1010, 1020, 1030, 1040, 1050};
+    paced.come = 3;
+    fl::Feed feed(std::move(source));
+    std::vector<panelhost::VarSetting> out;
+    // The frame's moment is 0.045 s; samples up to 0.02 s have come.
+    feed.values_at(0.045, out, false);
+    EXPECT_NEAR(value_of(out, 0x49), 1020 * 0.3048, 1e-9);
+    EXPECT_NEAR(feed.last_sample_time(), 0.02, 1e-12);
+    // The rest come: the next look is between two of them.
+    paced.come = 6;
+    feed.values_at(0.048, out, false);
+    EXPECT_NEAR(value_of(out, 0x49), 1048 * 0.3048, 1e-9);
+    EXPECT_FALSE(feed.ended());
+}
+
 TEST(Feed, BlankValuesRepeatTheLineAbove) {
     Recording rec({{{"Time", 0}, {"velocities/vc-kts", 120}}}, "",
                   "1" + std::string(fl::feed_properties().size(), ',') + "\n");

@@ -25,7 +25,7 @@ namespace {
 struct Cockpit {
     testbed::TestBed bed{{"GEAR", "FLAP"}};
     Driver driver;
-    Pictures pictures{bed.host(), [](ViewerId, std::shared_ptr<const std::string>, bool) {}};
+    Pictures pictures{bed.host(), [](std::vector<Delivery>) {}};
     Scenario setup;
     Recording recording{setup};
     Site site{bed.host(), {}, driver, pictures, recording};

@@ -40,12 +40,16 @@ struct Said {
     Reply reply() {
         return [this](ViewerId v, const std::string& t) { texts.emplace_back(v, json::parse(t)); };
     }
+    std::size_t batches = 0;   // hand-overs to the server's thread
     Send send() {
-        return [this](ViewerId v, std::shared_ptr<const std::string> m, bool picture) {
-            if (picture)
-                pictures.emplace_back(v, *m);
-            else
-                texts.emplace_back(v, json::parse(*m));
+        return [this](std::vector<Delivery> batch) {
+            ++batches;
+            for (const auto& [v, m, picture] : batch) {
+                if (picture)
+                    pictures.emplace_back(v, *m);
+                else
+                    texts.emplace_back(v, json::parse(*m));
+            }
         };
     }
     std::vector<json> of_type(const std::string& type) const {
@@ -123,6 +127,25 @@ TEST(LiveDriver, RequestsRunBeforeTheNextFrameAndAreAcknowledgedWithIt) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0]["seq"], 9);
     EXPECT_EQ(s.driver.state().frame, 1u);
+}
+
+// A click is acknowledged once the frame that ran it has run, with that
+// frame's number: the ack and the frame showing it reach the page together.
+TEST(LiveDriver, TheAckGoesOnceItsFrameHasRun) {
+    Steered s;
+    ASSERT_TRUE(s.driver.push(click_command("GPWS", 0, 4)));
+    s.driver.pause(true);
+    s.driver.advance();
+    ASSERT_TRUE(s.driver.before_frame(s.session));
+    EXPECT_EQ(s.session.clicks(), 1u) << "the click ran before the frame";
+    EXPECT_TRUE(s.said.of_type("ack").empty()) << "acknowledged before its frame ran";
+    s.session.frame();
+    auto acks = s.said.of_type("ack");
+    ASSERT_EQ(acks.size(), 1u);
+    EXPECT_EQ(acks[0]["seq"], 4);
+    EXPECT_EQ(acks[0]["frame"], s.driver.state().frame);
+    s.step();
+    EXPECT_EQ(s.said.of_type("ack").size(), 1u) << "acknowledged once";
 }
 
 // Without a flight the simulator's answers to the knobs' key events (the

@@ -28,9 +28,10 @@ json hello_of_the_whole_cockpit() {
     testbed::TestBed bed;   // all 26 gauges
     std::vector<json> said;
     Driver driver{bed.host(), {}, [&](ViewerId, const std::string& t) { said.push_back(json::parse(t)); }};
-    Pictures pictures{bed.host(), [&](ViewerId, std::shared_ptr<const std::string> m, bool picture) {
-                          if (!picture)
-                              said.push_back(json::parse(*m));
+    Pictures pictures{bed.host(), [&](std::vector<Delivery> batch) {
+                          for (const auto& d : batch)
+                              if (!d.picture)
+                                  said.push_back(json::parse(*d.data));
                       }};
     Scenario setup;
     Recording recording{setup};

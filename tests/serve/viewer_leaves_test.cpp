@@ -22,7 +22,7 @@ namespace {
 struct Panel {
     testbed::TestBed bed{{"AP2"}};
     Driver driver{bed.host(), {}, [](ViewerId, const std::string&) {}};
-    Pictures pictures{bed.host(), [](ViewerId, std::shared_ptr<const std::string>, bool) {}};
+    Pictures pictures{bed.host(), [](std::vector<Delivery>) {}};
     Scenario setup;
     Recording recording{setup};
     Site site{bed.host(), {}, driver, pictures, recording};

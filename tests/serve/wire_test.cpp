@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,10 @@ bool same_answers(const std::vector<GaugeFrame>& got, const FrameResult& f, std:
 struct AnswersViewer {
     testbed::TestBed bed{{"GPWS", "EADI"}};
     std::vector<std::string> sent;
-    Pictures pictures{bed.host(), [this](ViewerId, std::shared_ptr<const std::string> m, bool) { sent.push_back(*m); }};
+    Pictures pictures{bed.host(), [this](std::vector<Delivery> batch) {
+                            for (const auto& d : batch)
+                                sent.push_back(*d.data);
+                        }};
     std::vector<GaugeFrame> seen;   // what the viewer put together
     u32 clock = 1000;
     AnswersViewer() {
@@ -103,6 +107,48 @@ TEST(LiveAnswers, AViewerThatFellBehindIsSentTheWholeAgain) {
         << "every variable's value with the whole";
 }
 
+// A room of viewers: each frame is handed to the server's thread once, the
+// viewers that have the frame before sharing one message (the same bytes,
+// not a copy each), a latecomer sent the whole, a viewer of pictures its own.
+TEST(LiveAnswers, AFrameGoesToEveryViewerInOneHandOverSharingOneMessage) {
+    testbed::TestBed bed{{"GPWS", "EADI"}};
+    std::vector<std::vector<Delivery>> batches;
+    Pictures pictures{bed.host(), [&](std::vector<Delivery> b) { batches.push_back(std::move(b)); }};
+    for (ViewerId v = 1; v <= 20; ++v)
+        pictures.join(v, [](bool) {}, wire::ANSWERS);
+    u32 clock = 1000;
+    auto frame = [&] {
+        batches.clear();
+        pictures.frame(bed.frame(clock), "");
+        clock += 55;
+    };
+    frame();   // the first: every viewer the whole cockpit
+    bed.set(VAR_ALTITUDE, 900);
+    pictures.join(21, [](bool) {}, wire::ANSWERS);   // comes between two frames
+    pictures.join(30, [](bool) {}, wire::PICTURES);
+    frame();
+    ASSERT_EQ(batches.size(), 1u) << "one hand-over a frame, whoever watches";
+    const auto& batch = batches[0];
+    ASSERT_EQ(batch.size(), 22u);
+    std::set<const std::string*> changes, wholes, pictures_sent;
+    for (const Delivery& d : batch) {
+        EXPECT_TRUE(d.picture) << "a frame's message may be dropped for a viewer behind";
+        (d.viewer == 30 ? pictures_sent : d.viewer == 21 ? wholes : changes).insert(d.data.get());
+    }
+    EXPECT_EQ(changes.size(), 1u) << "the 20 that have the frame before share one message";
+    EXPECT_EQ(wholes.size(), 1u);
+    EXPECT_EQ(pictures_sent.size(), 1u);
+    EXPECT_NE(*changes.begin(), *wholes.begin());
+    std::vector<GaugeFrame> fresh;
+    for (const auto& name : wire::cockpit_gauges(bed.host()))
+        fresh.push_back(GaugeFrame{name, {}});
+    for (const Delivery& d : batch) {
+        if (d.viewer == 21) {
+            EXPECT_TRUE(wire::apply_answers(*d.data, fresh).full) << "the latecomer has nothing to change";
+        }
+    }
+}
+
 TEST(LiveAnswers, AMessageCutShortOrNamingWhatIsNotThereIsRefusedWhole) {
     AnswersViewer v;
     v.frame();
@@ -140,7 +186,7 @@ struct Served {
     testbed::TestBed bed{{"GPWS", "AP1"}};
     std::vector<std::pair<ViewerId, json>> texts;
     Driver driver{bed.host(), {}, [this](ViewerId v, const std::string& t) { texts.emplace_back(v, json::parse(t)); }};
-    Pictures pictures{bed.host(), [](ViewerId, std::shared_ptr<const std::string>, bool) {}};
+    Pictures pictures{bed.host(), [](std::vector<Delivery>) {}};
     Scenario setup;
     Recording recording{setup};
     Site site{bed.host(), {}, driver, pictures, recording};
