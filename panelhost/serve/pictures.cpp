@@ -122,6 +122,8 @@ json events_json(const std::vector<KeyEvent>& keys, const std::vector<SoundEvent
     return nullptr;
 }
 
+}  // namespace
+
 // The rectangles (x0, y0, x1, y1) inside `area` where `now` differs from
 // `was`: tiles that differ, runs of them in a row of tiles merged, runs over
 // one another merged, each cut down to the pixels that differ.
@@ -182,6 +184,8 @@ std::vector<std::array<int, 4>> changed_rects(const render::Image& was, const re
     std::erase_if(runs, [](const std::array<int, 4>& r) { return r[2] <= r[0] || r[3] <= r[1]; });
     return runs;
 }
+
+namespace {
 
 // Adds `r` to the rectangles `to`, keeping them apart: those it overlaps or
 // touches become one with it (their bounding box), so that a viewer several
