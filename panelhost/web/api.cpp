@@ -8,6 +8,7 @@
 // One cockpit at a time (the host's services reach one current host).
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -299,15 +300,17 @@ KV_EXPORT unsigned kv_answers(const std::uint8_t* data, unsigned size, int draw)
             x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, img.w), y1 = std::min(y1, img.h);
             if (x0 >= x1 || y0 >= y1)
                 return;
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x) {
-                    const std::size_t i = std::size_t(y) * img.w + x;
-                    const std::uint32_t p = img.px[i];
-                    c.answers_rgba[i * 4 + 0] = std::uint8_t(p >> 16);
-                    c.answers_rgba[i * 4 + 1] = std::uint8_t(p >> 8);
-                    c.answers_rgba[i * 4 + 2] = std::uint8_t(p);
-                    c.answers_rgba[i * 4 + 3] = 255;
+            // Each pixel one 32-bit word (red first in memory, opaque), a
+            // row at a time: the loop the compiler makes SIMD of.
+            for (int y = y0; y < y1; ++y) {
+                const std::uint32_t* from = img.px.data() + std::size_t(y) * img.w + x0;
+                std::uint8_t* to = c.answers_rgba.data() + (std::size_t(y) * img.w + x0) * 4;
+                for (int n = 0; n < x1 - x0; ++n) {
+                    const std::uint32_t p = from[n];
+                    const std::uint32_t rgba = 0xFF000000u | (p >> 16 & 0xFFu) | (p & 0xFF00u) | (p & 0xFFu) << 16;
+                    std::memcpy(to + std::size_t(n) * 4, &rgba, 4);
                 }
+            }
             c.changed.insert(c.changed.end(), {x0, y0, x1, y1});
             ++c.changed[0];
         };

@@ -101,3 +101,14 @@ target_link_options(korvanel_view PRIVATE
   -sEXPORTED_FUNCTIONS=${view_exported}
   -sEXPORTED_RUNTIME_METHODS=cwrap,UTF8ToString,HEAPU8
   -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=0 -sINVOKE_RUN=0)
+
+# The renderer's sixteen-pixels-at-a-time loops (integer SSE2, which
+# emscripten turns into WebAssembly's 128-bit SIMD instruction for
+# instruction, so every pixel is the one the plain loops write): a page draws
+# a flight's frame in a third of the time. Every browser the page runs in
+# (and Node.js since 16.4) has WebAssembly SIMD.
+target_compile_options(panelhost_render PRIVATE -msimd128 -msse2)
+target_compile_options(korvanel_api PRIVATE -msimd128)
+foreach(t korvanel korvanel_site korvanel_view)
+  target_link_options(${t} PRIVATE -msimd128)
+endforeach()
