@@ -56,13 +56,14 @@ function picture({ buf, at, patches, frame }) {
 // the page (korvanel-view.js: the same C++ as panelhost's, without the art,
 // which comes once as the server's bitmaps file): the page hands over each
 // answers message as it came and each is drawn, only the rectangles the
-// renderer drew again put on the canvas. A worker more than a second behind
-// (a page in the background) turns the needles through the older ones and
-// draws the newest.
+// renderer drew again put on the canvas. A worker three messages behind (a
+// page in the background, a machine too busy to draw them all) turns the
+// needles through the older ones and draws the newest, so that a click's
+// picture does not wait behind frames already past.
 let kv = null;
 const answersQueue = [];
 let pumping = false;
-const BEHIND_AT_MOST = 18;   // messages waiting: a second of frames
+const BEHIND_AT_MOST = 3;   // messages waiting: about a sixth of a second of frames
 // The queue is worked through as a task after the messages already waiting
 // (a channel's message, which a page in the background does not slow down
 // as it does timers).
