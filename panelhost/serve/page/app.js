@@ -355,6 +355,7 @@ function onAnswers(buf) {
   header.clock_ms = dv.getUint32(6, true);
   header.full = (dv.getUint8(1) & 1) !== 0;
   drawnWaiting.set(header.frame, [header, arrived]);
+  showSource(header);
   drawer.postMessage({ answers: { buf, frame: header.frame } }, [buf]);
   onEvents(header);
 }
