@@ -243,13 +243,18 @@ $('stage').addEventListener('dblclick', (e) => { if (!e.target.closest('.area'))
 // the screens, the variables, the call-outs: what does not change while the
 // server runs) instead of carrying it; the browser keeps the file, and this
 // page keeps what it fetched for a reconnection. The frames that come
-// meanwhile wait for it.
+// meanwhile wait for it, as do any that come before the hello itself (the
+// server's frames and its texts reach a socket by ways of their own).
 const layouts = new Map();   // address -> the layout's promise
-const early = [];            // frames that came before their hello's layout
-let helloPending = false;
+const early = [];            // frames of this socket that came before its hello and layout
+let greeted = false;         // this socket's hello is in, its layout laid out
+function greet(h) {
+  setup(h);
+  greeted = true;
+  for (const buf of early.splice(0)) onPicture(buf);
+}
 function onHello(h) {
-  if (h.gauges || !h.layout) { setup(h); return; }
-  helloPending = true;
+  if (h.gauges || !h.layout) { greet(h); return; }
   const socket = ws;
   if (!layouts.has(h.layout))
     layouts.set(h.layout, fetch(h.layout + query).then((r) => {
@@ -258,10 +263,8 @@ function onHello(h) {
     }));
   layouts.get(h.layout).then((layout) => {
     if (ws !== socket) return;   // that socket is gone; its successor has its own hello
-    helloPending = false;
-    setup(Object.assign({}, layout, h));
-    for (const buf of early.splice(0)) onPicture(buf);
-  }, (e) => { layouts.delete(h.layout); helloPending = false; early.length = 0; log(String(e.message || e), 'error'); ws.close(); });
+    greet(Object.assign({}, layout, h));
+  }, (e) => { layouts.delete(h.layout); early.length = 0; log(String(e.message || e), 'error'); ws.close(); });
 }
 
 let rendererStarted = false;
@@ -773,13 +776,15 @@ if (single) {
 
 function connect() {
   connection.tries++;
+  greeted = false;
+  early.length = 0;
   const protocol = wire === 'answers' ? (query ? '&' : '?') + 'protocol=2' : '';
   ws = new WebSocket(`${location.protocol === 'https:' ? 'wss' : 'ws'}://${location.host}/ws${query}${protocol}`);
   ws.binaryType = 'arraybuffer';
   ws.onmessage = (e) => {
     if (typeof e.data !== 'string') {
-      if (helloPending) early.push(e.data);
-      else if (hello) onPicture(e.data);
+      if (greeted) onPicture(e.data);
+      else early.push(e.data);
       return;
     }
     const m = JSON.parse(e.data);
@@ -792,7 +797,7 @@ function connect() {
     // Pictures handed to the drawer are not answered on a new socket.
     drawnWaiting.clear();
     early.length = 0;
-    helloPending = false;
+    greeted = false;
     connectionLost();
   };
 }
