@@ -23,6 +23,7 @@ function drawScreen() {
 
 function size(width, height, s) {
   screen = s;
+  putWhole = true;   // a canvas sized again is blank: the renderer's whole picture goes on it
   if (screen) {
     view.width = screen.w;
     view.height = screen.h;
@@ -69,6 +70,7 @@ const BEHIND_AT_MOST = 3;   // messages waiting: about a sixth of a second of fr
 // as it does timers).
 const later = new MessageChannel();
 later.port1.onmessage = () => pump();
+let putWhole = true;              // the canvas does not hold the renderer's picture: put all of it, not the changes
 let input = { at: 0, size: 0 };   // the renderer's buffer the messages are copied into, grown when too small
 
 async function startAnswers({ renderer, bitmaps, gauges }) {
@@ -114,14 +116,19 @@ function pump() {
     if (!done) { postMessage({ drawn: frame, error: kv.UTF8ToString(kv._kv_message()) }); continue; }
     if (draw) {
       const w = kv._kv_width(), h = kv._kv_height(), px = kv._kv_pixels();
-      if (full.width !== w || full.height !== h) { full.width = w; full.height = h; }
+      if (full.width !== w || full.height !== h) { full.width = w; full.height = h; putWhole = true; }
       // The renderer's picture as it lies in its memory (no copy), of which
       // only the rectangles drawn again are put on the canvas.
       const image = new ImageData(new Uint8ClampedArray(kv.HEAPU8.buffer, px, w * h * 4), w, h);
-      const changed = kv._kv_changed() >> 2, heap = new Int32Array(kv.HEAPU8.buffer);
-      for (let n = 0, count = heap[changed]; n < count; ++n) {
-        const [x0, y0, x1, y1] = heap.subarray(changed + 1 + 4 * n, changed + 5 + 4 * n);
-        fullCtx.putImageData(image, 0, 0, x0, y0, x1 - x0, y1 - y0);
+      if (putWhole) {
+        fullCtx.putImageData(image, 0, 0);
+        putWhole = false;
+      } else {
+        const changed = kv._kv_changed() >> 2, heap = new Int32Array(kv.HEAPU8.buffer);
+        for (let n = 0, count = heap[changed]; n < count; ++n) {
+          const [x0, y0, x1, y1] = heap.subarray(changed + 1 + 4 * n, changed + 5 + 4 * n);
+          fullCtx.putImageData(image, 0, 0, x0, y0, x1 - x0, y1 - y0);
+        }
       }
       if (screen) drawScreen();
       lastDrawn = frame;
