@@ -362,6 +362,9 @@ void Pictures::frame(const FrameResult& f, const std::string&) {
         if (!sounds.empty()) events["sounds"] = sounds;
         if (!clicks.empty()) events["clicks"] = clicks;
         if (!vars.empty()) events["vars"] = vars;
+        // With a flight, what fed the frame, as a picture's header says it.
+        if (std::lock_guard lock(m_); !gathered_source_.is_null())
+            events["source"] = gathered_source_;
         wire::AnswersHeader h;
         h.frame = f.frame;
         h.clock_ms = f.clock_ms;

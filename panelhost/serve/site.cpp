@@ -1,5 +1,6 @@
 #include "panelhost/serve/site.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include "panelhost/render/screens.h"
 #include "panelhost/serve/page.h"
 #include "panelhost/serve/wire.h"
+#include "panelhost/web/bitmaps_file.h"
+#include "panelhost/core/system.h"
 
 namespace panelhost::serve {
 
@@ -70,6 +73,29 @@ std::filesystem::path web_dir() {
     if (ec)
         return {};
     return exe.parent_path().parent_path().parent_path() / "web" / "web";
+}
+
+// The module's bitmaps, as the module carries them (each its BMP file), in
+// one file for the page's renderer.
+std::string bitmaps_file(const Module& module) {
+    using Find = const unsigned char* (*)(u32, u32*);
+    using Ids = const u32* (*)(u32*);
+    auto find = reinterpret_cast<Find>(sys::library_symbol(module.library, "cockpit_find_bitmap"));
+    auto list = reinterpret_cast<Ids>(sys::library_symbol(module.library, "cockpit_bitmap_ids"));
+    std::vector<web::BitmapEntry> entries;
+    if (find != nullptr && list != nullptr) {
+        u32 count = 0;
+        const u32* ids = list(&count);
+        for (u32 i = 0; i < count; ++i) {
+            web::BitmapEntry e;
+            e.id = ids[i];
+            e.data = find(ids[i], &e.size);
+            if (e.data != nullptr)
+                entries.push_back(e);
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    return web::write_bitmaps_file(entries);
 }
 
 }  // namespace
@@ -145,14 +171,19 @@ Site::Site(Host& host, Options options, Driver& driver, Pictures& pictures, cons
     json sounds = json::array();
     for (const auto& [name, data] : sounds_)
         sounds.push_back(name);
+    // What does not change while serving (the layout, mouse areas, screens,
+    // variables and call-outs): one file the page fetches once, named by its
+    // content, so that a viewer of the answers is sent only what does change.
+    json layout = {{"width", render::default_layout().w},
+                   {"height", render::default_layout().h},
+                   {"gauges", gauges},
+                   {"screens", screens},
+                   {"vars", vars},
+                   {"sounds", sounds}};
     json h = {{"type", "hello"},
               {"width", render::default_layout().w},
               {"height", render::default_layout().h},
               {"frame_ms", options_.frame_ms},
-              {"gauges", gauges},
-              {"screens", screens},
-              {"vars", vars},
-              {"sounds", sounds},
               {"scenario", options_.scenario ? options_.scenario->path : ""},
               {"flight", driver_.flying()},
               // What feeds the aircraft's variables, and what of the cockpit
@@ -169,13 +200,24 @@ Site::Site(Host& host, Options options, Driver& driver, Pictures& pictures, cons
               {"real_clock", driver_.real_clock()},
               // Why the page's Restart is refused; empty: offered.
               {"cannot_restart", driver_.cannot_restart()}};
+    const std::string layout_text = layout.dump();
+    const std::string layout_at = serve_by_hash("layout.json", "application/json", layout_text);
+    h["layout"] = layout_at;
+    h["layout_bytes"] = layout_text.size();
+    hello_small_ = h.dump();
+    // The pictures' viewers are sent the layout in the hello as well, as
+    // they always were.
+    for (const char* part : {"gauges", "screens", "vars", "sounds"})
+        h[part] = layout[part];
     hello_layout_ = h.dump();
 
-    // The page's own renderer: the WebAssembly cockpit, which carries the
-    // module's bitmaps, read once and served under its content's hash.
+    // The page's own renderer: the light WebAssembly cockpit (the gauges'
+    // code and the renderer, without the art), read once and served under its
+    // content's hash; and the module's bitmaps it draws from, as one file
+    // written from the module this server loaded.
     const auto web = web_dir();
     std::string js, wasm;
-    for (auto [file, into] : {std::pair{"korvanel.js", &js}, std::pair{"korvanel.wasm", &wasm}}) {
+    for (auto [file, into] : {std::pair{"korvanel-view.js", &js}, std::pair{"korvanel-view.wasm", &wasm}}) {
         std::ifstream in(web / file, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
@@ -193,15 +235,26 @@ Site::Site(Host& host, Options options, Driver& driver, Pictures& pictures, cons
         std::snprintf(hash, sizeof hash, "%016llx",
                       static_cast<unsigned long long>(content_hash(wasm, content_hash(js))));
         const std::string at = std::string("/web/") + hash + "/";
-        web_[at + "korvanel.js"] = {"text/javascript; charset=utf-8", std::move(js)};
-        web_[at + "korvanel.wasm"] = {"application/wasm", std::move(wasm)};
-        answers["renderer"] = at + "korvanel.js";
-        answers["renderer_bytes"] = web_[at + "korvanel.wasm"].body.size();
+        answers["renderer"] = at + "korvanel-view.js";
+        answers["renderer_bytes"] = wasm.size();
+        web_[at + "korvanel-view.js"] = {"text/javascript; charset=utf-8", std::move(js)};
+        web_[at + "korvanel-view.wasm"] = {"application/wasm", std::move(wasm)};
+        const std::string art = bitmaps_file(host.module());
+        answers["bitmaps_file"] = serve_by_hash("bitmaps.bin", "application/octet-stream", art);
+        answers["bitmaps_bytes"] = art.size();
     } else {
         answers["renderer"] = nullptr;
         answers["renderer_missing"] = web_missing_;
     }
     hello_answers_ = answers.dump();
+}
+
+std::string Site::serve_by_hash(const std::string& name, const std::string& type, const std::string& body) {
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(content_hash(body)));
+    const std::string at = std::string("/web/") + hash + "/" + name;
+    web_[at] = {type, body};
+    return at;
 }
 
 ServerHandlers Site::handlers() {
@@ -448,7 +501,8 @@ void Site::needs_picture(ViewerId viewer) {
     // hello carries the state too: the page needs both before any picture,
     // so it goes before the frame thread can send one.
     pictures_.join(viewer, [&](bool night) {
-        json h = json::parse(hello_layout_);
+        // The answers' viewers fetch the layout by its address.
+        json h = json::parse(protocol == wire::ANSWERS ? hello_small_ : hello_layout_);
         h["state"] = json::parse(state(night));
         h["protocol"] = protocol;
         if (protocol == wire::ANSWERS)

@@ -77,7 +77,12 @@ private:
     const Recording& recording_;
     Reply reply_;
     std::function<void(const std::string&)> broadcast_;
-    std::string hello_layout_;   // the layout, areas and variables, written once
+    // A file served at /web/HASH/NAME (HASH its content's), kept by the
+    // browser for good: its address.
+    std::string serve_by_hash(const std::string& name, const std::string& type, const std::string& body);
+
+    std::string hello_layout_;   // the hello with the layout, areas and variables, written once
+    std::string hello_small_;    // the hello naming the layout's file instead
     std::string hello_answers_;  // what a viewer of the answers is told besides
     std::map<ViewerId, unsigned> protocols_;   // each viewer's wire protocol; 0: refused
     // The page's WebAssembly cockpit, from the web build beside panelhost's.

@@ -8,6 +8,7 @@
 // One cockpit at a time (the host's services reach one current host).
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -54,6 +55,8 @@ struct Cockpit {
     std::unique_ptr<render::Renderer> renderer;
     render::CockpitCanvas canvas;
     std::vector<std::uint8_t> rgba;
+    std::vector<std::uint8_t> answers_rgba;   // kept between kv_answers: only what changed is written
+    std::vector<int> changed;   // the rectangles the last kv_answers drew: their count, then x0, y0, x1, y1 each
     bool ended = false;
     std::vector<GaugeFrame> answers;   // a live server's, in its hello's order (kv_answers)
     // A recorded flight under the scenario (kv_fly), as run --flight gives it.
@@ -287,14 +290,35 @@ KV_EXPORT unsigned kv_answers(const std::uint8_t* data, unsigned size, int draw)
         light.night = h.night;
         light.panel_lights = h.panel_lights;
         const render::Image& img = c.canvas.draw(*c.renderer, *c.host, f, light);
-        c.rgba.resize(img.px.size() * 4);
-        for (std::size_t i = 0; i < img.px.size(); ++i) {
-            std::uint32_t p = img.px[i];
-            c.rgba[i * 4 + 0] = std::uint8_t(p >> 16);
-            c.rgba[i * 4 + 1] = std::uint8_t(p >> 8);
-            c.rgba[i * 4 + 2] = std::uint8_t(p);
-            c.rgba[i * 4 + 3] = 255;
-        }
+        // Only what was drawn again is turned into the page's pixels, and
+        // the page puts only those rectangles on its canvas (kv_changed):
+        // a frame where a needle moved costs that gauge, not the cockpit.
+        const bool whole = c.answers_rgba.size() != img.px.size() * 4;
+        c.answers_rgba.resize(img.px.size() * 4);
+        c.changed.assign(1, 0);
+        auto copy = [&](int x0, int y0, int x1, int y1) {
+            x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, img.w), y1 = std::min(y1, img.h);
+            if (x0 >= x1 || y0 >= y1)
+                return;
+            // Each pixel one 32-bit word (red first in memory, opaque), a
+            // row at a time: the loop the compiler makes SIMD of.
+            for (int y = y0; y < y1; ++y) {
+                const std::uint32_t* from = img.px.data() + std::size_t(y) * img.w + x0;
+                std::uint8_t* to = c.answers_rgba.data() + (std::size_t(y) * img.w + x0) * 4;
+                for (int n = 0; n < x1 - x0; ++n) {
+                    const std::uint32_t p = from[n];
+                    const std::uint32_t rgba = 0xFF000000u | (p >> 16 & 0xFFu) | (p & 0xFF00u) | (p & 0xFFu) << 16;
+                    std::memcpy(to + std::size_t(n) * 4, &rgba, 4);
+                }
+            }
+            c.changed.insert(c.changed.end(), {x0, y0, x1, y1});
+            ++c.changed[0];
+        };
+        if (whole)
+            copy(0, 0, img.w, img.h);
+        else
+            for (const auto& r : c.canvas.changed())
+                copy(r[0], r[1], r[2], r[3]);
         return h.frame;
     } catch (const std::exception& e) {
         return refuse(0, e.what()), 0u;
@@ -302,7 +326,16 @@ KV_EXPORT unsigned kv_answers(const std::uint8_t* data, unsigned size, int draw)
 }
 
 // The picture the last kv_answers drew, as kv_draw's.
-KV_EXPORT const std::uint8_t* kv_pixels() { return cockpit && !cockpit->rgba.empty() ? cockpit->rgba.data() : nullptr; }
+KV_EXPORT const std::uint8_t* kv_pixels() {
+    return cockpit && !cockpit->answers_rgba.empty() ? cockpit->answers_rgba.data() : nullptr;
+}
+
+// Where the last kv_answers drew again (outside, kv_pixels() holds what it
+// held before): the count of rectangles, then x0, y0, x1, y1 of each.
+KV_EXPORT const int* kv_changed() {
+    static const int none = 0;
+    return cockpit && !cockpit->changed.empty() ? cockpit->changed.data() : &none;
+}
 
 // Closes the scenario (the module's end routine, if it has not run).
 KV_EXPORT void kv_close() { cockpit.reset(); }

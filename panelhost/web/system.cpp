@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <unistd.h>
 #include <string>
 
 #include "module/bitmaps.h"
@@ -61,12 +62,25 @@ std::pair<s32, s32> bitmap_size(const Module&, u32 id) {
     return bmp_header_size(bmp, bytes);
 }
 
-// The build leaves the memory from LOW_MEMORY_PLACE up to its static data
-// (COCKPIT_WEB_DATA_BASE) to the host's texts, so that a text's handle reads
-// as in the Linux and Windows hosts' traces. A second host at the same time
-// gets memory of the heap (every address of WebAssembly fits in 32 bits).
+// Where the build put its static data (wasm-ld's symbol): the whole
+// cockpit's above the host's texts, the light viewer's at the bottom.
+extern "C" char __global_base;
+
+namespace {
+char* grown_memory = nullptr;   // the light viewer's texts, once taken
+}  // namespace
+
+// The whole cockpit leaves the memory from LOW_MEMORY_PLACE up to its static
+// data (COCKPIT_WEB_DATA_BASE) to the host's texts, so that a text's handle
+// reads as in the Linux and Windows hosts' traces. The light viewer of a live
+// server (whose texts come drawn in its answers, never traced) starts small
+// and grows: its texts take memory past the heap's end, never touched before
+// and so zero and costing the browser nothing until written. A second host at
+// the same time gets memory of the heap (every address of WebAssembly fits
+// in 32 bits).
 char* reserve_low_memory(std::size_t bytes) {
-    if (!low_memory_handed_out && LOW_MEMORY_PLACE + bytes <= COCKPIT_WEB_DATA_BASE) {
+    const auto data_base = reinterpret_cast<std::uintptr_t>(&__global_base);
+    if (!low_memory_handed_out && LOW_MEMORY_PLACE + bytes <= data_base) {
         low_memory_handed_out = true;
         char* place = reinterpret_cast<char*>(LOW_MEMORY_PLACE);
         if (low_memory_used_before)
@@ -74,11 +88,23 @@ char* reserve_low_memory(std::size_t bytes) {
         low_memory_used_before = true;
         return place;
     }
+    if (!low_memory_handed_out && data_base < LOW_MEMORY_PLACE) {
+        if (grown_memory == nullptr) {
+            void* p = sbrk(intptr_t(bytes));
+            if (p == reinterpret_cast<void*>(-1))
+                return nullptr;
+            grown_memory = static_cast<char*>(p);
+        } else if (low_memory_used_before) {
+            std::memset(grown_memory, 0, bytes);
+        }
+        low_memory_handed_out = low_memory_used_before = true;
+        return grown_memory;
+    }
     return new (std::nothrow) char[bytes]();
 }
 
 void release_low_memory(char* memory, std::size_t) {
-    if (memory == reinterpret_cast<char*>(LOW_MEMORY_PLACE))
+    if (memory == reinterpret_cast<char*>(LOW_MEMORY_PLACE) || (memory != nullptr && memory == grown_memory))
         low_memory_handed_out = false;
     else
         delete[] memory;

@@ -60,7 +60,7 @@ foreach(t korvanel korvanel_site)
 endforeach()
 
 set(exported kv_open kv_message kv_warnings kv_step kv_lines kv_frames kv_clock kv_frame_ms kv_click kv_width kv_height
-             kv_draw kv_layout kv_answers kv_pixels kv_close kv_fly kv_audio kv_audio_frames malloc free)
+             kv_draw kv_layout kv_answers kv_pixels kv_changed kv_close kv_fly kv_audio kv_audio_frames malloc free)
 list(TRANSFORM exported PREPEND "_")
 string(JOIN "," exported ${exported})
 set(COCKPIT_WEB_LINK_OPTIONS
@@ -74,4 +74,41 @@ set(COCKPIT_WEB_LINK_OPTIONS
 foreach(t korvanel korvanel_site)
   target_link_libraries(${t} PRIVATE panelhost_render cockpit_static)
   target_link_options(${t} PRIVATE ${COCKPIT_WEB_LINK_OPTIONS})
+endforeach()
+
+# The light renderer for the live page's viewers (korvanel-view.js and
+# korvanel-view.wasm beside korvanel.js): the gauges' code, the renderer and
+# the answers' entry, from the same objects; not the art (the server hands
+# the page its module's bitmaps as one file, fetched once and kept: view.cpp
+# answers the module's lookup from it), nor the call-outs, scenarios or
+# recorded flights. Its memory starts small and grows: its texts need not sit
+# where the other hosts' do, since its answers come drawn, never traced.
+add_executable(korvanel_view $<TARGET_OBJECTS:korvanel_api> ${CMAKE_CURRENT_LIST_DIR}/view.cpp)
+set_target_properties(korvanel_view PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${COCKPIT_WEB_DIR} OUTPUT_NAME korvanel-view
+                                               SUFFIX ".js")
+set(view_embedded)
+foreach(font ${COCKPIT_RENDER_FONT_FILES})
+  list(APPEND view_embedded "SHELL:--embed-file ${font}@${font}")
+endforeach()
+set_property(TARGET korvanel_view APPEND PROPERTY LINK_DEPENDS ${COCKPIT_RENDER_FONT_FILES})
+set(view_exported kv_bitmaps kv_bitmaps_message kv_open kv_message kv_answers kv_pixels kv_changed kv_width kv_height malloc free)
+list(TRANSFORM view_exported PREPEND "_")
+string(JOIN "," view_exported ${view_exported})
+target_link_libraries(korvanel_view PRIVATE panelhost_render cockpit_static)
+target_link_options(korvanel_view PRIVATE
+  ${view_embedded}
+  -sMODULARIZE=1 -sEXPORT_NAME=KorvanelView -sENVIRONMENT=web,worker,node
+  -sEXPORTED_FUNCTIONS=${view_exported}
+  -sEXPORTED_RUNTIME_METHODS=cwrap,UTF8ToString,HEAPU8
+  -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=0 -sINVOKE_RUN=0)
+
+# The renderer's sixteen-pixels-at-a-time loops (integer SSE2, which
+# emscripten turns into WebAssembly's 128-bit SIMD instruction for
+# instruction, so every pixel is the one the plain loops write): a page draws
+# a flight's frame in a third of the time. Every browser the page runs in
+# (and Node.js since 16.4) has WebAssembly SIMD.
+target_compile_options(panelhost_render PRIVATE -msimd128 -msse2)
+target_compile_options(korvanel_api PRIVATE -msimd128)
+foreach(t korvanel korvanel_site korvanel_view)
+  target_link_options(${t} PRIVATE -msimd128)
 endforeach()

@@ -14,6 +14,10 @@ source scripts/lib/browser_check.sh
 ./scripts/setup.sh
 cmake --build --preset default --target panelhost >/dev/null
 browser_check_start 55-browser
+# The page draws the module's answers with its light WebAssembly renderer
+# by default: built here beside panelhost, so that the default is checked.
+cmake --preset web >/dev/null
+cmake --build --preset web --target korvanel_view >/dev/null
 
 work=$(mktemp -d)
 server_pid=

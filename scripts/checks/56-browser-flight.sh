@@ -25,6 +25,10 @@ source scripts/lib/browser_check.sh
 ./scripts/setup.sh
 flight_check_start 56-browser-flight
 browser_check_start 56-browser-flight
+# The page draws the module's answers with its light WebAssembly renderer
+# by default: built here beside panelhost, so that the default is checked.
+cmake --preset web >/dev/null
+cmake --build --preset web --target korvanel_view >/dev/null
 
 # The live cold and dark is the closed-loop one's aircraft: their first
 # events are the same, word for word.

@@ -70,14 +70,22 @@ try {
     report[name] = s;
     console.log(`     ${name}: ${s.frames} messages, ${Math.round(s.bytes / Math.max(s.frames, 1))} bytes each on average`);
   }
+  // The page's own address, nothing asked: the answers, drawn by the page.
+  const byDefault = await (await browser.newContext({ bypassCSP: true })).newPage();
+  await byDefault.goto(server.url);
+  await byDefault.waitForFunction(() => window.panelStats.framesShown > 2, null, { timeout: 30000 });
+  const defaultWire = await byDefault.evaluate(() => window.panelStats.wire);
+  check('the page opened without ?wire draws the answers', defaultWire === 'answers', defaultWire);
   // No WebAssembly: the page says so and shows pictures.
   const ctx = await browser.newContext({ bypassCSP: true });
   await ctx.addInitScript(() => { delete globalThis.WebAssembly; });
   const plain = await ctx.newPage();
-  await plain.goto(server.url + (server.url.includes('?') ? '&' : '?') + 'wire=answers');
+  await plain.goto(server.url);
   await plain.waitForFunction(() => window.panelStats.framesShown > 2, null, { timeout: 30000 });
-  const wire = await plain.evaluate(() => window.panelStats.wire);
+  const { wire, note, shownNote } = await plain.evaluate(() => ({ wire: window.panelStats.wire,
+    note: window.panelStats.wireNote, shownNote: document.getElementById('wire-note').hidden ? '' : document.getElementById('wire-note').textContent }));
   check('without WebAssembly the page shows pictures', wire === 'pictures', wire);
+  check('and says why above the cockpit', /WebAssembly/.test(shownNote || ''), `${note} / shown: '${shownNote}'`);
 } finally {
   writeFileSync(join(out, 'answers.json'), JSON.stringify(report, null, 1));
   await browser.close();

@@ -7,8 +7,8 @@
 //                     bytes a message (median, p95), the first messages of a
 //                     viewer (hello and first frame), frames received per
 //                     frame run, server CPU a frame;
-//   chromium=20       that many pages in Debian's chromium (?wire=answers for
-//                     protocol 2): frames shown per frame received and per
+//   chromium=20       that many pages in Debian's chromium (the page's default
+//                     for protocol 2, ?wire=pictures for 1): frames shown per frame received and per
 //                     frame run, server CPU a frame, click to picture of the
 //                     first page (HDG knob clicks, drawn);
 //   clicks=20         that many browser-less viewers, the first clicking the
@@ -163,7 +163,7 @@ async function pages(n) {
   const { chromium } = await import('playwright-core');
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
   try {
-    const address = protocol === 2 ? join(url, 'wire=answers') : url;
+    const address = protocol === 2 ? url : join(url, 'wire=pictures');
     const ps = [];
     for (let i = 0; i < n; ++i) {
       // The bench reads its figures in the page, which the content security policy forbids (no eval).
@@ -241,13 +241,20 @@ if (protocol === 2) {
   await until(() => v.hello !== null || v.closed, 10000, 'no hello');
   v.ws.close();
   const r = v.hello.answers?.renderer;
+  const base = new URL(url);
+  const bytesAt = async (at) => {
+    const got = await fetch(new URL(at + base.search, base));
+    return { at, bytes: (await got.arrayBuffer()).byteLength, cache: got.headers.get('cache-control') };
+  };
+  // The files a page fetches once and keeps: the renderer, the module's
+  // bitmaps, the layout.
   if (r) {
-    const base = new URL(url);
-    const wasm = await fetch(new URL(r.replace(/korvanel\.js$/, 'korvanel.wasm') + base.search, base));
-    result.renderer = { js: r, wasm_bytes: (await wasm.arrayBuffer()).byteLength, renderer_bytes: v.hello.answers.renderer_bytes };
+    result.renderer = { js: await bytesAt(r), wasm: await bytesAt(r.replace(/\.js$/, '.wasm')),
+                        bitmaps: await bytesAt(v.hello.answers.bitmaps_file) };
   } else {
     result.renderer = { missing: v.hello.answers?.renderer_missing };
   }
+  if (v.hello.layout) result.layout = await bytesAt(v.hello.layout);
 }
 console.log(JSON.stringify(result, null, 1));
 process.exit(0);

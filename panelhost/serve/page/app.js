@@ -59,13 +59,22 @@ drawer.onmessage = ({ data: m }) => {
   shown(m.drawn);
 };
 
-// How the cockpit comes: pictures (wire protocol 1), or with ?wire=answers
-// the module's answers, drawn here by the cockpit's own renderer in
-// WebAssembly (2), when the browser runs WebAssembly. Pictures stay the
-// default while the renderer costs each page 384 MiB and a 5 MB compile.
-let wire = (typeof WebAssembly === 'object' && new URLSearchParams(location.search).get('wire') === 'answers')
-  ? 'answers' : 'pictures';
+// How the cockpit comes: the module's answers, drawn here by the cockpit's
+// own renderer in WebAssembly (wire protocol 2), when the browser runs
+// WebAssembly; pictures (protocol 1) when it does not, when the renderer
+// does not start, and with ?wire=pictures.
+const wireAsked = new URLSearchParams(location.search).get('wire');
+let wire = wireAsked === 'pictures' ? 'pictures' : typeof WebAssembly === 'object' ? 'answers' : 'pictures';
 stats.wire = wire === 'answers' ? 'starting' : 'pictures';
+if (wire === 'pictures' && wireAsked !== 'pictures') {
+  // Said on the page, once the page's parts are there.
+  stats.wireNote = 'this browser runs no WebAssembly';
+  queueMicrotask(() => {
+    $('wire-note').textContent = stats.wireNote + '; showing pictures instead.';
+    $('wire-note').hidden = false;
+    log(stats.wireNote + '; showing pictures instead', 'error');
+  });
+}
 
 // The answers cannot be drawn here: said on the page, and the pictures asked for instead.
 function fallBack(why) {
@@ -230,6 +239,34 @@ function fullScreen() {
 }
 $('stage').addEventListener('dblclick', (e) => { if (!e.target.closest('.area')) fullScreen(); });
 
+// The hello of the answers names the layout's file (the gauges, their areas,
+// the screens, the variables, the call-outs: what does not change while the
+// server runs) instead of carrying it; the browser keeps the file, and this
+// page keeps what it fetched for a reconnection. The frames that come
+// meanwhile wait for it, as do any that come before the hello itself (the
+// server's frames and its texts reach a socket by ways of their own).
+const layouts = new Map();   // address -> the layout's promise
+const early = [];            // frames of this socket that came before its hello and layout
+let greeted = false;         // this socket's hello is in, its layout laid out
+function greet(h) {
+  setup(h);
+  greeted = true;
+  for (const buf of early.splice(0)) onPicture(buf);
+}
+function onHello(h) {
+  if (h.gauges || !h.layout) { greet(h); return; }
+  const socket = ws;
+  if (!layouts.has(h.layout))
+    layouts.set(h.layout, fetch(h.layout + query).then((r) => {
+      if (!r.ok) throw new Error(`the cockpit's layout (${h.layout}): HTTP ${r.status}`);
+      return r.json();
+    }));
+  layouts.get(h.layout).then((layout) => {
+    if (ws !== socket) return;   // that socket is gone; its successor has its own hello
+    greet(Object.assign({}, layout, h));
+  }, (e) => { layouts.delete(h.layout); early.length = 0; log(String(e.message || e), 'error'); ws.close(); });
+}
+
 let rendererStarted = false;
 function setup(h) {
   panelNight = null;
@@ -239,7 +276,8 @@ function setup(h) {
     // The page's renderer, loaded once: a reconnection keeps it.
     if (!h.answers.renderer) return fallBack(h.answers.renderer_missing);
     rendererStarted = true;
-    drawer.postMessage({ answersStart: { renderer: h.answers.renderer, gauges: h.answers.gauges } });
+    drawer.postMessage({ answersStart: { renderer: h.answers.renderer + query, bitmaps: h.answers.bitmaps_file + query,
+                                         gauges: h.answers.gauges } });
   }
   const areas = $('areas');
   areas.textContent = '';
@@ -320,6 +358,7 @@ function onAnswers(buf) {
   header.clock_ms = dv.getUint32(6, true);
   header.full = (dv.getUint8(1) & 1) !== 0;
   drawnWaiting.set(header.frame, [header, arrived]);
+  showSource(header);
   drawer.postMessage({ answers: { buf, frame: header.frame } }, [buf]);
   onEvents(header);
 }
@@ -737,13 +776,19 @@ if (single) {
 
 function connect() {
   connection.tries++;
+  greeted = false;
+  early.length = 0;
   const protocol = wire === 'answers' ? (query ? '&' : '?') + 'protocol=2' : '';
   ws = new WebSocket(`${location.protocol === 'https:' ? 'wss' : 'ws'}://${location.host}/ws${query}${protocol}`);
   ws.binaryType = 'arraybuffer';
   ws.onmessage = (e) => {
-    if (typeof e.data !== 'string') { if (hello) onPicture(e.data); return; }
+    if (typeof e.data !== 'string') {
+      if (greeted) onPicture(e.data);
+      else early.push(e.data);
+      return;
+    }
     const m = JSON.parse(e.data);
-    if (m.type === 'hello') setup(m);
+    if (m.type === 'hello') onHello(m);
     else if (m.type === 'state') showState(m);
     else if (m.type === 'ack') waitingFrame.push([m.frame, m.seq, performance.now()]);
     else if (m.type === 'error' || m.type === 'warning') { stats.errors.push(m); log(`${m.type}: ${m.message}`, 'error'); sentAt.delete(m.seq); }
@@ -751,6 +796,8 @@ function connect() {
   ws.onclose = () => {
     // Pictures handed to the drawer are not answered on a new socket.
     drawnWaiting.clear();
+    early.length = 0;
+    greeted = false;
     connectionLost();
   };
 }

@@ -23,6 +23,7 @@ function drawScreen() {
 
 function size(width, height, s) {
   screen = s;
+  putWhole = true;   // a canvas sized again is blank: the renderer's whole picture goes on it
   if (screen) {
     view.width = screen.w;
     view.height = screen.h;
@@ -52,25 +53,42 @@ function picture({ buf, at, patches, frame }) {
   }, (e) => postMessage({ drawn: frame, error: String(e) }));
 }
 
-// The module's answers drawn by the cockpit's own renderer, built for the
-// page (korvanel.js, the same C++ as panelhost's): the page hands over each
-// answers message as it came; those that queued while one was drawn only
-// turn the needles, the last is drawn.
+// The module's answers drawn by the cockpit's own renderer, built light for
+// the page (korvanel-view.js: the same C++ as panelhost's, without the art,
+// which comes once as the server's bitmaps file): the page hands over each
+// answers message as it came and each is drawn, only the rectangles the
+// renderer drew again put on the canvas. A worker three messages behind (a
+// page in the background, a machine too busy to draw them all) turns the
+// needles through the older ones and draws the newest, so that a click's
+// picture does not wait behind frames already past.
 let kv = null;
 const answersQueue = [];
 let pumping = false;
+const BEHIND_AT_MOST = 3;   // messages waiting: about a sixth of a second of frames
 // The queue is worked through as a task after the messages already waiting
 // (a channel's message, which a page in the background does not slow down
 // as it does timers).
 const later = new MessageChannel();
 later.port1.onmessage = () => pump();
+let putWhole = true;              // the canvas does not hold the renderer's picture: put all of it, not the changes
+let input = { at: 0, size: 0 };   // the renderer's buffer the messages are copied into, grown when too small
 
-async function startAnswers({ renderer, gauges }) {
+async function startAnswers({ renderer, bitmaps, gauges }) {
   try {
     if (typeof WebAssembly !== 'object') throw new Error('this browser runs no WebAssembly');
+    const art = fetch(bitmaps).then((r) => {
+      if (!r.ok) throw new Error(`the module's bitmaps (${bitmaps}): HTTP ${r.status}`);
+      return r.arrayBuffer();
+    });
     importScripts(renderer);
     const dir = renderer.replace(/[^/]*$/, '');
-    const M = await Korvanel({ locateFile: (f) => dir + f, print: () => {}, printErr: () => {} });
+    const M = await KorvanelView({ locateFile: (f) => dir + f, print: () => {}, printErr: () => {} });
+    const file = new Uint8Array(await art);
+    const at = M._malloc(file.length);
+    M.HEAPU8.set(file, at);
+    const taken = M._kv_bitmaps(at, file.length);
+    M._free(at);
+    if (!taken) throw new Error('the module\'s bitmaps: ' + M.UTF8ToString(M._kv_bitmaps_message()));
     const open = M.cwrap('kv_open', 'number', ['string', 'string']);
     // The server's gauges installed, no frame run: the answers come from the server.
     if (open(JSON.stringify({ gauges, steps: [{ frames: 1 }] }), 'live cockpit') !== 0)
@@ -88,18 +106,32 @@ function pump() {
   if (!kv) return;
   while (answersQueue.length) {
     const { buf, frame } = answersQueue.shift();
-    const draw = answersQueue.length === 0 ? 1 : 0;
-    const bytes = new Uint8Array(buf);
-    const at = kv._malloc(bytes.length);
-    kv.HEAPU8.set(bytes, at);
-    const done = kv._kv_answers(at, bytes.length, draw);
-    kv._free(at);
+    const draw = answersQueue.length < BEHIND_AT_MOST ? 1 : 0;
+    if (buf.byteLength > input.size) {
+      if (input.size) kv._free(input.at);
+      input = { at: kv._malloc(buf.byteLength * 2), size: buf.byteLength * 2 };
+    }
+    kv.HEAPU8.set(new Uint8Array(buf), input.at);
+    const done = kv._kv_answers(input.at, buf.byteLength, draw);
     if (!done) { postMessage({ drawn: frame, error: kv.UTF8ToString(kv._kv_message()) }); continue; }
     if (draw) {
       const w = kv._kv_width(), h = kv._kv_height(), px = kv._kv_pixels();
-      if (full.width !== w || full.height !== h) { full.width = w; full.height = h; }
-      fullCtx.putImageData(new ImageData(new Uint8ClampedArray(kv.HEAPU8.buffer, px, w * h * 4).slice(), w, h), 0, 0);
+      if (full.width !== w || full.height !== h) { full.width = w; full.height = h; putWhole = true; }
+      // The renderer's picture as it lies in its memory (no copy), of which
+      // only the rectangles drawn again are put on the canvas.
+      const image = new ImageData(new Uint8ClampedArray(kv.HEAPU8.buffer, px, w * h * 4), w, h);
+      if (putWhole) {
+        fullCtx.putImageData(image, 0, 0);
+        putWhole = false;
+      } else {
+        const changed = kv._kv_changed() >> 2, heap = new Int32Array(kv.HEAPU8.buffer);
+        for (let n = 0, count = heap[changed]; n < count; ++n) {
+          const [x0, y0, x1, y1] = heap.subarray(changed + 1 + 4 * n, changed + 5 + 4 * n);
+          fullCtx.putImageData(image, 0, 0, x0, y0, x1 - x0, y1 - y0);
+        }
+      }
       if (screen) drawScreen();
+      lastDrawn = frame;
     }
     postMessage({ drawn: frame, skipped: !draw });
   }
