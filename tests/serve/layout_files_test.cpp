@@ -42,16 +42,16 @@ struct FakeRenderer {
     }
 };
 
-struct Served {
+struct HelloServed {
     FakeRenderer renderer;
     testbed::TestBed bed{{"GPWS", "AP1"}};
     std::vector<std::pair<ViewerId, json>> texts;
     Driver driver{bed.host(), {}, [this](ViewerId v, const std::string& t) { texts.emplace_back(v, json::parse(t)); }};
-    Pictures pictures{bed.host(), [](ViewerId, std::shared_ptr<const std::string>, bool) {}};
+    Pictures pictures{bed.host(), [](std::vector<Delivery>) {}};
     Scenario setup;
     Recording recording{setup};
     Site site{bed.host(), {}, driver, pictures, recording};
-    Served() {
+    HelloServed() {
         site.answer_with([this](ViewerId v, const std::string& t) { texts.emplace_back(v, json::parse(t)); },
                          [](const std::string&) {});
     }
@@ -69,7 +69,7 @@ struct Served {
 }  // namespace
 
 TEST(LayoutFiles, TheAnswersHelloNamesTheLayoutTheirFileHolds) {
-    Served s;
+    HelloServed s;
     const json pictures = s.hello(1, "/ws");
     const json answers = s.hello(2, "/ws?protocol=2");
     ASSERT_TRUE(answers.contains("layout")) << answers.dump().substr(0, 300);
@@ -90,7 +90,7 @@ TEST(LayoutFiles, TheAnswersHelloNamesTheLayoutTheirFileHolds) {
 }
 
 TEST(LayoutFiles, TheBitmapsFileHoldsTheModulesOwnArt) {
-    Served s;
+    HelloServed s;
     const json answers = s.hello(2, "/ws?protocol=2")["answers"];
     ASSERT_TRUE(answers["renderer"].is_string()) << answers.dump();
     EXPECT_EQ(s.site.get(answers["renderer"]).status, 200);

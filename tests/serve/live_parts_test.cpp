@@ -606,8 +606,8 @@ TEST(LiveSite, TheWebRendererIsServedBesideTheAnswers) {
     const auto web = std::filesystem::temp_directory_path() / ("live-web-" + std::to_string(::getpid()));
     std::filesystem::create_directories(web);
     const std::string js = "// the renderer's loader\n", wasm = std::string("\0asm\1\0\0\0", 8) + "the cockpit";
-    std::ofstream(web / "korvanel.js", std::ios::binary) << js;
-    std::ofstream(web / "korvanel.wasm", std::ios::binary) << wasm;
+    std::ofstream(web / "korvanel-view.js", std::ios::binary) << js;
+    std::ofstream(web / "korvanel-view.wasm", std::ios::binary) << wasm;
     ::setenv("PANELHOST_WEB_DIR", web.c_str(), 1);
     {
         Served s;
@@ -622,7 +622,7 @@ TEST(LiveSite, TheWebRendererIsServedBesideTheAnswers) {
         Response r = s.site.get(script);
         EXPECT_EQ(r.status, 200) << script;
         EXPECT_EQ(r.body, js);
-        const std::string module = script.substr(0, script.rfind('/') + 1) + "korvanel.wasm";
+        const std::string module = script.substr(0, script.rfind('/') + 1) + "korvanel-view.wasm";
         Response m = s.site.get(module);
         EXPECT_EQ(m.status, 200) << module;
         EXPECT_EQ(m.type, "application/wasm");
