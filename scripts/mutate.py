@@ -487,7 +487,8 @@ class Worker:
                 status, out = self.run(cmd, 3600, self.ccache_env())
                 if status != 0:
                     raise RuntimeError(f"worker {self.k}: {' '.join(cmd)} failed:\n{out[-3000:]}")
-            ctest = ["ctest", "--preset", preset, "-j", str(self.jobs), "--timeout", "600"]
+            # The sanitizer build's tests are slower: more time each before one counts as hung.
+            ctest = ["ctest", "--preset", preset, "-j", str(self.jobs), "--timeout", "600" if preset == "asan" else "300"]
             status, out = self.run(ctest, 3600, self.test_env(preset))
             if status != 0:
                 # A test that fails once and passes when run again is flaky: said, and the run goes on
@@ -589,8 +590,11 @@ class Worker:
             if status is None:
                 return "killed", "the tests ran past the timeout"
             if status != 0:
-                failed = re.findall(r"\d+ - (\S+) \(", out)
-                return "killed", "failed: " + (", ".join(failed[:3]) or "".join(out.strip().splitlines()[-1:]))
+                failed = re.findall(r"\d+ - (\S+) \((\w+)\)", out)
+                if failed and all(why == "Timeout" for _, why in failed):
+                    return "killed", "the tests ran past the timeout"
+                return "killed", "failed: " + (", ".join(name for name, _ in failed[:3])
+                                               or "".join(out.strip().splitlines()[-1:]))
         return None
 
 
