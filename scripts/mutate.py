@@ -590,7 +590,7 @@ class Worker:
             if status is None:
                 return "killed", "the tests ran past the timeout"
             if status != 0:
-                failed = re.findall(r"\d+ - (\S+) \((\w+)\)", out)
+                failed = re.findall(r"\d+ - (\S+) \(([^)]*)\)", out)
                 if failed and all(why == "Timeout" for _, why in failed):
                     return "killed", "the tests ran past the timeout"
                 return "killed", "failed: " + (", ".join(name for name, _ in failed[:3])
