@@ -309,6 +309,16 @@ def product_files(areas, not_drawn=NOT_BUILT):
     return files
 
 
+def areas_of_verdicts(results):
+    """The areas a run's verdicts stand in, for a run whose draw file does not name its areas (one
+    written before it did): what it was drawn in, as near as can be told."""
+    seen = set()
+    with open(results, encoding="utf-8") as f:
+        for raw in f:
+            seen.add(area_of(read_verdict(raw)[0].path))
+    return [a for a in AREAS if a in seen]
+
+
 def draw_file(results):
     """Beside a run's verdicts: the files its draw left out, so that the run resumed draws the same
     mutants however the list of files left out has changed since."""
@@ -671,7 +681,8 @@ def main():
     ap.add_argument("--count", type=int, default=300, help="how many mutants (default 300)")
     ap.add_argument("--area", default=",".join(AREAS),
                     help="comma-separated areas to plant in (default: all: " + ",".join(AREAS) + "); with "
-                         "--retest-survivors, only that area's survivors are tested again")
+                         "--resume the run's own draw is kept (the areas it was drawn in) and only its mutants "
+                         "in these areas are tested: with --retest-survivors, only their survivors")
     ap.add_argument("--jobs", type=int, default=3,
                     help="workers in parallel, each with its own tree and build (default 3)")
     ap.add_argument("--cores", type=int, default=6,
@@ -746,17 +757,25 @@ def main():
     equivalent = load_equivalent()
     args.results = args.results or os.path.join(args.workdir, f"results-{seed}.jsonl")
     not_drawn = list(NOT_BUILT)
+    drawn_areas = areas     # a resumed run keeps its own draw, whatever --area says now
     if args.resume and os.path.exists(draw_file(args.results)):
         with open(draw_file(args.results), encoding="utf-8") as f:
-            not_drawn = json.load(f)["not_drawn"]
+            noted = json.load(f)
+        not_drawn = noted["not_drawn"]
+        drawn_areas = noted.get("areas") or areas_of_verdicts(args.results) or areas
     elif args.resume and os.path.exists(args.results):
         not_drawn = []
         unbuilt = ", ".join(n.lstrip("^") for n in NOT_BUILT)
         print(f"mutate: {args.results} was drawn with every file in: its draw is kept "
               f"(mutants of {unbuilt} count as not compiled)", flush=True)
-    mutants, available = draw(seed, args.count, areas, not_drawn)
+    if args.resume and not os.path.exists(draw_file(args.results)) and os.path.exists(args.results):
+        drawn_areas = areas_of_verdicts(args.results) or areas
+    if drawn_areas != areas:
+        print(f"mutate: the run was drawn in {','.join(drawn_areas)}: its draw is kept, and only its mutants "
+              f"in {','.join(areas)} are tested", flush=True)
+    mutants, available = draw(seed, args.count, drawn_areas, not_drawn)
     print("mutate: " + ", ".join(f"{a} {sum(1 for m in mutants if area_of(m.path) == a)} of {available.get(a, 0)}"
-                                 for a in areas), flush=True)
+                                 for a in drawn_areas), flush=True)
     if args.list:
         for m in mutants:
             print(f"{m.path}:{m.line}\t[{m.operator}]\t{m.change}")
@@ -783,7 +802,7 @@ def main():
     survivors = {}     # and each as it was drawn
     if not args.resume or not os.path.exists(draw_file(args.results)):
         with open(draw_file(args.results), "w", encoding="utf-8") as f:
-            json.dump({"not_drawn": not_drawn}, f)
+            json.dump({"not_drawn": not_drawn, "areas": drawn_areas}, f)
             f.write("\n")
     if args.resume:
         if os.path.exists(args.results):
@@ -804,7 +823,7 @@ def main():
         if m.key() in done:
             results.append((m, *done[m.key()]))
     print(f"mutate: {len(results)} verdicts kept from {args.results}" if args.resume else "", end="\n" if args.resume else "")
-    queue = collections.deque(m for m in mutants if m.key() not in done
+    queue = collections.deque(m for m in mutants if m.key() not in done and area_of(m.path) in areas
                               and (not args.survivors_only or m.key() in retested))
     as_drawn = {}   # a survivor whose lines have moved since its run: tested where they are now
     if args.survivors_only:
