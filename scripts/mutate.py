@@ -489,7 +489,7 @@ class Worker:
         for preset in (["default"] + (["asan"] if self.sanitizers else [])):
             if preset == "asan":
                 self.log(f"worker {self.k}: building the sanitizer tests in {self.dir}/build/asan "
-                         f"(the first time: many minutes) and running them once")
+                         f"(many minutes if it was never built there) and running them once")
             configure = ["cmake", "--preset", preset]
             if shutil.which("ccache"):
                 configure.append("-DCMAKE_CXX_COMPILER_LAUNCHER=ccache")
