@@ -20,13 +20,20 @@ copy, rebuilds incrementally, runs the tests that exercise the mutated file
 and writes the file back byte for byte, whatever happened, Ctrl-C included.
 
 A mutant is killed when a test fails (or runs past --timeout), survives when
-all pass, and is not compiled when the build refuses it. A survivor that
-cannot change behaviour is listed in scripts/mutate-equivalent.tsv with the
+all pass, and is not compiled when the build refuses it. With --sanitizers a
+survivor is tested again the way the test command's sanitizer run tests it
+(AddressSanitizer and UndefinedBehaviorSanitizer, the asan preset, in the
+worker's copy): an overrun or an out-of-range conversion that the default
+build cannot show is killed there, "caught by the sanitizer tests". A
+survivor that cannot change behaviour is listed in scripts/mutate-equivalent.tsv with the
 reason; the report counts it apart.
 
     scripts/mutate.py --count 300 --jobs 3            # a fresh seed, printed
     scripts/mutate.py --seed 1234 --area sound,host   # repeat a run's draw, two areas
     scripts/mutate.py --seed 1234 --list              # the draw only, nothing built
+    # a run's survivors in two areas tested again, under the sanitizers too:
+    scripts/mutate.py --seed 1234 --resume --retest-survivors --survivors-only
+        --sanitizers --area module,platform
 
 Slow (minutes to hours): not part of the test command. ccache, when installed,
 makes the workers' first builds and every restore almost free.
@@ -305,6 +312,16 @@ def product_files(areas, not_drawn=NOT_BUILT):
     return files
 
 
+def areas_of_verdicts(results):
+    """The areas a run's verdicts stand in, for a run whose draw file does not name its areas (one
+    written before it did): what it was drawn in, as near as can be told."""
+    seen = set()
+    with open(results, encoding="utf-8") as f:
+        for raw in f:
+            seen.add(area_of(read_verdict(raw)[0].path))
+    return [a for a in AREAS if a in seen]
+
+
 def draw_file(results):
     """Beside a run's verdicts: the files its draw left out, so that the run resumed draws the same
     mutants however the list of files left out has changed since."""
@@ -403,17 +420,25 @@ def equivalent_reason(rows, m):
 # Workers
 
 
+# What the sanitizer tests made of a mutant the default build's tests let through, in its line of
+# the results (the field "sanitizers").
+SANITIZERS_CAUGHT = "caught by the sanitizer tests"
+SANITIZERS_PASSED = "passed the sanitizer tests too"
+
+
 class Stopped(Exception):
     pass
 
 
 class Worker:
-    def __init__(self, base, k, build_jobs, timeout, log):
+    def __init__(self, base, k, build_jobs, timeout, log, sanitizers=False, sanitizer_timeout=600):
         self.dir = os.path.join(base, f"worker-{k}")
         self.k = k
         self.jobs = build_jobs
         self.timeout = timeout
         self.log = log
+        self.sanitizers = sanitizers   # a survivor is tested again in the copy's sanitizer build
+        self.sanitizer_timeout = sanitizer_timeout
         self.proc = None
         self.pending = None     # (path, original bytes) while a mutant is in the copy
         self.stopping = False
@@ -464,22 +489,38 @@ class Worker:
             with open(dst, "wb") as fh:
                 fh.write(data)
             os.chmod(dst, os.stat(src).st_mode & 0o777)
-        configure = ["cmake", "--preset", "default"]
-        if shutil.which("ccache"):
-            configure.append("-DCMAKE_CXX_COMPILER_LAUNCHER=ccache")
-        for cmd in (configure, ["cmake", "--build", "--preset", "default", "-j", str(self.jobs)]):
-            status, out = self.run(cmd, 3600, self.ccache_env())
+        for preset in (["default"] + (["asan"] if self.sanitizers else [])):
+            if preset == "asan":
+                self.log(f"worker {self.k}: building the sanitizer tests in {self.dir}/build/asan "
+                         f"(many minutes if it was never built there) and running them once")
+            configure = ["cmake", "--preset", preset]
+            if shutil.which("ccache"):
+                configure.append("-DCMAKE_CXX_COMPILER_LAUNCHER=ccache")
+            for cmd in (configure, ["cmake", "--build", "--preset", preset, "-j", str(self.jobs)]):
+                status, out = self.run(cmd, 3600, self.ccache_env())
+                if status != 0:
+                    raise RuntimeError(f"worker {self.k}: {' '.join(cmd)} failed:\n{out[-3000:]}")
+            # The sanitizer build's tests are slower: more time each before one counts as hung.
+            ctest = ["ctest", "--preset", preset, "-j", str(self.jobs), "--timeout", "600" if preset == "asan" else "300"]
+            status, out = self.run(ctest, 3600, self.test_env(preset))
             if status != 0:
-                raise RuntimeError(f"worker {self.k}: {' '.join(cmd)} failed:\n{out[-3000:]}")
-        status, out = self.run(["ctest", "--preset", "default", "-j", str(self.jobs), "--timeout", "300"], 3600)
-        if status != 0:
-            # A test that fails once and passes when run again is flaky: said, and the run goes on
-            # (a mutant it kills may then be counted killed wrongly).
-            flaky = re.findall(r"\d+ - (\S+) \(", out)
-            status, again = self.run(["ctest", "--preset", "default", "--rerun-failed", "--timeout", "300"], 3600)
-            if status != 0:
-                raise RuntimeError(f"worker {self.k}: the tests fail before any mutant:\n{again[-3000:]}")
-            self.log(f"worker {self.k}: warning: flaky before any mutant (failed, then passed): {', '.join(flaky)}")
+                # A test that fails once and passes when run again is flaky: said, and the run goes on
+                # (a mutant it kills may then be counted killed wrongly).
+                flaky = re.findall(r"\d+ - (\S+) \(", out)
+                status, again = self.run(ctest + ["--rerun-failed"], 3600, self.test_env(preset))
+                if status != 0:
+                    raise RuntimeError(f"worker {self.k}: the {preset} tests fail before any mutant:\n{again[-3000:]}")
+                self.log(f"worker {self.k}: warning: {preset} tests flaky before any mutant (failed, then passed): "
+                         f"{', '.join(flaky)}")
+
+    @staticmethod
+    def test_env(preset):
+        """What the test command's sanitizer run sets (scripts/checks/20-sanitizers.sh): the first
+        overrun, leak or undefined conversion stops the test and fails it."""
+        if preset != "asan":
+            return None
+        return {"ASAN_OPTIONS": "detect_leaks=1:abort_on_error=1",
+                "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1"}
 
     def ccache_env(self):
         return {"CCACHE_BASEDIR": self.dir, "CCACHE_NOHASHDIR": "1",
@@ -493,73 +534,114 @@ class Worker:
             self.pending = None
 
     def test(self, m):
-        """'killed', 'survived', 'not compiled' or 'error', and what said so."""
+        """'killed', 'survived', 'not compiled' or 'error', what said so, and the fields the verdict
+        adds to its line in the results (SANITIZERS: what the sanitizer tests made of a survivor)."""
         path = os.path.join(self.dir, m.path)
         with open(path, "rb") as f:
             original = f.read()
         text = original.decode("utf-8")
         lines = text.split("\n")
         if "\n".join(lines[m.line - 1:m.line - 1 + m.span]) != m.before:
-            return "error", "the line is not as it was when drawn"
+            return "error", "the line is not as it was when drawn", {}
         if any(re.search(n, m.path) for n in NOT_BUILT):
-            return "not compiled", "the default build does not compile this file"
+            return "not compiled", "the default build does not compile this file", {}
         self.pending = (path, original)
         try:
             lines[m.line - 1:m.line - 1 + m.span] = m.after.split("\n")
             with open(path, "wb") as f:
                 f.write("\n".join(lines).encode("utf-8"))
-            started = time.time()
             labels, checks = tests_for(m.path)
-            # The tests nearest the file first, built alone; only a mutant that passes them is
-            # built and run against the rest.
-            rest = [label for label in ALL_LABELS if label not in labels]
-            for n, group in enumerate((labels, rest)):
-                if not group:
-                    continue
-                left = max(30, self.timeout - (time.time() - started))
-                targets = [t for label in group for t in ("--target", f"test_{label}")]
-                if n == 1:
-                    targets = []    # the rest: everything, the benchmarks too
-                status, out = self.run(["cmake", "--build", "--preset", "default", "-j", str(self.jobs)] + targets,
-                                       left, self.ccache_env())
-                if status is None:
-                    return "killed", "the build ran past the timeout"
-                if status != 0:
-                    return "not compiled", ""
-                left = max(30, self.timeout - (time.time() - started))
-                status, out = self.run(["ctest", "--preset", "default", "-j", str(self.jobs), "--stop-on-failure",
-                                        "--timeout", str(int(left)), "-L", "^(" + "|".join(group) + ")$"], left)
-                if status is None:
-                    return "killed", "the tests ran past the timeout"
-                if status != 0:
-                    failed = re.findall(r"\d+ - (\S+) \(", out)
-                    return "killed", "failed: " + (", ".join(failed[:3]) or "".join(out.strip().splitlines()[-1:]))
+            started = time.time()
+            seen = self.tests_in("default", labels, self.timeout, started)
+            if seen:
+                return (*seen, {})
             for check in checks:
                 left = max(30, self.timeout - (time.time() - started))
                 status, out = self.run(["bash", f"scripts/checks/{check}.sh"], left)
                 if status != 0:
-                    return "killed", f"check {check} " + ("timed out" if status is None else "failed")
-            return "survived", ""
+                    return "killed", f"check {check} " + ("timed out" if status is None else "failed"), {}
+            if not self.sanitizers:
+                return "survived", "", {}
+            # Undefined behaviour the default build cannot show (a conversion out of range, a write
+            # past a buffer) is what the test command's sanitizer run is there to catch.
+            seen = self.tests_in("asan", labels, self.sanitizer_timeout, time.time())
+            if seen is None:
+                return "survived", "", {"sanitizers": SANITIZERS_PASSED}
+            verdict, detail = seen
+            if verdict == "not compiled":
+                return "survived", "", {"sanitizers": "the sanitizer build refused it"}
+            if detail.endswith("ran past the timeout"):
+                # It passed in time in the default build: a sanitizer build slower on a busy machine
+                # is no fault seen.
+                return "survived", "", {"sanitizers": "ran past --sanitizer-timeout: " + detail}
+            return "killed", f"{SANITIZERS_CAUGHT}: {detail}", {"sanitizers": SANITIZERS_CAUGHT}
         finally:
             self.restore()
+
+    def tests_in(self, preset, labels, timeout, started):
+        """Builds the copy with preset and runs its tests: those nearest the file (labels) first,
+        built alone, then, only when they pass, everything else. None when all pass, or else
+        (verdict, detail). timeout: seconds from started."""
+        rest = [label for label in ALL_LABELS if label not in labels]
+        for n, group in enumerate((labels, rest)):
+            if not group:
+                continue
+            left = max(30, timeout - (time.time() - started))
+            targets = [t for label in group for t in ("--target", f"test_{label}")]
+            if n == 1:
+                targets = []    # the rest: everything, the benchmarks too
+            status, out = self.run(["cmake", "--build", "--preset", preset, "-j", str(self.jobs)] + targets,
+                                   left, self.ccache_env())
+            if status is None:
+                return "killed", "the build ran past the timeout"
+            if status != 0:
+                return "not compiled", ""
+            left = max(30, timeout - (time.time() - started))
+            status, out = self.run(["ctest", "--preset", preset, "-j", str(self.jobs), "--stop-on-failure",
+                                    "--timeout", str(int(left)), "-L", "^(" + "|".join(group) + ")$"], left,
+                                   self.test_env(preset))
+            if status is None:
+                return "killed", "the tests ran past the timeout"
+            if status != 0:
+                failed = re.findall(r"\d+ - (\S+) \(([^)]*)\)", out)
+                if failed and all(why == "Timeout" for _, why in failed):
+                    return "killed", "the tests ran past the timeout"
+                return "killed", "failed: " + (", ".join(name for name, _ in failed[:3])
+                                               or "".join(out.strip().splitlines()[-1:]))
+        return None
 
 
 # ---------------------------------------------------------------------------
 # The run
 
 
+MUTANT_FIELDS = {f.name for f in dataclasses.fields(Mutant)}
+
+
+def read_verdict(raw):
+    """One line of the results: (mutant, verdict, detail, the line's other fields, such as
+    "sanitizers"). Fields a later version of this script adds are kept, not refused."""
+    d = json.loads(raw)
+    verdict, detail = d.pop("verdict"), d.pop("detail")
+    m = Mutant(**{k: v for k, v in d.items() if k in MUTANT_FIELDS})
+    return m, verdict, detail, {k: v for k, v in d.items() if k not in MUTANT_FIELDS}
+
+
 def report(results, equivalent, out):
     table = collections.OrderedDict((a, collections.Counter()) for a in AREAS)
-    for m, verdict, _ in results:
+    for m, verdict, _, extra in results:
         c = table[area_of(m.path)]
         c["mutants"] += 1
         if verdict == "survived" and equivalent_reason(equivalent, m):
             c["equivalent"] += 1
         else:
             c[verdict] += 1
-    # caught: of the mutants that built, leaving the reviewed equivalents out; raw: counting them as missed.
-    print(f"\n{'area':<10} {'mutants':>7} {'killed':>7} {'survived':>8} {'equiv.':>7} {'not comp.':>9} "
-          f"{'caught':>7} {'raw':>7}", file=out)
+        if verdict == "killed" and extra.get("sanitizers") == SANITIZERS_CAUGHT:
+            c["by sanitizers"] += 1
+    # caught: of the mutants that built, leaving the reviewed equivalents out; raw: counting them as
+    # missed. by san.: of the killed, those only the sanitizer tests caught (--sanitizers).
+    print(f"\n{'area':<10} {'mutants':>7} {'killed':>7} {'by san.':>7} {'survived':>8} {'equiv.':>7} "
+          f"{'not comp.':>9} {'caught':>7} {'raw':>7}", file=out)
     total = collections.Counter()
     for a, c in table.items():
         total.update(c)
@@ -570,20 +652,26 @@ def report(results, equivalent, out):
         caught = f"{100.0 * c['killed'] / judged:.1f}%" if judged else "-"
         built = judged + c["equivalent"]
         raw = f"{100.0 * c['killed'] / built:.1f}%" if built else "-"
-        print(f"{a:<10} {c['mutants']:>7} {c['killed']:>7} {c['survived']:>8} {c['equivalent']:>7} "
+        print(f"{a:<10} {c['mutants']:>7} {c['killed']:>7} {c['by sanitizers']:>7} {c['survived']:>8} {c['equivalent']:>7} "
               f"{c['not compiled']:>9} {caught:>7} {raw:>7}", file=out)
-    survivors = [(m, d) for m, v, d in results if v == "survived" and not equivalent_reason(equivalent, m)]
+    survivors = [(m, x) for m, v, _, x in results if v == "survived" and not equivalent_reason(equivalent, m)]
     if survivors:
         print(f"\nsurvivors ({len(survivors)}):", file=out)
-        for m, _ in sorted(survivors, key=lambda s: (s[0].path, s[0].line)):
-            print(f"  {m.path}:{m.line}\t[{m.operator}]\t{m.change}", file=out)
-    eq = [(m, equivalent_reason(equivalent, m)) for m, v, _ in results
+        for m, x in sorted(survivors, key=lambda s: (s[0].path, s[0].line)):
+            said = f"\t({x['sanitizers']})" if x.get("sanitizers") else ""
+            print(f"  {m.path}:{m.line}\t[{m.operator}]\t{m.change}{said}", file=out)
+    sanitized = [(m, d) for m, v, d, x in results if v == "killed" and x.get("sanitizers") == SANITIZERS_CAUGHT]
+    if sanitized:
+        print(f"\n{SANITIZERS_CAUGHT} ({len(sanitized)}), the default build's tests let them through:", file=out)
+        for m, d in sorted(sanitized, key=lambda s: (s[0].path, s[0].line)):
+            print(f"  {m.path}:{m.line}\t[{m.operator}]\t{m.change}\t-- {d[len(SANITIZERS_CAUGHT) + 2:]}", file=out)
+    eq = [(m, equivalent_reason(equivalent, m)) for m, v, *_ in results
           if v == "survived" and equivalent_reason(equivalent, m)]
     if eq:
         print(f"\nequivalent ({len(eq)}):", file=out)
         for m, reason in eq:
             print(f"  {m.path}:{m.line}\t{m.change}\t-- {reason}", file=out)
-    errors = [(m, d) for m, v, d in results if v == "error"]
+    errors = [(m, d) for m, v, d, _ in results if v == "error"]
     for m, d in errors:
         print(f"  error: {m.path}:{m.line}: {d}", file=out)
 
@@ -595,7 +683,9 @@ def main():
     ap.add_argument("--seed", type=int, help="the draw's seed (default: a fresh one, printed)")
     ap.add_argument("--count", type=int, default=300, help="how many mutants (default 300)")
     ap.add_argument("--area", default=",".join(AREAS),
-                    help="comma-separated areas to plant in (default: all: " + ",".join(AREAS) + ")")
+                    help="comma-separated areas to plant in (default: all: " + ",".join(AREAS) + "); with "
+                         "--resume the run's own draw is kept (the areas it was drawn in) and only its mutants "
+                         "in these areas are tested: with --retest-survivors, only their survivors")
     ap.add_argument("--jobs", type=int, default=3,
                     help="workers in parallel, each with its own tree and build (default 3)")
     ap.add_argument("--cores", type=int, default=6,
@@ -618,6 +708,17 @@ def main():
     ap.add_argument("--retest-survivors", action="store_true",
                     help="with --resume: test the survivors in that file again (after new tests), keeping "
                          "the other verdicts and the reviewed equivalents")
+    ap.add_argument("--sanitizers", action="store_true",
+                    help="test each mutant the default build's tests let through again as the test command does in "
+                         "its sanitizer run (scripts/checks/20-sanitizers.sh): the asan preset, built in each worker's "
+                         "copy (WORKDIR/worker-K/build/asan, the first time many minutes, then incrementally), the "
+                         "same tests as the default run for that file; one they catch (an overrun, an undefined "
+                         "conversion) counts as killed, \"caught by the sanitizer tests\" in its verdict, the report's "
+                         "'by san.' column and its list. Goes with a fresh run or with --retest-survivors")
+    ap.add_argument("--sanitizer-timeout", type=int, default=600,
+                    help="with --sanitizers: seconds a survivor's sanitizer build and tests may take; past it the "
+                         "mutant stays a survivor, noted so (it passed in time in the default build: a slow "
+                         "sanitizer build on a busy machine is no fault seen) (default 600)")
     ap.add_argument("--survivors-only", action="store_true",
                     help="with --retest-survivors: test only those survivors, not the mutants the file lacks "
                          "(after the tree has moved, a draw holds mutants a stopped run never reached)")
@@ -631,6 +732,8 @@ def main():
         ap.error("--retest-survivors goes with --resume (and the run's --seed and --results)")
     if args.survivors_only and not args.retest_survivors:
         ap.error("--survivors-only goes with --retest-survivors")
+    if args.sanitizer_timeout != 600 and not args.sanitizers:
+        ap.error("--sanitizer-timeout goes with --sanitizers")
     if args.count < 1 or args.jobs < 1 or args.cores < 1:
         ap.error("--count, --jobs and --cores must be at least 1")
     if args.report:
@@ -640,9 +743,7 @@ def main():
         results = []
         with open(path, encoding="utf-8") as f:
             for raw in f:
-                d = json.loads(raw)
-                verdict, detail = d.pop("verdict"), d.pop("detail")
-                results.append((Mutant(**d), verdict, detail))
+                results.append(read_verdict(raw))
         latest = {}   # a mutant tested again (a resumed run) counts once, with its last verdict
         for r in results:
             latest[r[0].key()] = r
@@ -659,17 +760,25 @@ def main():
     equivalent = load_equivalent()
     args.results = args.results or os.path.join(args.workdir, f"results-{seed}.jsonl")
     not_drawn = list(NOT_BUILT)
+    drawn_areas = areas     # a resumed run keeps its own draw, whatever --area says now
     if args.resume and os.path.exists(draw_file(args.results)):
         with open(draw_file(args.results), encoding="utf-8") as f:
-            not_drawn = json.load(f)["not_drawn"]
+            noted = json.load(f)
+        not_drawn = noted["not_drawn"]
+        drawn_areas = noted.get("areas") or areas_of_verdicts(args.results) or areas
     elif args.resume and os.path.exists(args.results):
         not_drawn = []
         unbuilt = ", ".join(n.lstrip("^") for n in NOT_BUILT)
         print(f"mutate: {args.results} was drawn with every file in: its draw is kept "
               f"(mutants of {unbuilt} count as not compiled)", flush=True)
-    mutants, available = draw(seed, args.count, areas, not_drawn)
+    if args.resume and not os.path.exists(draw_file(args.results)) and os.path.exists(args.results):
+        drawn_areas = areas_of_verdicts(args.results) or areas
+    if drawn_areas != areas:
+        print(f"mutate: the run was drawn in {','.join(drawn_areas)}: its draw is kept, and only its mutants "
+              f"in {','.join(areas)} are tested", flush=True)
+    mutants, available = draw(seed, args.count, drawn_areas, not_drawn)
     print("mutate: " + ", ".join(f"{a} {sum(1 for m in mutants if area_of(m.path) == a)} of {available.get(a, 0)}"
-                                 for a in areas), flush=True)
+                                 for a in drawn_areas), flush=True)
     if args.list:
         for m in mutants:
             print(f"{m.path}:{m.line}\t[{m.operator}]\t{m.change}")
@@ -687,7 +796,8 @@ def main():
     def say(text):
         print("mutate: " + text, flush=True)
 
-    workers = [Worker(base, k, per_worker[k], args.timeout, say) for k in range(args.jobs)]
+    workers = [Worker(base, k, per_worker[k], args.timeout, say, args.sanitizers, args.sanitizer_timeout)
+               for k in range(args.jobs)]
     files = tracked_files()
     results, lock = [], threading.Lock()
     done = {}
@@ -695,28 +805,28 @@ def main():
     survivors = {}     # and each as it was drawn
     if not args.resume or not os.path.exists(draw_file(args.results)):
         with open(draw_file(args.results), "w", encoding="utf-8") as f:
-            json.dump({"not_drawn": not_drawn}, f)
+            json.dump({"not_drawn": not_drawn, "areas": drawn_areas}, f)
             f.write("\n")
     if args.resume:
         if os.path.exists(args.results):
             with open(args.results, encoding="utf-8") as f:
                 for raw in f:
-                    d = json.loads(raw)
-                    verdict, detail = d.pop("verdict"), d.pop("detail")
-                    if (args.retest_survivors and verdict == "survived"
-                            and not equivalent_reason(equivalent, Mutant(**d))):
-                        done.pop(Mutant(**d).key(), None)   # its last verdict counts: tested again
-                        retested.add(Mutant(**d).key())
-                        survivors[Mutant(**d).key()] = Mutant(**d)
+                    m, verdict, detail, extra = read_verdict(raw)
+                    # --area: only its survivors are tested again; the others keep their verdicts.
+                    if (args.retest_survivors and verdict == "survived" and area_of(m.path) in areas
+                            and not equivalent_reason(equivalent, m)):
+                        done.pop(m.key(), None)   # its last verdict counts: tested again
+                        retested.add(m.key())
+                        survivors[m.key()] = m
                         continue
-                    done[Mutant(**d).key()] = (verdict, detail)
-                    retested.discard(Mutant(**d).key())   # its last verdict, after a survival, is this
-                    survivors.pop(Mutant(**d).key(), None)
+                    done[m.key()] = (verdict, detail, extra)
+                    retested.discard(m.key())   # its last verdict, after a survival, is this
+                    survivors.pop(m.key(), None)
     for m in mutants:
         if m.key() in done:
             results.append((m, *done[m.key()]))
     print(f"mutate: {len(results)} verdicts kept from {args.results}" if args.resume else "", end="\n" if args.resume else "")
-    queue = collections.deque(m for m in mutants if m.key() not in done
+    queue = collections.deque(m for m in mutants if m.key() not in done and area_of(m.path) in areas
                               and (not args.survivors_only or m.key() in retested))
     as_drawn = {}   # a survivor whose lines have moved since its run: tested where they are now
     if args.survivors_only:
@@ -750,10 +860,10 @@ def main():
                     if not queue:
                         return
                     m = queue.popleft()
-                verdict, detail = w.test(m)
+                verdict, detail, extra = w.test(m)
                 m = as_drawn.get(id(m), m)   # its verdict kept under the mutant as its run drew it
                 with lock:
-                    results.append((m, verdict, detail))
+                    results.append((m, verdict, detail, extra))
                     n = len(results)
                     eta = (time.time() - started) / max(1, n - kept) * (total - n)
                     tag = verdict
@@ -763,7 +873,7 @@ def main():
                           f"[{m.operator}] {m.change[:110]}" + (f"  ({detail})" if detail and verdict != "killed" else ""),
                           flush=True)
                     results_file.write(json.dumps({"verdict": verdict, "detail": detail,
-                                                   **dataclasses.asdict(m)}) + "\n")
+                                                   **dataclasses.asdict(m), **extra}) + "\n")
                     results_file.flush()
         except Stopped:
             pass
