@@ -26,6 +26,10 @@ enum Field : u8 {
 };
 constexpr u8 ALL_FIELDS = SHOWN | VALUE | X | Y | ROTATION | TEXT | COLOUR;
 
+// What a reader starts each element from on a full message (and on a gauge
+// whose elements it did not have): shown, every number 0, no text, colour 0.
+const ElementResult BLANK{};
+
 // The flags byte.
 constexpr u8 FULL = 1, NIGHT = 2, PANEL_LIGHTS = 4;
 
@@ -125,7 +129,9 @@ std::string encode_answers(const AnswersHeader& h, const std::vector<GaugeFrame>
         std::size_t records = 0;
         for (std::size_t e = 0; e < elements.size(); ++e) {
             const ElementResult& r = elements[e];
-            u8 m = whole ? ALL_FIELDS : changed(was[g].elements[e], r);
+            // The whole cockpit says only what differs from a blank answer:
+            // most elements of a cockpit at rest are shown at 0, uncoloured.
+            u8 m = h.full ? changed(BLANK, r) : whole ? ALL_FIELDS : changed(was[g].elements[e], r);
             if (m == 0)
                 continue;
             ++records;
@@ -179,8 +185,10 @@ AnswersHeader apply_answers(std::string_view message, std::vector<GaugeFrame>& g
             throw std::runtime_error("the answers name gauge " + std::to_string(g) + "; the hello has " +
                                      std::to_string(out.size()));
         auto& els = out[g].elements;
+        // A full message starts every element from the blank answer (`out`
+        // holds no elements yet); a delta naming another length starts so too.
         if (els.size() != elements) {
-            els.assign(elements, ElementResult{});
+            els.assign(elements, BLANK);
             for (std::size_t e = 0; e < elements; ++e)
                 els[e].n = u32(e);
         }

@@ -8,8 +8,10 @@
 //
 // One message, little-endian:
 //   u8  protocol (2)
-//   u8  flags: 1 full (every element of every gauge, on a fresh cockpit),
-//       2 night, 4 the panel lights on
+//   u8  flags: 1 full (every gauge, on a fresh cockpit: each element starts
+//       from the blank answer, shown with every number 0, no text and
+//       colour 0, and only the fields that differ from it are sent; an
+//       element at blank is not sent at all), 2 night, 4 the panel lights on
 //   u32 frame, u32 clock_ms
 //   u32 length of the JSON that follows (0: none), the JSON
 //   u8  gauges that follow; each: u8 gauge (its index in the hello's
@@ -45,8 +47,8 @@ struct AnswersHeader {
 std::vector<std::string> cockpit_gauges(Host& host);
 
 // The message for `now` (one GaugeFrame per hello gauge, in that order),
-// holding what differs from `was` (the frame before, same order), or all of
-// it when `h.full`.
+// holding what differs from `was` (the frame before, same order), or when
+// `h.full` every gauge with what differs from the blank answer.
 std::string encode_answers(const AnswersHeader& h, const std::vector<GaugeFrame>& was,
                            const std::vector<GaugeFrame>& now);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -24,8 +25,8 @@ using json = nlohmann::json;
 
 namespace {
 
-bool same_answers(const std::vector<GaugeFrame>& got, const FrameResult& f, std::string& why) {
-    for (const GaugeFrame& want : f.gauges) {
+bool same_answers(const std::vector<GaugeFrame>& got, const std::vector<GaugeFrame>& wanted, std::string& why) {
+    for (const GaugeFrame& want : wanted) {
         const GaugeFrame* g = nullptr;
         for (const auto& x : got)
             if (x.gauge == want.gauge)
@@ -41,6 +42,10 @@ bool same_answers(const std::vector<GaugeFrame>& got, const FrameResult& f, std:
         }
     }
     return true;
+}
+
+bool same_answers(const std::vector<GaugeFrame>& got, const FrameResult& f, std::string& why) {
+    return same_answers(got, f.gauges, why);
 }
 
 struct AnswersViewer {
@@ -149,6 +154,116 @@ TEST(LiveAnswers, AFrameGoesToEveryViewerInOneHandOverSharingOneMessage) {
     }
 }
 
+namespace {
+
+// One element's answer, field by field.
+ElementResult answer(bool shown, f64 value, f64 x, f64 y, f64 rotation, std::string text, u32 colour) {
+    ElementResult r;
+    r.shown = shown;
+    r.value = value;
+    r.x = x;
+    r.y = y;
+    r.rotation = rotation;
+    r.text = std::move(text);
+    r.color = colour;
+    return r;
+}
+
+const f64 NOT_A_NUMBER = std::numeric_limits<f64>::quiet_NaN();
+
+// A cockpit in flight, every field away from the blank answer somewhere:
+// a hidden flag, a needle at -0 and one not a number (as a module with no
+// data gives them), a sliding tape, a turned sprite, a coloured readout.
+std::vector<GaugeFrame> in_flight() {
+    return {
+        GaugeFrame{"EADI", {
+            answer(true, 0, 0, 0, 0, "", 0),                 // at rest: nothing to send
+            answer(false, 0, 0, 0, 0, "", 0),                // a flag hidden
+            answer(true, -0.0, 0, 0, 0, "", 0),
+            answer(true, NOT_A_NUMBER, 0, 0, 0, "", 0),
+            answer(true, 0, 12.5, -40.25, 0, "", 0),         // the pitch tape slid
+            answer(true, 0, 0, 0, -0.35, "", 0),             // the horizon banked
+            answer(true, 2500, 0, 0, 0, "2500", 0x00FF00),   // the radio altitude
+            answer(false, 3, 1, 2, 0.5, "GS", 0xFF0000),
+        }},
+        GaugeFrame{"GPWS", {}},                              // a gauge of no elements
+        GaugeFrame{"HSI", {
+            answer(true, 0, 0, 0, 0, "", 0),
+            answer(true, 0, 0, 0, 0, "", 0xFFFFFF),
+        }},
+    };
+}
+
+// The cockpit's gauges as a viewer holds them before its first message.
+std::vector<GaugeFrame> nothing_yet(const std::vector<GaugeFrame>& like) {
+    std::vector<GaugeFrame> out;
+    for (const GaugeFrame& g : like)
+        out.push_back(GaugeFrame{g.gauge, {}});
+    return out;
+}
+
+wire::AnswersHeader full_header() {
+    wire::AnswersHeader h;
+    h.full = true;
+    return h;
+}
+
+}  // namespace
+
+// The whole cockpit sends only what differs from a blank answer, and the
+// viewer, starting each element from that blank, has every field again.
+TEST(LiveAnswers, TheWholeCockpitReadsBackEqualFieldByField) {
+    const auto flight = in_flight();
+    const std::string whole = wire::encode_answers(full_header(), {}, flight);
+    struct Viewer {
+        const char* who;
+        std::vector<GaugeFrame> holds;
+    };
+    std::vector<GaugeFrame> other_flight = in_flight();
+    for (auto& g : other_flight)
+        for (auto& e : g.elements)
+            e = answer(!e.shown, 7, 7, 7, 7, "OLD", 0x123456);
+    Viewer viewers[] = {
+        {"a viewer that has nothing yet", nothing_yet(flight)},
+        {"a viewer that holds another cockpit", other_flight},
+    };
+    for (Viewer& v : viewers) {
+        EXPECT_TRUE(wire::apply_answers(whole, v.holds).full) << v.who;
+        std::string why;
+        EXPECT_TRUE(same_answers(v.holds, flight, why)) << v.who << ": " << why;
+    }
+}
+
+// A viewer that had changes applied, then is sent the whole again (it fell
+// behind, the lighting changed): what is blank now reads blank, whatever
+// the deltas left there.
+TEST(LiveAnswers, TheWholeAfterChangesReplacesWhatTheViewerHeld) {
+    auto before = in_flight();
+    std::vector<GaugeFrame> seen = nothing_yet(before);
+    wire::apply_answers(wire::encode_answers(full_header(), {}, before), seen);
+    auto later = before;
+    later[0].elements[0] = answer(false, 900, 3, 4, 0.1, "900", 0xFFFF00);   // shown changed, every field moved
+    later[2].elements[1].text = "HDG";
+    wire::apply_answers(wire::encode_answers({}, before, later), seen);
+    std::string why;
+    ASSERT_TRUE(same_answers(seen, later, why)) << why;
+    // Now every element blank but one: those shown before with a value and a
+    // text must read blank.
+    auto blank = nothing_yet(later);
+    for (std::size_t g = 0; g < later.size(); ++g)
+        blank[g].elements.assign(later[g].elements.size(), ElementResult{});
+    blank[0].elements[3].value = 1;
+    wire::apply_answers(wire::encode_answers(full_header(), {}, blank), seen);
+    EXPECT_TRUE(same_answers(seen, blank, why)) << why;
+    EXPECT_TRUE(seen[0].elements[0].shown && seen[0].elements[0].value == 0 && seen[0].elements[0].text.empty() &&
+                seen[0].elements[0].color == 0)
+        << "the element shown hidden with a readout before is blank now";
+    // A full message with fewer elements for a gauge than the viewer held.
+    blank[2].elements.resize(1);
+    wire::apply_answers(wire::encode_answers(full_header(), {}, blank), seen);
+    EXPECT_EQ(seen[2].elements.size(), 1u);
+}
+
 TEST(LiveAnswers, AMessageCutShortOrNamingWhatIsNotThereIsRefusedWhole) {
     AnswersViewer v;
     v.frame();
@@ -160,12 +275,17 @@ TEST(LiveAnswers, AMessageCutShortOrNamingWhatIsNotThereIsRefusedWhole) {
     std::string other = whole;
     other[0] = 1;
     std::string far_gauge = wire::encode_answers({}, {}, {GaugeFrame{"X", {}}, GaugeFrame{"Y", {}}, GaugeFrame{"Z", {}}});
+    // The whole of a gauge of 8 elements that says it has 2: its records name
+    // elements past them.
+    std::string short_gauge = wire::encode_answers(full_header(), {}, in_flight());
+    short_gauge[16] = 2;   // after the header (14 bytes, no JSON), the gauges' count and the gauge's place
     const Bad bad[] = {
         {whole.substr(0, 7), "ends inside the clock"},
         {whole.substr(0, whole.size() - 1), "ends inside"},
         {whole + "x", "bytes after its last gauge"},
         {other, "protocol 2, this one says 1"},
         {far_gauge, "name gauge 2; the hello has 2"},
+        {short_gauge, "name element 2 of gauge 0, which has 2"},
     };
     for (const Bad& b : bad) {
         auto seen = v.seen;
