@@ -26,7 +26,9 @@ survivor is tested again the way the test command's sanitizer run tests it
 worker's copy): an overrun or an out-of-range conversion that the default
 build cannot show is killed there, "caught by the sanitizer tests". A
 survivor that cannot change behaviour is listed in scripts/mutate-equivalent.tsv with the
-reason; the report counts it apart.
+reason; the report counts it apart. So does a survivor in code built for
+processor features this machine lacks (AVX-512 loops on an AVX2 machine):
+"not run", neither caught nor missed here.
 
     scripts/mutate.py --count 300 --jobs 3            # a fresh seed, printed
     scripts/mutate.py --seed 1234 --area sound,host   # repeat a run's draw, two areas
@@ -627,13 +629,56 @@ def read_verdict(raw):
     return m, verdict, detail, {k: v for k, v in d.items() if k not in MUTANT_FIELDS}
 
 
+# Code built for processor features this machine lacks (a region between
+# `#define NAME __attribute__((target("...")))` and `#undef NAME`) never runs
+# here: a survivor there is not run, neither caught nor missed, and is
+# listed apart (on a processor that has the features the same tests run it).
+TARGET_REGION = re.compile(r'^#define (\w+) __attribute__\(\(target\("([^"]*)"\)\)\)')
+
+
+def processor_flags():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("flags"):
+                    return set(line.split(":", 1)[1].split())
+    except OSError:
+        pass
+    return set()
+
+
+def not_run_here(m, flags, cache={}):
+    """The features the mutant's line needs that this processor lacks ('' when it runs here)."""
+    if m.path not in cache:
+        regions = []
+        try:
+            with open(m.path, encoding="utf-8") as f:
+                lines = f.read().split("\n")
+        except OSError:
+            lines = []
+        for n, line in enumerate(lines, 1):
+            r = TARGET_REGION.match(line)
+            if r:
+                end = next((k for k in range(n, len(lines) + 1) if lines[k - 1].strip() == f"#undef {r.group(1)}"),
+                           len(lines))
+                regions.append((n, end, [x for x in r.group(2).split(",") if x not in flags]))
+        cache[m.path] = regions
+    for start, end, lacking in cache[m.path]:
+        if start <= m.line <= end and lacking:
+            return ",".join(lacking)
+    return ""
+
+
 def report(results, equivalent, out):
     table = collections.OrderedDict((a, collections.Counter()) for a in AREAS)
+    flags = processor_flags()
     for m, verdict, _, extra in results:
         c = table[area_of(m.path)]
         c["mutants"] += 1
         if verdict == "survived" and equivalent_reason(equivalent, m):
             c["equivalent"] += 1
+        elif verdict == "survived" and not_run_here(m, flags):
+            c["not run"] += 1
         else:
             c[verdict] += 1
         if verdict == "killed" and extra.get("sanitizers") == SANITIZERS_CAUGHT:
@@ -641,7 +686,7 @@ def report(results, equivalent, out):
     # caught: of the mutants that built, leaving the reviewed equivalents out; raw: counting them as
     # missed. by san.: of the killed, those only the sanitizer tests caught (--sanitizers).
     print(f"\n{'area':<10} {'mutants':>7} {'killed':>7} {'by san.':>7} {'survived':>8} {'equiv.':>7} "
-          f"{'not comp.':>9} {'caught':>7} {'raw':>7}", file=out)
+          f"{'not comp.':>9} {'not run':>7} {'caught':>7} {'raw':>7}", file=out)
     total = collections.Counter()
     for a, c in table.items():
         total.update(c)
@@ -653,8 +698,9 @@ def report(results, equivalent, out):
         built = judged + c["equivalent"]
         raw = f"{100.0 * c['killed'] / built:.1f}%" if built else "-"
         print(f"{a:<10} {c['mutants']:>7} {c['killed']:>7} {c['by sanitizers']:>7} {c['survived']:>8} {c['equivalent']:>7} "
-              f"{c['not compiled']:>9} {caught:>7} {raw:>7}", file=out)
-    survivors = [(m, x) for m, v, _, x in results if v == "survived" and not equivalent_reason(equivalent, m)]
+              f"{c['not compiled']:>9} {c['not run']:>7} {caught:>7} {raw:>7}", file=out)
+    survivors = [(m, x) for m, v, _, x in results
+                 if v == "survived" and not equivalent_reason(equivalent, m) and not not_run_here(m, flags)]
     if survivors:
         print(f"\nsurvivors ({len(survivors)}):", file=out)
         for m, x in sorted(survivors, key=lambda s: (s[0].path, s[0].line)):
@@ -665,6 +711,12 @@ def report(results, equivalent, out):
         print(f"\n{SANITIZERS_CAUGHT} ({len(sanitized)}), the default build's tests let them through:", file=out)
         for m, d in sorted(sanitized, key=lambda s: (s[0].path, s[0].line)):
             print(f"  {m.path}:{m.line}\t[{m.operator}]\t{m.change}\t-- {d[len(SANITIZERS_CAUGHT) + 2:]}", file=out)
+    idle = [(m, not_run_here(m, flags)) for m, v, *_ in results
+            if v == "survived" and not equivalent_reason(equivalent, m) and not_run_here(m, flags)]
+    if idle:
+        print(f"\nnot run on this processor ({len(idle)}), code for features it lacks:", file=out)
+        for m, lacking in sorted(idle, key=lambda s: (s[0].path, s[0].line)):
+            print(f"  {m.path}:{m.line}\t[{m.operator}]\t{m.change}\t-- needs {lacking}", file=out)
     eq = [(m, equivalent_reason(equivalent, m)) for m, v, *_ in results
           if v == "survived" and equivalent_reason(equivalent, m)]
     if eq:
