@@ -471,9 +471,9 @@ TEST(ServePictures, TheChangesSentAddUpToTheCockpitTheRecordingDraws) {
     a.send(R"({"pause": true})");
     // The frames run on until the pause takes hold, and their pictures come
     // before the state that says so: the viewer draws each of them, as the
-    // page does. (The readout of radio altitude appears a frame after the
-    // first; a viewer that let that picture go by keeps its box's bottom rows,
-    // below the EADI, stale.)
+    // page does. (The radio-altitude readout appears at the second frame; a
+    // viewer that let that picture go by keeps the bottom rows of its box
+    // stale, as nothing changes there again.)
     json paused = a.until([&](const json& m) {
         if (m.contains("picture"))
             seen.draw(m, a.last_picture);
