@@ -25,6 +25,9 @@
 #include "panelhost/serve/pictures.h"
 #include "panelhost/serve/site.h"
 #include "panelhost/serve/wire.h"
+#include "gauges/attitude/attitude.h"
+#include "panelhost/render/render.h"
+#include "tests/testbed/png.h"
 #include "tests/testbed/testbed.h"
 
 using namespace panelhost;
@@ -61,13 +64,15 @@ struct Said {
     }
 };
 
-// A picture message's header: u32 little-endian length, then the JSON.
-json header(const std::string& message) {
+// A picture message's header: u32 little-endian length, then the JSON; the
+// patches' PNGs follow it.
+std::size_t patches_at(const std::string& message) {
     std::uint32_t n = 0;
     for (int i = 0; i < 4; ++i)
         n |= std::uint32_t(std::uint8_t(message[std::size_t(i)])) << (8 * i);
-    return json::parse(message.substr(4, n));
+    return 4 + n;
 }
+json header(const std::string& message) { return json::parse(message.substr(4, patches_at(message) - 4)); }
 
 // The clicks a session ran and what they answered.
 struct Clicks : Output {
@@ -429,6 +434,105 @@ TEST(LivePictures, AViewerComingWhileOnlyAnswersAreWatchedSeesTheSameCockpit) {
             late = patches(message);
     ASSERT_FALSE(late.empty()) << "the viewer that came was sent no picture";
     EXPECT_TRUE(late == watched) << "another cockpit than the one watched all along";
+}
+
+// A viewer's cockpit put together from the pictures alone is, picture for
+// picture, the cockpit draw_panel draws for that frame, whenever the viewer
+// came and however long it takes to draw: the first frames, where the
+// radio-altitude readout appears at the second (the EADI shows it from the
+// reading of the frame before), and a sink towards the ground that changes it.
+// A picture missed leaves the bottom rows of the readout's box stale: nothing
+// changes there again.
+TEST(LivePictures, TheCockpitPutTogetherFromThePicturesIsTheOneDrawnWhole) {
+    struct Viewing {
+        const char* story;
+        u32 joins_before;   // the frame the viewer comes before
+        u32 draws_for;      // frames run while it draws each picture
+    };
+    const Viewing viewings[] = {
+        {"comes before the first frame and draws at once", 1, 0},
+        {"comes before the first frame and draws slowly", 1, 2},
+        {"comes before the second frame, the readout appearing", 2, 1},
+        {"comes once the readout shows", 4, 0},
+    };
+    // Pitch, bank and airspeed, then a sink to 300 m and 200 m above the ground.
+    const std::map<u32, std::vector<std::pair<u32, double>>> changes = {
+        {5, {{VAR_PITCH, 7.5}, {VAR_BANK, 20}, {VAR_BANK_SIGNED, 20}, {VAR_AIRSPEED, 180}}},
+        {6,
+         {{VAR_PITCH, -3}, {VAR_BANK, 340}, {VAR_BANK_SIGNED, -20}, {VAR_ALTITUDE_M, 300}, {VAR_VERTICAL_SPEED, -4000}}},
+        {7, {{VAR_PITCH, 2}, {VAR_ALTITUDE_M, 200}, {VAR_VERTICAL_SPEED, 0}}},
+    };
+    for (const Viewing& v : viewings) {
+        SCOPED_TRACE(v.story);
+        Watched w;
+        render::Bitmaps bitmaps(w.bed.host().module());
+        render::Renderer whole(bitmaps);
+        std::map<u32, render::Image> drawn;   // draw_panel's cockpit of each frame
+        render::Image seen;
+        std::size_t read = 0;
+        // The pictures not yet read, drawn over the viewer's cockpit.
+        auto look = [&] {
+            for (; read < w.said.pictures.size(); ++read) {
+                const std::string& m = w.said.pictures[read].second;
+                const json h = header(m);
+                const render::Image& want = drawn.at(h["frame"].get<u32>());
+                if (h["full"].get<bool>())
+                    seen = render::Image(want.w, want.h, 0);
+                std::size_t at = patches_at(m);
+                for (const auto& p : h["patches"]) {
+                    const testpng::Picture patch = testpng::read_memory(m.data() + at, p[4].get<std::size_t>());
+                    ASSERT_EQ(patch.error, "");
+                    at += p[4].get<std::size_t>();
+                    for (int y = 0; y < patch.h; ++y)
+                        for (int x = 0; x < patch.w; ++x)
+                            seen.px[std::size_t(p[1].get<int>() + y) * seen.w + p[0].get<int>() + x] =
+                                0xFF000000u | patch.at(x, y);
+                }
+                std::size_t stale = 0, first = 0;
+                for (std::size_t i = want.px.size(); i-- > 0;)
+                    if ((want.px[i] & 0xFFFFFF) != (seen.px[i] & 0xFFFFFF)) {
+                        ++stale;
+                        first = i;
+                    }
+                EXPECT_EQ(stale, 0u) << "frame " << h["frame"] << ": stale pixels, the first at "
+                                     << first % std::size_t(want.w) << ", " << first / std::size_t(want.w);
+            }
+        };
+        // The picture it is drawing (its frame) and the frame it came at.
+        u32 drawing = 0, since = 0, shown = 0;
+        auto came = [&](u32 frame) {
+            if (drawing == 0 && read > 0 && header(w.said.pictures.back().second)["frame"] != shown) {
+                drawing = header(w.said.pictures.back().second)["frame"];
+                since = frame;
+            }
+        };
+        for (u32 frame = 1; frame <= 9; ++frame) {
+            if (frame == v.joins_before)
+                w.pictures.join(1, [](bool) {});
+            if (auto c = changes.find(frame); c != changes.end())
+                for (const auto& [id, value] : c->second)
+                    w.bed.set(id, value);
+            const FrameResult& f = w.bed.frame(w.clock);
+            w.clock += 55;
+            drawn[f.frame] = render::draw_panel(whole, w.bed.host(), f, render::Lighting{});
+            if (frame <= 2) {
+                ASSERT_EQ(w.bed.shown("EADI", eadi::RA_TEXT), frame == 2) << "frame " << frame;
+            }
+            w.pictures.frame(f, "");
+            look();
+            came(frame);
+            // Drawn: it says so, and what ran meanwhile comes at once.
+            if (drawing != 0 && frame - since >= v.draws_for) {
+                shown = drawing;
+                drawing = 0;
+                if (w.pictures.shown(1, shown))
+                    w.pictures.send_due();
+                look();
+                came(frame);
+            }
+        }
+        EXPECT_GE(read, 3u) << "too few pictures to tell";
+    }
 }
 
 TEST(LivePictures, ClicksAndTheirEventsGoWithTheFrameAfterThem) {

@@ -469,7 +469,16 @@ TEST(ServePictures, TheChangesSentAddUpToTheCockpitTheRecordingDraws) {
     ASSERT_TRUE(first["full"].get<bool>());
     seen.draw(first, a.last_picture);
     a.send(R"({"pause": true})");
-    json paused = a.until([](const json& m) { return m.value("type", "") == "state" && m["paused"] == true; });
+    // The frames run on until the pause takes hold, and their pictures come
+    // before the state that says so: the viewer draws each of them, as the
+    // page does. (The radio-altitude readout appears at the second frame; a
+    // viewer that let that picture go by keeps the bottom rows of its box
+    // stale, as nothing changes there again.)
+    json paused = a.until([&](const json& m) {
+        if (m.contains("picture"))
+            seen.draw(m, a.last_picture);
+        return m.value("type", "") == "state" && m["paused"] == true;
+    });
     // Pitch, bank, airspeed and a sink towards the ground, a frame at a time.
     const char* changes[] = {
         R"({"step": {"vars": {"0x4e": 7.5, "0x4f": 20, "0x50": 20, "0x3d": 180}}})",
