@@ -18,6 +18,7 @@
 #include "panelhost/serve/pictures.h"
 #include "panelhost/serve/site.h"
 #include "panelhost/web/bitmaps_file.h"
+#include "tests/serve/site_bed.h"
 #include "tests/testbed/testbed.h"
 
 using namespace panelhost;
@@ -42,19 +43,8 @@ struct FakeRenderer {
     }
 };
 
-struct HelloServed {
-    FakeRenderer renderer;
-    testbed::TestBed bed{{"GPWS", "AP1"}};
-    std::vector<std::pair<ViewerId, json>> texts;
-    Driver driver{bed.host(), {}, [this](ViewerId v, const std::string& t) { texts.emplace_back(v, json::parse(t)); }};
-    Pictures pictures{bed.host(), [](std::vector<Delivery>) {}};
-    Scenario setup;
-    Recording recording{setup};
-    Site site{bed.host(), {}, driver, pictures, recording};
-    HelloServed() {
-        site.answer_with([this](ViewerId v, const std::string& t) { texts.emplace_back(v, json::parse(t)); },
-                         [](const std::string&) {});
-    }
+// The fake renderer is in place before the site reads the web build.
+struct HelloServed : FakeRenderer, site_bed::SiteBed {
     // The hello a viewer opening the socket at `target` is sent.
     json hello(ViewerId v, const std::string& target) {
         site.opened(v, target);

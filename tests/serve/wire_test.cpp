@@ -17,6 +17,7 @@
 #include "panelhost/serve/pictures.h"
 #include "panelhost/serve/site.h"
 #include "panelhost/serve/wire.h"
+#include "tests/serve/site_bed.h"
 #include "tests/testbed/testbed.h"
 
 using namespace panelhost;
@@ -302,26 +303,7 @@ TEST(LiveAnswers, AMessageCutShortOrNamingWhatIsNotThereIsRefusedWhole) {
 
 namespace {
 
-struct Served {
-    testbed::TestBed bed{{"GPWS", "AP1"}};
-    std::vector<std::pair<ViewerId, json>> texts;
-    Driver driver{bed.host(), {}, [this](ViewerId v, const std::string& t) { texts.emplace_back(v, json::parse(t)); }};
-    Pictures pictures{bed.host(), [](std::vector<Delivery>) {}};
-    Scenario setup;
-    Recording recording{setup};
-    Site site{bed.host(), {}, driver, pictures, recording};
-    Served() {
-        site.answer_with([this](ViewerId v, const std::string& t) { texts.emplace_back(v, json::parse(t)); },
-                         [](const std::string&) {});
-    }
-    std::vector<json> to(ViewerId v, const std::string& type) {
-        std::vector<json> out;
-        for (const auto& [id, j] : texts)
-            if (id == v && j.value("type", "") == type)
-                out.push_back(j);
-        return out;
-    }
-};
+using Served = site_bed::SiteBed;
 
 }  // namespace
 
