@@ -74,8 +74,17 @@ NOT_BUILT = [r"^panelhost/web/"]
 # Which tests exercise a file: the first pattern that matches its path gives
 # the ctest labels (tests/<label>/) and the numbered checks to run. Product
 # code shared by every gauge is run against everything.
-ALL_LABELS = ["art", "attitude", "autopilot", "clock", "e2e", "engine", "flight", "frame", "gpws",
-              "input", "navigation", "render", "serve", "soak", "sound", "sweep", "systems"]
+# The areas are tests/CMakeLists.txt's COCKPIT_TEST_AREAS, read from there so
+# that a new folder of tests is run here too.
+def test_areas():
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "CMakeLists.txt")) as f:
+        found = re.search(r"set\(COCKPIT_TEST_AREAS\s+([^)]*)\)", f.read())
+    if not found:
+        sys.exit("mutate: tests/CMakeLists.txt sets no COCKPIT_TEST_AREAS: the test areas cannot be found")
+    return found.group(1).split()
+
+
+ALL_LABELS = test_areas()
 TESTS_FOR = [
     (r"^gauges/attitude/", ["attitude", "e2e", "render", "sweep", "soak"], []),
     (r"^gauges/autopilot/", ["autopilot", "e2e", "render", "sweep", "soak", "flight"], []),
